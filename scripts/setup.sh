@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs what is missing from Debian's repositories, then configures and
+# builds. Quick when everything is already there.
+#   scripts/setup.sh run   -> build/ (the program only)
+#   scripts/setup.sh test  -> build-test/ (with tests, sanitizers on)
+set -euo pipefail
+profile=${1:-run}
+top=$(cd "$(dirname "$0")/.." && pwd)
+
+run_packages=(cmake g++ make qt6-base-dev libcap2-bin)
+test_packages=(libgtest-dev googletest tshark desktop-file-utils xvfb xauth xdotool x11-apps
+  imagemagick libglib2.0-dev iputils-ping iproute2 wakeonlan clang libclang-rt-14-dev
+  fonts-dejavu-core procps)
+packages=("${run_packages[@]}")
+[ "$profile" = test ] && packages+=("${test_packages[@]}")
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  echo "installing: ${missing[*]}" >&2
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+fi
+
+jobs=$(nproc 2>/dev/null || echo 2)
+if [ "$profile" = test ]; then
+  cmake -S "$top" -B "$top/build-test" -DZORBELFINK_TESTS=ON -DZORBELFINK_SANITIZE=ON \
+    -DCMAKE_BUILD_TYPE=Debug >/dev/null
+  cmake --build "$top/build-test" -j"$jobs"
+else
+  cmake -S "$top" -B "$top/build" -DZORBELFINK_TESTS=OFF -DZORBELFINK_BENCH=OFF \
+    -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build "$top/build" -j"$jobs" >/dev/null
+fi

@@ -1,0 +1,36 @@
+#pragma once
+// The run configuration and the chosen server's wake-up statistics: one record
+// each for the whole process, filled with defaults at start-up.
+#include <QString>
+#include <cstdint>
+
+struct Settings {
+    QString adapterPattern;
+    QString routerAddress;
+    QString serverAddress;
+    QString macAddress;
+    int32_t retryMs = 500;
+    int32_t lingerMs = -1000;
+    int32_t pingTimeoutMs = 400;
+    int32_t configMode = 0;
+    int32_t slowMode = 0;
+    int32_t historyOn = 0;
+    int32_t clearHistory = 0;
+    int32_t requireAll = 0;
+    int32_t borderStyle = -1;
+    int32_t frontColor = -1;  // 0xBBGGRR, -1 = not set
+    int32_t backColor = -1;   // 0xBBGGRR, -1 = not set
+    QString otherParameters;
+    QString commandLine;
+};
+
+struct WakeStats {
+    int32_t wakeCount = 0;
+    int32_t warmAverageMs = 10000;
+    int32_t overallAverageMs = 25000;
+    int32_t coldAverageMs = 40000;
+};
+
+// Shown after "Zorbelfink v1.44 - " in titles.
+inline const QString kProgramNotice = QStringLiteral("wake-on-LAN and confirm, GPL");
+inline const QString kProgramVersion = QStringLiteral("v1.44");

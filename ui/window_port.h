@@ -1,0 +1,22 @@
+#pragma once
+// The window operations that the check cycle, the completion and the
+// configuration handlers call. StatusWindow implements it with Qt widgets;
+// tests use a scripted window. An operation on a gadget that the layout lacks
+// does nothing.
+#include <QString>
+
+#include "ui/gadgets.h"
+
+class WindowPort {
+public:
+    virtual ~WindowPort() = default;
+    virtual void SetLed(int gadget, int image) = 0;
+    virtual int LedShows(int gadget, int image) = 0;
+    virtual void SetText(int gadget, const QString& text) = 0;
+    virtual QString GetText(int gadget) = 0;
+    virtual void SetProgress(int value) = 0;
+    virtual void SetVisible(int gadget, bool visible) = 0;
+    virtual void HideWindow() = 0;
+    virtual void ShowWindow() = 0;
+    virtual WindowEvent WaitEvent(int timeoutMs) = 0;
+};
