@@ -1,0 +1,243 @@
+#include "sequence/check_cycle.h"
+
+#include <QStringList>
+
+#include "probes/address.h"
+#include "sequence/probe_port.h"
+#include "startup/numbers.h"
+#include "startup/tick.h"
+#include "ui/window_port.h"
+
+namespace {
+
+// Spaces only, as everywhere in the program (QString::trimmed strips all blanks).
+QString TrimSpaces(const QString& text) {
+    qsizetype begin = 0, end = text.size();
+    while (begin < end && text.at(begin) == QLatin1Char(' ')) ++begin;
+    while (end > begin && text.at(end - 1) == QLatin1Char(' ')) --end;
+    return text.mid(begin, end - begin);
+}
+
+struct PingStage {
+    const QString& address;
+    int led;
+    int info;
+    QString& shownAddress;
+    QString& mac;
+    QString& name;
+};
+
+PingStage StageTargets(CycleContext& ctx) {
+    CycleState& st = ctx.state;
+    if (st.stage == StageRouter) {
+        return {ctx.settings.routerAddress, LedRouter, InfoRouter, st.shownRouterAddress,
+                st.routerMac, st.routerName};
+    }
+    return {ctx.settings.serverAddress, LedServer, InfoServer, st.shownServerAddress,
+            st.discoveredServerMac, st.serverName};
+}
+
+// What the server text shows instead of nothing while the server has not
+// answered: problems the user can cure and no retry will.
+QString ServerNotice(CycleContext& ctx, const QString& magicProblem) {
+    QString notice;
+    if (ctx.state.pingRequest.icmpUnavailable.load(std::memory_order_acquire)) {
+        notice = IcmpUnavailableText();
+    }
+    if (!magicProblem.isEmpty()) {
+        if (!notice.isEmpty()) notice += QStringLiteral("\r\n");
+        notice += magicProblem;
+    }
+    return notice;
+}
+
+class Cycle {
+public:
+    explicit Cycle(CycleContext& ctx) : ctx_(ctx), s_(ctx.settings), st_(ctx.state) {}
+
+    void Run() {
+        st_.stage = StageAdapter;
+        for (;;) {
+            if (s_.configMode && ctx_.composeCommandLine) ctx_.composeCommandLine();
+            RunStep();
+            st_.deadline = TickAdd(TickNow(), s_.retryMs);
+            WaitLoop();
+            if (st_.stepState == StepPending && st_.stage != StageQuit) FailPendingPing();
+            Advance();
+            if (st_.stage == StageDone || st_.stage == StageQuit) return;
+        }
+    }
+
+private:
+    void RunStep() {
+        switch (st_.stage) {
+            case StageAdapter:
+                st_.stepState = StepFailed;
+                st_.infoText.clear();
+                st_.stepState = ctx_.probes.CheckAdapter(s_.adapterPattern, st_.shownAdapterInfo,
+                                                         ctx_.window);
+                break;
+            case StageRouter:
+            case StageServer:
+                StartPing();
+                break;
+            case StageWake:
+                SendWake();
+                break;
+            default:
+                break;
+        }
+    }
+
+    void StartPing() {
+        PingStage t = StageTargets(ctx_);
+        if (ctx_.probes.IsThreadRunning(st_.pingThread)) {
+            // The last echo has not come back yet; this pass fails without a new one.
+            st_.stepState = StepFailed;
+        } else if (IsValidIPv4(t.address)) {
+            st_.pingRequest.address = PackIPv4(t.address);
+            st_.pingRequest.timeoutMs = s_.pingTimeoutMs;
+            st_.pingRequest.result.store(0, std::memory_order_release);
+            st_.pingThread = ctx_.probes.StartPingWorker(&st_.pingRequest);
+            st_.stepState = StepPending;
+        } else {
+            st_.stepState = StepSkipped;
+            ctx_.window.SetLed(t.led, t.address.isEmpty() ? LedWhite : LedYellow);
+        }
+    }
+
+    void SendWake() {
+        if (s_.macAddress.size() < 17) {
+            st_.stepState = StepSkipped;
+            return;
+        }
+        QString reason;
+        int sent = ctx_.probes.SendMagicPacket(s_.macAddress, QStringLiteral("255.255.255.255"),
+                                               0, &reason);
+        magicProblem_ = sent ? QString() : reason;
+        if (!sent) {
+            Report(reason);
+            if (!ctx_.window.LedShows(LedServer, LedGreen)) {
+                ctx_.window.SetText(InfoServer, ServerNotice(ctx_, magicProblem_));
+            }
+        }
+        st_.stepState = StepPassed;  // the wake step passes whether or not the packet left
+    }
+
+    void TakePingAnswer() {
+        int32_t rtt = st_.pingRequest.result.load(std::memory_order_acquire);
+        if (st_.stepState != StepPending || rtt <= 0) return;
+        PingStage t = StageTargets(ctx_);
+        ctx_.window.SetLed(t.led, LedGreen);
+        if (t.address != t.shownAddress) {
+            if (s_.configMode || s_.slowMode) {
+                t.mac = ctx_.probes.ArpLookupMac(t.address);
+                t.name = ctx_.probes.ReverseLookupName(t.address);
+                if (TrimSpaces(t.name).isEmpty()) t.name = QStringLiteral("unresolved");
+                t.shownAddress = t.address;
+                st_.infoText = LongPingText(t.name, t.address, rtt, t.mac);
+            } else {
+                st_.infoText = ShortPingText(rtt);
+            }
+            ctx_.window.SetText(t.info, st_.infoText);
+        }
+        st_.stepState = StepPassed;
+    }
+
+    void WaitLoop() {
+        for (;;) {
+            TakePingAnswer();
+            int32_t wait = s_.historyOn ? s_.retryMs / 8 : s_.retryMs / 4;
+            WindowEvent ev = ctx_.window.WaitEvent(wait);
+            if (!s_.configMode) UpdateProgress();
+            if (ev.kind == EventGadget) {
+                if (ctx_.handleGadgetEvent) ctx_.handleGadgetEvent(ev.gadget);
+            } else if (ev.kind == EventShortcut || ev.kind == EventClose) {
+                st_.stage = StageQuit;
+            }
+            if (st_.stage == StageQuit) return;
+            if (TickPassed(TickNow(), st_.deadline)) return;
+            if (st_.stepState == StepPassed && s_.slowMode == 0) return;
+            if (st_.stepState == StepSkipped) return;
+        }
+    }
+
+    void UpdateProgress() {
+        const WakeStats& w = ctx_.stats;
+        if (s_.historyOn && w.warmAverageMs > 0 && w.coldAverageMs > 0 && ctx_.updatePrediction) {
+            st_.progress = ctx_.updatePrediction();
+        } else {
+            st_.progress = LargerOf(st_.progress, 200 * static_cast<int32_t>(st_.stage));
+        }
+        ctx_.window.SetProgress(st_.progress);
+    }
+
+    void FailPendingPing() {
+        PingStage t = StageTargets(ctx_);
+        ctx_.window.SetLed(t.led, LedRed);
+        t.shownAddress.clear();
+        QString text;
+        if (st_.stage == StageServer) {
+            text = ServerNotice(ctx_, magicProblem_);
+            if (st_.pingRequest.icmpUnavailable.load(std::memory_order_acquire)) {
+                Report(IcmpUnavailableText());
+            }
+        }
+        ctx_.window.SetText(t.info, text);
+        st_.stepState = StepFailed;
+    }
+
+    void Advance() {
+        switch (st_.stage) {
+            case StageAdapter: st_.stage = StageRouter; break;
+            case StageRouter: st_.stage = StageWake; break;
+            case StageWake: st_.stage = StageServer; break;
+            case StageServer:
+                if (s_.configMode || st_.stepState == StepFailed) {
+                    st_.stage = StageAdapter;
+                    s_.slowMode = 1;
+                } else if (s_.requireAll && (ctx_.window.LedShows(LedAdapter, LedRed) ||
+                                             ctx_.window.LedShows(LedRouter, LedRed))) {
+                    st_.stage = StageServer;
+                } else {
+                    st_.stage = StageDone;
+                }
+                break;
+            default: break;
+        }
+    }
+
+    // Each distinct problem is told once, not on every pass.
+    void Report(const QString& text) {
+        if (text.isEmpty() || reported_.contains(text)) return;
+        reported_.append(text);
+        if (ctx_.reportProblem) ctx_.reportProblem(text);
+    }
+
+    CycleContext& ctx_;
+    Settings& s_;
+    CycleState& st_;
+    QString magicProblem_;
+    QStringList reported_;
+};
+
+}  // namespace
+
+QString LongPingText(const QString& name, const QString& address, int32_t rttMs, const QString& mac) {
+    return name + QStringLiteral(" ") + address + QStringLiteral(" ping ") + QString::number(rttMs) +
+           QStringLiteral("\r\n1 - ") + address + QStringLiteral(" - ") + mac;
+}
+
+QString ShortPingText(int32_t rttMs) { return QStringLiteral("ping ") + QString::number(rttMs); }
+
+QString IcmpUnavailableText() {
+    return QStringLiteral(
+        "cannot ping: no ICMP socket. Allow ping sockets (sysctl "
+        "net.ipv4.ping_group_range=\"0 2147483647\") or give the program cap_net_raw "
+        "(setcap cap_net_raw+ep)");
+}
+
+void RunCheckCycle(CycleContext& ctx) {
+    Cycle cycle(ctx);
+    cycle.Run();
+}

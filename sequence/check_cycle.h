@@ -1,0 +1,36 @@
+#pragma once
+// The check cycle: adapter, router, wake and server stages, over and over, until
+// the server answers (run mode) or the user quits. It reads time only through
+// TickNow and touches the window and the network only through their seams.
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+#include "sequence/cycle_state.h"
+#include "startup/settings.h"
+
+class WindowPort;
+class ProbePort;
+
+struct CycleContext {
+    Settings& settings;
+    WakeStats& stats;
+    CycleState& state;
+    WindowPort& window;
+    ProbePort& probes;
+    // Configuration mode: rebuilds the command line at the start of every stage.
+    std::function<void()> composeCommandLine;
+    // Every gadget event goes here (the configuration layout's fields and buttons).
+    std::function<void(int gadget)> handleGadgetEvent;
+    // Run mode with a usable history: gives the predicted progress (and sets LedHistory).
+    std::function<int32_t()> updatePrediction;
+    // A problem that no retry can cure or that the user must see (headless: stderr).
+    std::function<void(const QString& text)> reportProblem;
+};
+
+void RunCheckCycle(CycleContext& ctx);
+
+// The texts the cycle writes, exposed for tests.
+QString LongPingText(const QString& name, const QString& address, int32_t rttMs, const QString& mac);
+QString ShortPingText(int32_t rttMs);
+QString IcmpUnavailableText();

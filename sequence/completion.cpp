@@ -1,0 +1,86 @@
+#include "sequence/completion.h"
+
+#include <cfenv>
+#include <cmath>
+
+#include "sequence/probe_port.h"
+#include "startup/numbers.h"
+#include "startup/tick.h"
+#include "ui/window_port.h"
+
+namespace {
+
+// Nearest integer, halves to even (the default rounding mode), kept in range.
+int32_t RoundHalfEven(double value) {
+    double r = std::nearbyint(value);
+    if (r > 2147483647.0) return INT32_MAX;
+    if (r < -2147483648.0) return INT32_MIN;
+    return static_cast<int32_t>(r);
+}
+
+void WaitOutWorker(CompletionContext& ctx) {
+    const Settings& s = ctx.settings;
+    if (!ctx.probes.IsThreadRunning(ctx.state.pingThread) && s.configMode) return;
+    int32_t deadline = TickAdd(TickNow(), s.pingTimeoutMs);
+    do {
+        ctx.window.WaitEvent(s.pingTimeoutMs / 4);  // events are consumed and ignored
+    } while (!TickPassed(TickNow(), deadline));
+}
+
+void WaitForClose(WindowPort& window) {
+    while (window.WaitEvent(1000).kind != EventClose) {
+    }
+}
+
+void Linger(CompletionContext& ctx, const WakeOutcome& outcome) {
+    int32_t linger = ctx.settings.lingerMs;
+    if (linger > 0) linger = StretchLinger(linger, outcome.bootClass, outcome.wakeTimeMs);
+    // |INT32_MIN| does not fit; it is far beyond the cap anyway.
+    linger = linger == INT32_MIN ? kLingerCapMs : SmallerOf(linger < 0 ? -linger : linger, kLingerCapMs);
+    ctx.settings.lingerMs = linger;
+    int32_t start = TickNow();
+    int32_t end = TickAdd(start, linger);
+    for (;;) {
+        WindowEvent ev = ctx.window.WaitEvent(50);
+        if (linger > 1000) {
+            ctx.window.SetProgress(KeepInRange(TickElapsed(TickNow(), start) * 1000 / linger, 0, 1000));
+        }
+        if (ev.kind == EventClose || TickPassed(TickNow(), end)) return;
+    }
+}
+
+}  // namespace
+
+int32_t StretchLinger(int32_t lingerMs, const QString& bootClass, int32_t wakeTimeMs) {
+    const double l = lingerMs;
+    const double t = wakeTimeMs;
+    if (bootClass == QLatin1String("warm warm")) return RoundHalfEven(l * 1.4 + 500);
+    if (bootClass == QLatin1String("warm")) return RoundHalfEven(l * 1.4 * 1.3 + t / 20 + 1000);
+    if (bootClass == QLatin1String("cold")) return RoundHalfEven(l * 1.4 * 1.3 * 1.2 + t / 10 + 1500);
+    if (bootClass == QLatin1String("cold cold")) {
+        return RoundHalfEven(l * 1.4 * 1.3 * 1.2 * 1.1 + t / 5 + 2000);
+    }
+    return lingerMs;  // "hot" and no class
+}
+
+WakeOutcome CompleteRun(CompletionContext& ctx) {
+    const Settings& s = ctx.settings;
+    CycleState& st = ctx.state;
+    if (!s.configMode && st.stepState == StepPassed) {
+        ctx.window.SetProgress(1000);
+        if (st.stage == StageDone && s.historyOn) ctx.window.SetLed(LedHistory, LedGreen);
+    }
+    WaitOutWorker(ctx);
+
+    WakeOutcome outcome;
+    if (s.historyOn && st.stage == StageDone && ctx.classifyAndSave) outcome = ctx.classifyAndSave();
+
+    if (outcome.bootClass == QLatin1String("fail")) {
+        if (ctx.windowCanBeClosed) WaitForClose(ctx.window);
+    } else if (s.lingerMs < 0 && outcome.bootClass == QLatin1String("hot")) {
+        // a hot server needs no settling time
+    } else if (s.lingerMs != 0 && st.stage != StageQuit) {
+        Linger(ctx, outcome);
+    }
+    return outcome;
+}

@@ -1,0 +1,268 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+
+#include "sequence/check_cycle.h"
+#include "tests/sequence/cycle_fakes.h"
+
+namespace {
+
+const QString kServer = QStringLiteral("198.51.100.2");
+const QString kRouter = QStringLiteral("198.51.100.1");
+const QString kMac = QStringLiteral("D0:50:99:48:E1:9D");
+
+struct Rig {
+    explicit Rig(int32_t start = 1000) : clock(start), window(clock), probes(clock) {
+        window.onWait = [this] { probes.Update(); };
+        settings.retryMs = 1200;
+    }
+    void Run() {
+        CycleContext ctx{settings, stats, state, window, probes, {}, {}, {}, {}};
+        ctx.composeCommandLine = [this] { ++composes; };
+        ctx.handleGadgetEvent = [this](int g) { gadgets.push_back(g); };
+        ctx.updatePrediction = [this] { return predicted; };
+        ctx.reportProblem = [this](const QString& t) { problems.append(t); };
+        startTick = clock.Now();
+        RunCheckCycle(ctx);
+    }
+    int32_t Elapsed() { return TickElapsed(clock.Now(), startTick); }
+    int ServerPings() {
+        return int(std::count(probes.pingLog.begin(), probes.pingLog.end(), PackIPv4(kServer)));
+    }
+
+    FakeClock clock;
+    ScriptedWindow window;
+    ScriptedProbes probes;
+    Settings settings;
+    WakeStats stats;
+    CycleState state;
+    int composes = 0;
+    int32_t predicted = 0;
+    int32_t startTick = 0;
+    std::vector<int> gadgets;
+    QStringList problems;
+};
+
+TEST(CheckCycle, AwakeServerEndsAFastRunInOnePass) {
+    Rig r;
+    r.settings.serverAddress = kServer;
+    r.settings.macAddress = kMac;
+    r.probes.hosts[PackIPv4(kServer)] = {r.clock.Now(), 3};
+    r.Run();
+    EXPECT_EQ(r.state.stage, StageDone);
+    EXPECT_EQ(r.state.stepState, StepPassed);
+    EXPECT_EQ(r.window.leds[LedServer], LedGreen);
+    EXPECT_EQ(r.window.LedShows(LedAdapter, LedWhite), 1);
+    EXPECT_EQ(r.window.leds[LedRouter], LedWhite);
+    EXPECT_EQ(r.window.texts[InfoServer], "ping 3");
+    ASSERT_EQ(r.probes.magicLog.size(), 1u);
+    EXPECT_EQ(r.probes.magicLog[0].second, kMac + "|255.255.255.255|0");
+    EXPECT_EQ(r.settings.slowMode, 0);
+    // three stages of one 300 ms wait; the answer is seen after the server's first wait
+    // and the stage ends after the next one
+    EXPECT_EQ(r.Elapsed(), 3 * 300 + 2 * 300);
+    EXPECT_EQ(r.probes.arpLookups, 0);
+}
+
+TEST(CheckCycle, SleepingServerSlowsTheRunAndWakesItInALaterPass) {
+    // Started just before the tick counter wraps: the deadlines must not care.
+    Rig r(INT32_MAX - 2000);
+    r.settings.serverAddress = kServer;
+    r.settings.macAddress = kMac;
+    r.probes.macs[kServer] = kMac;
+    const int32_t wakesAt = TickAdd(r.clock.Now(), 9000);
+    r.probes.hosts[PackIPv4(kServer)] = {wakesAt, 4};
+    r.Run();
+    EXPECT_EQ(r.state.stage, StageDone);
+    EXPECT_EQ(r.settings.slowMode, 1);
+    EXPECT_EQ(r.window.leds[LedServer], LedGreen);
+    // slow mode: the long text with "unresolved" and the MAC found by ARP
+    EXPECT_EQ(r.window.texts[InfoServer],
+              "unresolved " + kServer + " ping 4\r\n1 - " + kServer + " - " + kMac);
+    EXPECT_EQ(r.state.discoveredServerMac, kMac);
+    // a magic packet in every pass; the first failure was red with an empty text
+    EXPECT_GE(r.probes.magicLog.size(), 3u);
+    EXPECT_EQ(r.probes.magicLog.size(), size_t(r.ServerPings()));
+    auto red = std::find(r.window.ledLog.begin(), r.window.ledLog.end(), std::make_pair(int(LedServer), int(LedRed)));
+    EXPECT_NE(red, r.window.ledLog.end());
+    // after the first failure the wake and server stages wait out their 1200 ms (a deadline
+    // passes only after it, hence 1500 in waits of 300); the skipped stages one wait each
+    for (size_t i = 2; i < r.probes.magicLog.size(); ++i) {
+        EXPECT_EQ(TickElapsed(r.probes.magicLog[i].first, r.probes.magicLog[i - 1].first), 3600);
+    }
+    // done within one pass after the server woke
+    EXPECT_LE(TickElapsed(r.clock.Now(), wakesAt), 3600 + 1500);
+    EXPECT_TRUE(TickPassed(r.clock.Now(), wakesAt));
+}
+
+TEST(CheckCycle, ServerStageFailureEmptiesTheTextAndTurnsRed) {
+    Rig r;
+    r.settings.serverAddress = kServer;
+    r.window.texts[InfoServer] = "old";
+    r.window.Push(TickAdd(r.clock.Now(), 4000), EventClose);
+    r.Run();
+    EXPECT_EQ(r.state.stage, StageQuit);
+    EXPECT_EQ(r.window.leds[LedServer], LedRed);
+    EXPECT_EQ(r.window.texts[InfoServer], "");
+    EXPECT_EQ(r.settings.slowMode, 1);
+    EXPECT_TRUE(r.state.shownServerAddress.isEmpty());
+}
+
+struct NoServerCase {
+    const char* server;
+    int led;
+};
+
+class NoUsableServer : public ::testing::TestWithParam<NoServerCase> {};
+
+TEST_P(NoUsableServer, EndsAfterOnePassWithTheLedShowingWhy) {
+    Rig r;
+    r.settings.serverAddress = QString::fromLatin1(GetParam().server);
+    r.Run();
+    EXPECT_EQ(r.state.stage, StageDone);
+    EXPECT_EQ(r.window.leds[LedServer], GetParam().led);
+    EXPECT_TRUE(r.probes.pingLog.empty());
+    EXPECT_EQ(r.probes.adapterChecks, 1);
+    EXPECT_TRUE(r.probes.magicLog.empty());  // no MAC given
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NoUsableServer,
+                         ::testing::Values(NoServerCase{"", LedWhite}, NoServerCase{"nas.local", LedYellow},
+                                           NoServerCase{"0.0.0.0", LedYellow},
+                                           NoServerCase{"1.2.3.4.", LedYellow}));
+
+TEST(CheckCycle, RequireAllWithARedAdapterKeepsPingingTheServer) {
+    Rig r;
+    r.settings.requireAll = 1;
+    r.settings.adapterPattern = "192.168.*.*";
+    r.probes.adapterMatches = false;
+    r.settings.serverAddress = kServer;
+    r.probes.hosts[PackIPv4(kServer)] = {r.clock.Now(), 2};
+    r.window.Push(TickAdd(r.clock.Now(), 20000), EventShortcut, ShortcutEscape);
+    r.Run();
+    EXPECT_EQ(r.state.stage, StageQuit);
+    EXPECT_EQ(r.probes.adapterChecks, 1);  // adapter and router stages are not run again
+    EXPECT_GT(r.ServerPings(), 10);
+    EXPECT_EQ(r.window.leds[LedAdapter], LedRed);
+}
+
+TEST(CheckCycle, EscapeWhileAPingIsPendingQuitsAtOnce) {
+    Rig r;
+    r.settings.serverAddress = kServer;
+    r.settings.routerAddress = kRouter;
+    // router never answers; Escape arrives 100 ms into the router stage's first wait
+    r.window.Push(TickAdd(r.clock.Now(), 300 + 100), EventShortcut, ShortcutEscape);
+    r.Run();
+    EXPECT_EQ(r.state.stage, StageQuit);
+    EXPECT_EQ(r.state.stepState, StepPending);
+    EXPECT_FALSE(r.window.leds.contains(LedRouter));  // not turned red
+    EXPECT_EQ(r.Elapsed(), 400);
+}
+
+TEST(CheckCycle, EventWaitIsAQuarterOrAnEighthOfTheRetryTime) {
+    for (int history : {0, 1}) {
+        Rig r;
+        r.settings.historyOn = history;
+        r.stats.warmAverageMs = 0;  // no prediction: the bar follows the stages
+        r.Run();
+        ASSERT_FALSE(r.window.waits.empty());
+        for (int w : r.window.waits) EXPECT_EQ(w, history ? 150 : 300);
+    }
+}
+
+TEST(CheckCycle, ProgressByStageNeverGoesBack) {
+    Rig r;
+    r.settings.serverAddress = kServer;
+    r.settings.routerAddress = kRouter;
+    r.probes.hosts[PackIPv4(kRouter)] = {r.clock.Now(), 1};
+    r.probes.hosts[PackIPv4(kServer)] = {TickAdd(r.clock.Now(), 12000), 1};
+    r.Run();
+    ASSERT_EQ(r.state.stage, StageDone);
+    EXPECT_TRUE(std::is_sorted(r.window.progressLog.begin(), r.window.progressLog.end()));
+    EXPECT_EQ(r.window.progressLog.front(), 200);
+    EXPECT_EQ(r.window.progressLog.back(), 800);
+    // a failed server stage sends the cycle back, where the bar stays at 800
+    EXPECT_GT(std::count(r.window.progressLog.begin(), r.window.progressLog.end(), 800), 4);
+}
+
+TEST(CheckCycle, PredictionReplacesTheStageProgressWithHistoryOn) {
+    Rig r;
+    r.settings.historyOn = 1;
+    r.predicted = 123;
+    r.Run();
+    ASSERT_FALSE(r.window.progressLog.empty());
+    for (int p : r.window.progressLog) EXPECT_EQ(p, 123);
+}
+
+TEST(CheckCycle, FastRouterTextIsShortAndSlowOneIsLong) {
+    Rig r;
+    r.settings.routerAddress = kRouter;
+    r.settings.serverAddress = kServer;
+    r.probes.names[kRouter] = "gateway";
+    r.probes.macs[kRouter] = "02:00:00:00:00:0A";
+    r.probes.hosts[PackIPv4(kRouter)] = {r.clock.Now(), 2};
+    r.probes.hosts[PackIPv4(kServer)] = {TickAdd(r.clock.Now(), 5000), 2};
+    r.Run();
+    ASSERT_EQ(r.state.stage, StageDone);
+    std::vector<QString> routerTexts;
+    for (auto& [g, t] : r.window.textLog) {
+        if (g == InfoRouter) routerTexts.push_back(t);
+    }
+    ASSERT_GE(routerTexts.size(), 2u);
+    EXPECT_EQ(routerTexts.front(), "ping 2");
+    EXPECT_EQ(routerTexts.back(), "gateway " + kRouter + " ping 2\r\n1 - " + kRouter + " - 02:00:00:00:00:0A");
+    // the long text is looked up once per address, not on every passing ping
+    EXPECT_EQ(r.probes.nameLookups, 2);  // router once, server once
+}
+
+TEST(CheckCycle, ConfigurationModeNeverEndsByItself) {
+    Rig r;
+    r.settings.configMode = 1;
+    r.settings.slowMode = 1;
+    r.settings.serverAddress = kServer;
+    r.probes.hosts[PackIPv4(kServer)] = {r.clock.Now(), 2};
+    r.window.Push(TickAdd(r.clock.Now(), 60000), EventGadget, FieldServer);
+    r.window.Push(TickAdd(r.clock.Now(), 60000 + 5), EventClose);
+    r.Run();
+    EXPECT_EQ(r.state.stage, StageQuit);
+    // 4800 ms a pass, every stage composes first
+    EXPECT_GE(r.probes.adapterChecks, 12);
+    EXPECT_GE(r.composes, 4 * 12);
+    EXPECT_EQ(r.gadgets, std::vector<int>{FieldServer});
+    EXPECT_TRUE(r.window.progressLog.empty());
+}
+
+TEST(CheckCycle, StartedPingWhileTheWorkerStillRunsFailsThatPass) {
+    Rig r;
+    r.settings.routerAddress = kRouter;
+    r.settings.serverAddress = kServer;
+    r.settings.retryMs = 300;      // stage shorter than a worker's life
+    r.probes.workerExtraBusyMs = 2000;
+    r.probes.hosts[PackIPv4(kRouter)] = {r.clock.Now(), 1};
+    r.probes.hosts[PackIPv4(kServer)] = {r.clock.Now(), 1};
+    r.window.Push(TickAdd(r.clock.Now(), 30000), EventClose);
+    r.Run();
+    // the server stage right after the router finds the worker busy and fails without an echo
+    ASSERT_GE(r.probes.pingLog.size(), 2u);
+    EXPECT_EQ(r.probes.pingLog[0], PackIPv4(kRouter));
+    EXPECT_EQ(r.settings.slowMode, 1);
+}
+
+TEST(CheckCycle, MissingIcmpAndUnsentPacketAreToldOnce) {
+    Rig r;
+    r.settings.serverAddress = kServer;
+    r.settings.macAddress = kMac;
+    r.probes.icmpBroken = true;
+    r.probes.magicFailure = "magic packet not sent: network unreachable";
+    r.window.Push(TickAdd(r.clock.Now(), 20000), EventClose);
+    r.Run();
+    EXPECT_EQ(r.window.leds[LedServer], LedRed);
+    EXPECT_TRUE(r.window.texts[InfoServer].contains("ping_group_range"));
+    EXPECT_TRUE(r.window.texts[InfoServer].contains("cap_net_raw"));
+    EXPECT_TRUE(r.window.texts[InfoServer].contains("network unreachable"));
+    EXPECT_EQ(r.problems.size(), 2);
+    EXPECT_GE(r.probes.magicLog.size(), 3u);
+}
+
+}  // namespace

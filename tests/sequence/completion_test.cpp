@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "sequence/completion.h"
+#include "tests/sequence/cycle_fakes.h"
+
+namespace {
+
+TEST(StretchLinger, FollowsTheClassTable) {
+    struct Case {
+        int32_t linger;
+        const char* cls;
+        int32_t wakeMs;
+        int32_t expected;
+    } cases[] = {
+        {1000, "warm warm", 0, 1900},     {1000, "warm", 20000, 3820},
+        {1000, "cold", 40000, 7684},      {1000, "cold cold", 60000, 16402},
+        {1500, "cold", 40000, 8776},      {600, "warm warm", 0, 1340},
+        {1000, "hot", 50000, 1000},       {1000, "", 50000, 1000},
+        {INT32_MAX, "cold cold", 60000, INT32_MAX},  // saturates, the cap follows
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(StretchLinger(c.linger, QString::fromLatin1(c.cls), c.wakeMs), c.expected) << c.cls;
+    }
+}
+
+struct Rig {
+    Rig() : clock(50000), window(clock, true), probes(clock) {}
+    WakeOutcome Run(const char* bootClass = nullptr, int32_t wakeMs = 0) {
+        CompletionContext ctx{settings, state, window, probes, {}, canClose};
+        if (bootClass) {
+            ctx.classifyAndSave = [=, this] {
+                ++classified;
+                return WakeOutcome{QString::fromLatin1(bootClass), wakeMs};
+            };
+        }
+        start = clock.Now();
+        return CompleteRun(ctx);
+    }
+    int32_t Elapsed() { return TickElapsed(clock.Now(), start); }
+    bool BarRan() {
+        auto& p = window.progressLog;
+        return p.size() > 10 && std::is_sorted(p.begin() + 1, p.end()) && p[1] < 100 && p.back() == 1000;
+    }
+
+    FakeClock clock;
+    ScriptedWindow window;
+    ScriptedProbes probes;
+    Settings settings;
+    CycleState state;
+    bool canClose = true;
+    int classified = 0;
+    int32_t start = 0;
+};
+
+void MakeDone(Rig& r, int historyOn, int32_t lingerMs) {
+    r.settings.historyOn = historyOn;
+    r.settings.lingerMs = lingerMs;
+    r.state.stage = StageDone;
+    r.state.stepState = StepPassed;
+}
+
+TEST(CompleteRun, DefaultLingerHoldsOneSecondWithAFullBar) {
+    Rig r;
+    MakeDone(r, 0, -1000);
+    WakeOutcome o = r.Run("warm");  // history off: never classified
+    EXPECT_TRUE(o.bootClass.isEmpty());
+    EXPECT_EQ(r.classified, 0);
+    EXPECT_EQ(r.window.progressLog, std::vector<int>{1000});  // 1000 is not greater than 1000
+    EXPECT_FALSE(r.window.leds.contains(LedHistory));
+    // worker wait: until past 400 ms in turns of 100; then past 1000 ms in turns of 50
+    EXPECT_EQ(std::count(r.window.waits.begin(), r.window.waits.end(), 100), 5);
+    EXPECT_EQ(r.Elapsed(), 500 + 1050);
+}
+
+TEST(CompleteRun, HotWakeUpWithNegativeLingerEndsAfterTheWorkerWait) {
+    Rig r;
+    MakeDone(r, 1, -1000);
+    EXPECT_EQ(r.Run("hot", 1500).bootClass, "hot");
+    EXPECT_EQ(r.window.leds[LedHistory], LedGreen);
+    EXPECT_EQ(r.Elapsed(), 500);
+}
+
+TEST(CompleteRun, NegativeLingerIsNeverStretched) {
+    Rig r;
+    MakeDone(r, 1, -1000);
+    r.Run("cold cold", 60000);
+    EXPECT_EQ(r.Elapsed(), 500 + 1050);
+}
+
+TEST(CompleteRun, PositiveLingerIsStretchedAndTheBarRuns) {
+    struct Case {
+        int32_t linger;
+        const char* cls;
+        int32_t wakeMs;
+        int32_t holdMs;
+    } cases[] = {{1500, "cold", 40000, 8776}, {600, "warm warm", 5000, 1340}, {250000, "warm", 0, 180000}};
+    for (const Case& c : cases) {
+        Rig r;
+    MakeDone(r, 1, c.linger);
+        r.Run(c.cls, c.wakeMs);
+        EXPECT_EQ(r.settings.lingerMs, c.holdMs);
+        int32_t linger = r.Elapsed() - 500;
+        EXPECT_GT(linger, c.holdMs);
+        EXPECT_LE(linger, c.holdMs + 50);
+        EXPECT_TRUE(r.BarRan()) << c.cls;
+    }
+}
+
+TEST(CompleteRun, NegativeLingerIsCappedToo) {
+    Rig r;
+    MakeDone(r, 0, -250000);
+    r.Run();
+    EXPECT_EQ(r.settings.lingerMs, 180000);
+    EXPECT_LE(r.Elapsed(), 500 + 180050);
+}
+
+TEST(CompleteRun, FailWaitsForTheCloseAndIgnoresEscape) {
+    for (int32_t linger : {0, -1000, 3000}) {
+        Rig r;
+    MakeDone(r, 1, linger);
+        r.window.Push(TickAdd(r.clock.Now(), 200), EventClose);  // consumed by the worker wait
+        r.window.Push(TickAdd(r.clock.Now(), 5000), EventShortcut, ShortcutEscape);
+        r.window.Push(TickAdd(r.clock.Now(), 90000), EventClose);
+        EXPECT_EQ(r.Run("fail", 200000).bootClass, "fail");
+        EXPECT_EQ(r.classified, 1);
+        EXPECT_EQ(r.Elapsed(), 90000);
+        EXPECT_TRUE(r.window.events.empty());
+    }
+}
+
+TEST(CompleteRun, FailHoldIsSkippedWhenNoWindowCanBeClosed) {
+    Rig r;
+    MakeDone(r, 1, 0);
+    r.canClose = false;
+    r.Run("fail", 200000);
+    EXPECT_EQ(r.Elapsed(), 500);
+}
+
+TEST(CompleteRun, CloseDuringTheLingerEndsIt) {
+    Rig r;
+    MakeDone(r, 0, 10000);
+    r.window.Push(TickAdd(r.clock.Now(), 3000), EventShortcut, ShortcutEscape);  // ends nothing
+    r.window.Push(TickAdd(r.clock.Now(), 5000), EventClose);
+    r.Run();
+    EXPECT_EQ(r.Elapsed(), 5000);
+}
+
+TEST(CompleteRun, QuitGivesNoHistoryAndNoLinger) {
+    for (StepState last : {StepPassed, StepPending}) {
+        Rig r;
+    MakeDone(r, 1, 5000);
+        r.state.stage = StageQuit;
+        r.state.stepState = last;
+        r.Run("warm", 1000);
+        EXPECT_EQ(r.classified, 0);
+        EXPECT_EQ(r.Elapsed(), 500);
+        EXPECT_EQ(r.window.progressLog.empty(), last != StepPassed);
+        EXPECT_FALSE(r.window.leds.contains(LedHistory));  // green only after StageDone
+    }
+}
+
+TEST(CompleteRun, ConfigurationModeWaitsOnlyForARunningWorker) {
+    for (bool busy : {false, true}) {
+        Rig r;
+        r.settings.configMode = 1;
+        r.state.stage = StageQuit;
+        if (busy) {
+            PingRequest* req = &r.state.pingRequest;
+            r.state.pingThread = r.probes.StartPingWorker(req);  // to a host that never answers
+        }
+        r.Run();
+        EXPECT_EQ(r.Elapsed(), busy ? 500 : 0);
+    }
+}
+
+}  // namespace
