@@ -1,0 +1,97 @@
+// A sleeping test host: run inside its own network namespace, it ignores pings
+// until it sees a magic packet for its MAC, then (after an optional boot delay)
+// answers them. Every magic packet seen is logged with its monotonic time.
+//   wol_peer <mac aa:bb:..> <log file> <boot delay ms> <max seconds>
+#include <arpa/inet.h>
+#include <linux/if_ether.h>
+#include <linux/if_packet.h>
+#include <netinet/ip.h>
+#include <netinet/udp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+namespace {
+
+long long NowMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
+}
+
+bool ParseMac(const char* text, unsigned char mac[6]) {
+    unsigned v[6];
+    if (std::sscanf(text, "%x:%x:%x:%x:%x:%x", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]) != 6) return false;
+    for (int i = 0; i < 6; ++i) mac[i] = static_cast<unsigned char>(v[i]);
+    return true;
+}
+
+void SetEchoIgnore(int value) {
+    FILE* f = std::fopen("/proc/sys/net/ipv4/icmp_echo_ignore_all", "w");
+    if (!f) return;
+    std::fprintf(f, "%d\n", value);
+    std::fclose(f);
+}
+
+// Returns the UDP destination port when `pkt` (an IPv4 packet) is a magic
+// packet for `mac` sent to the limited broadcast, else -1.
+int MagicPort(const unsigned char* pkt, ssize_t len, const unsigned char mac[6]) {
+    if (len < 20) return -1;
+    const iphdr* ip = reinterpret_cast<const iphdr*>(pkt);
+    if (ip->version != 4 || ip->protocol != IPPROTO_UDP || ip->daddr != 0xFFFFFFFFu) return -1;
+    size_t ihl = ip->ihl * 4u;
+    if (len < static_cast<ssize_t>(ihl + 8)) return -1;
+    const udphdr* udp = reinterpret_cast<const udphdr*>(pkt + ihl);
+    size_t payload = ntohs(udp->len) - 8u;
+    const unsigned char* p = pkt + ihl + 8;
+    if (payload != 102 || len < static_cast<ssize_t>(ihl + 8 + 102)) return -1;
+    for (int i = 0; i < 6; ++i) if (p[i] != 0xFF) return -1;
+    for (int k = 0; k < 16; ++k) if (std::memcmp(p + 6 + 6 * k, mac, 6) != 0) return -1;
+    return ntohs(udp->dest);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    unsigned char mac[6];
+    if (argc != 5 || !ParseMac(argv[1], mac)) {
+        std::fprintf(stderr, "usage: wol_peer <mac> <log> <boot delay ms> <max seconds>\n");
+        return 2;
+    }
+    FILE* log = std::fopen(argv[2], "w");
+    long long bootDelay = std::atoll(argv[3]);
+    long long end = NowMs() + std::atoll(argv[4]) * 1000LL;
+    int fd = socket(AF_PACKET, SOCK_DGRAM, htons(ETH_P_IP));
+    if (!log || fd < 0) {
+        std::perror("wol_peer");
+        return 2;
+    }
+    SetEchoIgnore(1);
+    std::fprintf(log, "ready %lld\n", NowMs());
+    std::fflush(log);
+    long long wakeAt = -1;
+    unsigned char buf[2048];
+    while (NowMs() < end) {
+        if (wakeAt >= 0 && NowMs() >= wakeAt) {
+            SetEchoIgnore(0);
+            std::fprintf(log, "awake %lld\n", NowMs());
+            std::fflush(log);
+            wakeAt = -2;
+        }
+        pollfd pfd{fd, POLLIN, 0};
+        if (poll(&pfd, 1, 20) <= 0) continue;
+        ssize_t n = recv(fd, buf, sizeof buf, 0);
+        int port = MagicPort(buf, n, mac);
+        if (port < 0) continue;
+        std::fprintf(log, "magic %lld %d\n", NowMs(), port);
+        std::fflush(log);
+        if (wakeAt == -1) wakeAt = NowMs() + bootDelay;
+    }
+    std::fclose(log);
+    return 0;
+}

@@ -1,0 +1,63 @@
+#include "ui/status_lines.h"
+
+#include "startup/numbers.h"
+#include "startup/stop_signals.h"
+#include "startup/tick.h"
+
+namespace {
+constexpr int kSignalCheckMs = 100;
+
+const char* ColourName(int image) {
+    switch (image) {
+        case LedRed: return "red";
+        case LedGreen: return "green";
+        case LedWhite: return "white";
+        case LedYellow: return "yellow";
+        case LedCyan: return "cyan";
+        default: return "?";
+    }
+}
+}  // namespace
+
+StatusLinesWindow::StatusLinesWindow(WindowPort& inner, const Settings& settings, std::FILE* statusOut)
+    : inner_(inner), settings_(settings), out_(statusOut) {
+    for (int& v : shown_) v = LedWhite;
+}
+
+QString StatusLinesWindow::StatusLine(int gadget, int image, const Settings& s) {
+    QString what;
+    switch (gadget) {
+        case LedAdapter: what = QStringLiteral("adapter ") + s.adapterPattern; break;
+        case LedRouter: what = QStringLiteral("router ") + s.routerAddress; break;
+        case LedServer: what = QStringLiteral("server ") + s.serverAddress; break;
+        case LedHistory: what = QStringLiteral("history"); break;
+        default: return QString();
+    }
+    return QStringLiteral("zorbelfink: ") + what.trimmed() + QStringLiteral(": ") +
+           QLatin1String(ColourName(image));
+}
+
+void StatusLinesWindow::SetLed(int gadget, int image) {
+    inner_.SetLed(gadget, image);
+    if (gadget < 1 || gadget > 31 || shown_[gadget] == image) return;
+    shown_[gadget] = image;
+    if (!out_) return;
+    QString line = StatusLine(gadget, image, settings_);
+    if (line.isEmpty()) return;
+    std::fprintf(out_, "%s\n", line.toLocal8Bit().constData());
+    std::fflush(out_);
+}
+
+int StatusLinesWindow::LedShows(int gadget, int image) { return inner_.LedShows(gadget, image); }
+
+WindowEvent StatusLinesWindow::WaitEvent(int timeoutMs) {
+    int32_t end = TickAdd(TickNow(), LargerOf(timeoutMs, 0));
+    for (;;) {
+        if (StopRequested()) return WindowEvent{EventClose, 0};
+        int32_t left = TickElapsed(end, TickNow());
+        WindowEvent ev = inner_.WaitEvent(KeepInRange(left, 0, kSignalCheckMs));
+        if (ev.kind != EventNone) return ev;
+        if (StopRequested()) return WindowEvent{EventClose, 0};
+        if (!TickPassed(end, TickNow()) || left <= 0) return ev;
+    }
+}

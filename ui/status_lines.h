@@ -1,0 +1,33 @@
+#pragma once
+// Wraps the window the cycle talks to: reports a stop signal as a window close
+// (waiting in short turns so the signal is seen promptly), and, when there is
+// no screen, writes one short status line per LED change to standard error.
+#include <QString>
+#include <cstdio>
+
+#include "startup/settings.h"
+#include "ui/window_port.h"
+
+class StatusLinesWindow : public WindowPort {
+public:
+    StatusLinesWindow(WindowPort& inner, const Settings& settings, std::FILE* statusOut);
+
+    void SetLed(int gadget, int image) override;
+    int LedShows(int gadget, int image) override;
+    void SetText(int gadget, const QString& text) override { inner_.SetText(gadget, text); }
+    QString GetText(int gadget) override { return inner_.GetText(gadget); }
+    void SetProgress(int value) override { inner_.SetProgress(value); }
+    void SetVisible(int gadget, bool visible) override { inner_.SetVisible(gadget, visible); }
+    void HideWindow() override { inner_.HideWindow(); }
+    void ShowWindow() override { inner_.ShowWindow(); }
+    WindowEvent WaitEvent(int timeoutMs) override;
+
+    // The status line for an LED change ("" for gadgets that are not LEDs).
+    static QString StatusLine(int gadget, int image, const Settings& settings);
+
+private:
+    WindowPort& inner_;
+    const Settings& settings_;
+    std::FILE* out_;
+    int shown_[32] = {};
+};
