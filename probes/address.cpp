@@ -174,9 +174,11 @@ QString ArpLookupMac(const QString& text) {
     return mac;
 }
 
+QString CutHostName(const QString& name) { return name.left(15); }
+
 QString ResolveHostAddress(const QString& name) {
     if (name.isEmpty()) return QString();
-    QByteArray cut = name.left(15).toLocal8Bit();
+    QByteArray cut = CutHostName(name).toLocal8Bit();
     return RunBounded(
         [cut]() {
             addrinfo hints{};

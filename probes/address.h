@@ -27,6 +27,10 @@ QString MacText(const unsigned char* bytes, int count);
 // this machine's own addresses gives its interface's address.
 QString ArpLookupMac(const QString& text);
 
+// The part of a host name that ResolveHostAddress looks up: its first 15
+// characters (UTF-16 code units).
+QString CutHostName(const QString& name);
+
 // Dotted text of the first IPv4 address of the first 15 characters of `name`,
 // or empty text.
 QString ResolveHostAddress(const QString& name);
