@@ -1,21 +1,197 @@
 #include "probes/address.h"
 
+#include <QByteArray>
+#include <QFile>
 #include <QStringList>
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <linux/if_packet.h>
+#include <linux/rtnetlink.h>
+#include <net/if.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "probes/bounded_call.h"
+#include "probes/route_lookup.h"
+
+namespace {
+
+// Leading decimal digits of a field; an empty field reads as 0.
+uint32_t FieldNumber(const QString& field) {
+    uint32_t value = 0;
+    for (QChar c : field) {
+        if (c.unicode() < '0' || c.unicode() > '9') break;
+        value = value * 10 + static_cast<uint32_t>(c.unicode() - '0');
+    }
+    return value;
+}
+
+}  // namespace
 
 int IsValidIPv4(const QString& text) {
-    if (text.count(QLatin1Char('.')) != 3 || text == QLatin1String("0.0.0.0")) return 0;
+    if (text.count(QLatin1Char('.')) != 3) return 0;
     for (QChar c : text) {
-        if (c != QLatin1Char('.') && (c.unicode() < '0' || c.unicode() > '9')) return 0;
+        if (c.unicode() != '.' && (c.unicode() < '0' || c.unicode() > '9')) return 0;
     }
-    for (const QString& f : text.split(QLatin1Char('.'))) {
-        if (f.isEmpty() || f.size() > 3 || f.toInt() > 255) return 0;
+    const QStringList fields = text.split(QLatin1Char('.'));
+    for (const QString& field : fields) {
+        if (field.isEmpty() || field.size() > 3 || FieldNumber(field) > 255) return 0;
     }
-    return 1;
+    return text == QLatin1String("0.0.0.0") ? 0 : 1;
 }
 
 uint32_t PackIPv4(const QString& text) {
-    QStringList f = text.split(QLatin1Char('.'));
-    uint32_t v = 0;
-    for (int i = 0; i < 4 && i < f.size(); ++i) v |= (f[i].toUInt() & 0xFFu) << (8 * i);
-    return v;
+    const QStringList fields = text.split(QLatin1Char('.'));
+    unsigned char bytes[4] = {0, 0, 0, 0};
+    for (int i = 0; i < 4 && i < fields.size(); ++i)
+        bytes[i] = static_cast<unsigned char>(FieldNumber(fields[i]) & 0xFF);
+    uint32_t value = 0;
+    std::memcpy(&value, bytes, sizeof value);
+    return value;
+}
+
+uint32_t AddressFromText(const QString& text) {
+    QByteArray bytes = text.toLocal8Bit();
+    return inet_addr(bytes.constData());
+}
+
+QString NameFromAddress(uint32_t address) {
+    return RunBounded(
+        [address]() {
+            sockaddr_in socketAddress{};
+            socketAddress.sin_family = AF_INET;
+            socketAddress.sin_addr.s_addr = address;
+            char host[NI_MAXHOST] = {};
+            if (getnameinfo(reinterpret_cast<sockaddr*>(&socketAddress), sizeof socketAddress, host,
+                            sizeof host, nullptr, 0, NI_NAMEREQD) != 0)
+                return QString();
+            return QString::fromLocal8Bit(host);
+        },
+        kLookupBoundMs);
+}
+
+QString ReverseLookupName(const QString& text) { return NameFromAddress(AddressFromText(text)); }
+
+QString MacText(const unsigned char* bytes, int count) {
+    QString text;
+    for (int i = 0; i < count; ++i) {
+        if (i > 0) text += QLatin1Char(':');
+        text += QStringLiteral("%1").arg(bytes[i], 2, 16, QLatin1Char('0')).toUpper();
+    }
+    return text;
+}
+
+namespace {
+
+// The MAC of the interface that holds `address`, when it is one of ours.
+int OwnInterfaceMac(uint32_t address, QString* mac) {
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) return 0;
+    const char* owner = nullptr;
+    for (ifaddrs* entry = list; entry != nullptr && owner == nullptr; entry = entry->ifa_next) {
+        if (entry->ifa_addr != nullptr && entry->ifa_addr->sa_family == AF_INET &&
+            reinterpret_cast<sockaddr_in*>(entry->ifa_addr)->sin_addr.s_addr == address)
+            owner = entry->ifa_name;
+    }
+    for (ifaddrs* entry = list; entry != nullptr && owner != nullptr; entry = entry->ifa_next) {
+        if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_PACKET ||
+            std::strcmp(entry->ifa_name, owner) != 0)
+            continue;
+        auto* link = reinterpret_cast<sockaddr_ll*>(entry->ifa_addr);
+        *mac = MacText(link->sll_addr, link->sll_halen > 8 ? 8 : link->sll_halen);
+        break;
+    }
+    freeifaddrs(list);
+    return owner != nullptr ? 1 : 0;
+}
+
+// A complete entry of the kernel's ARP table for `address`, as MAC text.
+QString NeighbourMac(uint32_t address) {
+    QFile table(QStringLiteral("/proc/thread-self/net/arp"));
+    if (!table.open(QIODevice::ReadOnly | QIODevice::Text)) return QString();
+    table.readLine();  // column titles
+    while (!table.atEnd()) {
+        QStringList f = QString::fromLatin1(table.readLine()).simplified().split(QLatin1Char(' '));
+        if (f.size() < 4 || AddressFromText(f[0]) != address) continue;
+        bool ok = false;
+        constexpr uint kComplete = 0x2;  // ATF_COM
+        if ((f[2].toUInt(&ok, 16) & kComplete) == 0) return QString();
+        QStringList pairs = f[3].split(QLatin1Char(':'));
+        unsigned char bytes[8];
+        int count = 0;
+        for (const QString& pair : pairs) {
+            if (count == 8) break;
+            bytes[count++] = static_cast<unsigned char>(pair.toUInt(&ok, 16));
+        }
+        return MacText(bytes, count);
+    }
+    return QString();
+}
+
+// Only a unicast address on one of our links can get a neighbour entry; anything
+// else is never prompted, so no broadcast or routed traffic comes of a lookup.
+int IsOnLink(uint32_t address) {
+    RouteAnswer route = LookupRoute(address);
+    return route.found && route.type == RTN_UNICAST && route.gateway == 0 ? 1 : 0;
+}
+
+// One empty datagram to the discard port makes the kernel ask for the address.
+void PromptResolution(uint32_t address) {
+    int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
+    if (fd < 0) return;
+    sockaddr_in destination{};
+    destination.sin_family = AF_INET;
+    destination.sin_port = htons(9);
+    destination.sin_addr.s_addr = address;
+    sendto(fd, "", 0, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&destination), sizeof destination);
+    close(fd);
+}
+
+void SleepMs(int ms) {
+    timespec pause{0, static_cast<long>(ms) * 1000000L};
+    nanosleep(&pause, nullptr);
+}
+
+}  // namespace
+
+QString ArpLookupMac(const QString& text) {
+    uint32_t address = AddressFromText(text);
+    QString mac;
+    if (OwnInterfaceMac(address, &mac)) return mac;
+    mac = NeighbourMac(address);
+    if (!mac.isEmpty() || !IsOnLink(address)) return mac;
+    PromptResolution(address);
+    constexpr int kStepMs = 10;
+    for (int waited = 0; waited < kArpPromptMs && mac.isEmpty(); waited += kStepMs) {
+        SleepMs(kStepMs);
+        mac = NeighbourMac(address);
+    }
+    return mac;
+}
+
+QString CutHostName(const QString& name) { return name.left(15); }
+
+QString ResolveHostAddress(const QString& name) {
+    if (name.isEmpty()) return QString();
+    QByteArray cut = CutHostName(name).toLocal8Bit();
+    return RunBounded(
+        [cut]() {
+            addrinfo hints{};
+            hints.ai_family = AF_INET;
+            hints.ai_socktype = SOCK_DGRAM;
+            addrinfo* found = nullptr;
+            if (getaddrinfo(cut.constData(), nullptr, &hints, &found) != 0 || found == nullptr)
+                return QString();
+            char dotted[INET_ADDRSTRLEN] = {};
+            auto* first = reinterpret_cast<sockaddr_in*>(found->ai_addr);
+            inet_ntop(AF_INET, &first->sin_addr, dotted, sizeof dotted);
+            freeaddrinfo(found);
+            return QString::fromLatin1(dotted);
+        },
+        kLookupBoundMs);
 }

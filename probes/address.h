@@ -1,6 +1,39 @@
 #pragma once
+// Validating, packing and looking up IPv4 addresses. A failed lookup gives
+// empty text; every lookup is bounded so that none freezes the window for long.
 #include <QString>
 #include <cstdint>
 
+// 1 when `text` is a dotted quad: three dots, fields of 1 to 3 ASCII digits
+// worth 0 to 255, and not exactly "0.0.0.0"; else 0.
 int IsValidIPv4(const QString& text);
+
+// The four decimal fields packed first field first in memory (network byte order).
 uint32_t PackIPv4(const QString& text);
+
+// inet_addr of the text: all ones for text that it rejects.
+uint32_t AddressFromText(const QString& text);
+
+// Host name of an address value (reverse lookup), or empty text.
+QString NameFromAddress(uint32_t address);
+
+// NameFromAddress(AddressFromText(text)).
+QString ReverseLookupName(const QString& text);
+
+// Bytes as upper-case hex pairs joined by ":".
+QString MacText(const unsigned char* bytes, int count);
+
+// Hardware address behind an IPv4 address as MAC text, or empty text. One of
+// this machine's own addresses gives its interface's address.
+QString ArpLookupMac(const QString& text);
+
+// The part of a host name that ResolveHostAddress looks up: its first 15
+// characters (UTF-16 code units).
+QString CutHostName(const QString& name);
+
+// Dotted text of the first IPv4 address of the first 15 characters of `name`,
+// or empty text.
+QString ResolveHostAddress(const QString& name);
+
+// How long ArpLookupMac watches the neighbour table after prompting the kernel.
+constexpr int kArpPromptMs = 300;

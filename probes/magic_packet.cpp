@@ -1,0 +1,200 @@
+#include "probes/magic_packet.h"
+
+#include <errno.h>
+#include <linux/rtnetlink.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "probes/address.h"
+#include "probes/route_lookup.h"
+
+namespace {
+
+bool IsHexDigit(QChar c) {
+    ushort u = c.unicode();
+    return (u >= '0' && u <= '9') || (u >= 'A' && u <= 'F') || (u >= 'a' && u <= 'f');
+}
+
+int HexValue(QChar c) {
+    ushort u = c.unicode();
+    if (u <= '9') return u - '0';
+    if (u <= 'F') return u - 'A' + 10;
+    return u - 'a' + 10;
+}
+
+constexpr int kUdpHeaderBytes = 8;
+
+struct WakeSocket {
+    int fd = -1;
+    int raw = 0;   // 1: we write the UDP header ourselves
+    int port = 0;  // destination port actually used
+};
+
+// Port 0 is refused for UDP sockets, so it needs a raw one; without
+// CAP_NET_RAW (EPERM) the discard port carries the same bytes.
+WakeSocket OpenWakeSocket(int port) {
+    WakeSocket wake;
+    wake.port = port;
+    if (port == 0) {
+        wake.fd = socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_UDP);
+        wake.raw = wake.fd >= 0 ? 1 : 0;
+        if (wake.fd < 0 && errno != EPERM && errno != EACCES) return wake;
+        if (wake.fd < 0) wake.port = kUnprivilegedWakePort;
+    }
+    if (wake.fd < 0) wake.fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
+    return wake;
+}
+
+// SO_BINDTODEVICE picks the interface; where it is refused (kernels before
+// 5.7 without CAP_NET_RAW), binding to the interface's address makes Linux
+// send a limited broadcast out of the interface that owns that address.
+int BindToInterface(int fd, const BroadcastInterface& via) {
+    QByteArray name = via.name.toLocal8Bit();
+    if (setsockopt(fd, SOL_SOCKET, SO_BINDTODEVICE, name.constData(),
+                   static_cast<socklen_t>(name.size())) == 0)
+        return 0;
+    if (via.address == 0) return -1;
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = via.address;
+    return bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local);
+}
+
+// Gives 0 when the whole datagram went out, else an errno (or -1 for a short send).
+int SendOnce(const unsigned char* packet, uint32_t destination, int port,
+             const BroadcastInterface* via) {
+    WakeSocket wake = OpenWakeSocket(port);
+    if (wake.fd < 0) return errno;
+    int failure = 0;
+    int on = 1;
+    if (setsockopt(wake.fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0) failure = errno;
+    if (failure == 0 && via != nullptr && BindToInterface(wake.fd, *via) != 0) failure = errno;
+    if (failure == 0) {
+        unsigned char datagram[kUdpHeaderBytes + kMagicPacketBytes] = {};
+        size_t length = kMagicPacketBytes;
+        const unsigned char* out = packet;
+        if (wake.raw) {
+            // Source port and checksum 0: both optional for UDP over IPv4.
+            datagram[2] = static_cast<unsigned char>(wake.port >> 8);
+            datagram[3] = static_cast<unsigned char>(wake.port & 0xFF);
+            datagram[4] = static_cast<unsigned char>((kUdpHeaderBytes + kMagicPacketBytes) >> 8);
+            datagram[5] = static_cast<unsigned char>((kUdpHeaderBytes + kMagicPacketBytes) & 0xFF);
+            std::memcpy(datagram + kUdpHeaderBytes, packet, kMagicPacketBytes);
+            out = datagram;
+            length = sizeof datagram;
+        }
+        sockaddr_in target{};
+        target.sin_family = AF_INET;
+        target.sin_port = htons(static_cast<uint16_t>(wake.raw ? 0 : wake.port));
+        target.sin_addr.s_addr = destination;
+        ssize_t sent = sendto(wake.fd, out, length, 0, reinterpret_cast<sockaddr*>(&target), sizeof target);
+        if (sent < 0) failure = errno;
+        else if (sent != static_cast<ssize_t>(length)) failure = -1;
+        int pending = 0;
+        socklen_t pendingLength = sizeof pending;
+        if (failure == 0 && getsockopt(wake.fd, SOL_SOCKET, SO_ERROR, &pending, &pendingLength) == 0)
+            failure = pending;
+    }
+    close(wake.fd);
+    return failure;
+}
+
+const BroadcastInterface* FindInterface(const QList<BroadcastInterface>& list, const QString& name) {
+    for (const BroadcastInterface& item : list) {
+        if (item.name == name) return &item;
+    }
+    return nullptr;
+}
+
+// The interfaces (with their addresses) that ChooseWakeInterfaces names.
+QList<BroadcastInterface> ChooseWakeRoute(const QString& serverAddress) {
+    const QList<BroadcastInterface> usable = BroadcastInterfaces();
+    if (IsValidIPv4(serverAddress)) {
+        RouteAnswer route = LookupRoute(PackIPv4(serverAddress));
+        QString name = route.found && route.type == RTN_UNICAST ? InterfaceName(route.interfaceIndex)
+                                                                 : QString();
+        if (const BroadcastInterface* via = FindInterface(usable, name)) return {*via};
+    }
+    if (const BroadcastInterface* via = FindInterface(usable, DefaultRouteInterface())) return {*via};
+    return usable;
+}
+
+}  // namespace
+
+int ParseHexBytes(unsigned char* dest, const QString& text) {
+    const int n = static_cast<int>(text.size());
+    int stored = 0;
+    int p = 0;  // characters consumed; text[p] is the next one
+    while (p + 1 < n) {
+        QChar first = text[p++];
+        if (!IsHexDigit(first)) continue;
+        QChar second = text[p++];
+        if (!IsHexDigit(second)) continue;
+        if (stored < 6) dest[stored++] = static_cast<unsigned char>(HexValue(first) * 16 + HexValue(second));
+    }
+    return stored;
+}
+
+void BuildMagicPacket(const QString& macText, unsigned char buffer[kMagicBufferBytes]) {
+    std::memset(buffer, 0, kMagicBufferBytes);
+    ParseHexBytes(buffer, QStringLiteral("$ FF FF FF FF FF FF"));
+    for (int k = 1; k <= 16; ++k) ParseHexBytes(buffer + 6 * k, macText);
+}
+
+QStringList ChooseWakeInterfaces(const QString& serverAddress) {
+    QStringList names;
+    for (const BroadcastInterface& item : ChooseWakeRoute(serverAddress)) names.append(item.name);
+    return names;
+}
+
+QString ErrnoWords(int error) {
+    switch (error) {
+    case -1: return QStringLiteral("only part of it went out");
+    case ENETUNREACH: return QStringLiteral("network unreachable");
+    case EHOSTUNREACH: return QStringLiteral("host unreachable");
+    case EPERM:
+    case EACCES: return QStringLiteral("permission denied");
+    case ENODEV: return QStringLiteral("no such network interface");
+    case ENOBUFS: return QStringLiteral("no buffer space");
+    case EADDRNOTAVAIL: return QStringLiteral("address not available");
+    case ENETDOWN: return QStringLiteral("network is down");
+    default: break;
+    }
+    QString words = QString::fromLocal8Bit(strerror(error));
+    if (!words.isEmpty()) words[0] = words[0].toLower();
+    return words;
+}
+
+int SendMagicPacketVia(const QString& macText, const QString& addressText, int port,
+                       const QString& serverAddress, QString* reason) {
+    unsigned char buffer[kMagicBufferBytes];
+    BuildMagicPacket(macText, buffer);
+    uint32_t destination = PackIPv4(addressText);
+    const QList<BroadcastInterface> chosen = ChooseWakeRoute(serverAddress);
+    int firstFailure = 0;
+    int wentOut = 0;
+    for (const BroadcastInterface& via : chosen) {
+        int failure = SendOnce(buffer, destination, port, &via);
+        if (failure == 0) wentOut = 1;
+        else if (firstFailure == 0) firstFailure = failure;
+    }
+    // No usable interface: let the kernel try, so that its errno names the cause.
+    if (chosen.isEmpty()) {
+        firstFailure = SendOnce(buffer, destination, port, nullptr);
+        wentOut = firstFailure == 0 ? 1 : 0;
+    }
+    if (reason != nullptr)
+        *reason = wentOut ? QString() : QStringLiteral("magic packet not sent: ") + ErrnoWords(firstFailure);
+    return wentOut;
+}
+
+int SendMagicPacket(const QString& macText, const QString& addressText, int port, QString* reason) {
+    return SendMagicPacketVia(macText, addressText, port, QString(), reason);
+}
+
+int SendMagicPacket(const QString& macText, const QString& addressText, int port) {
+    return SendMagicPacketVia(macText, addressText, port, QString(), nullptr);
+}

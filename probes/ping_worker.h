@@ -1,0 +1,25 @@
+#pragma once
+// The ping worker: one ICMP echo per thread, its outcome written to the shared
+// PingRequest. The main thread only starts workers and polls; it never waits.
+#include "probes/ping_request.h"
+
+enum IcmpKind {
+    IcmpNone = 0,
+    IcmpDatagram = 1,  // unprivileged ping socket (net.ipv4.ping_group_range)
+    IcmpRaw = 2,       // raw socket (CAP_NET_RAW)
+};
+
+// A datagram ICMP socket if the kernel allows one, else a raw one; -1 when
+// neither can be had. `kind` tells which.
+int OpenIcmpSocket(IcmpKind* kind);
+
+// The thread routine: one echo to `request->address`, waiting at most
+// `request->timeoutMs`; result >0 round trip in ms (at least 1), -1 a reply
+// that did not pass or an unreachable report, -2 no reply.
+void PingWorker(PingRequest* request);
+
+// Starts PingWorker on a detached thread; thread number from 1, or 0.
+int StartPingThread(PingRequest* request);
+
+// True while the worker with that number has not ended; false for 0.
+bool IsThreadRunning(int thread);

@@ -1,0 +1,137 @@
+#include "probes/route_lookup.h"
+
+#include <QFile>
+#include <QStringList>
+#include <ifaddrs.h>
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
+#include <net/if.h>
+#include <net/route.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cstring>
+
+namespace {
+
+struct RouteRequest {
+    nlmsghdr header;
+    rtmsg route;
+    char attributes[32];
+};
+
+int SendRouteRequest(int fd, uint32_t address) {
+    RouteRequest request;
+    std::memset(&request, 0, sizeof request);
+    request.header.nlmsg_len = NLMSG_LENGTH(sizeof(rtmsg));
+    request.header.nlmsg_type = RTM_GETROUTE;
+    request.header.nlmsg_flags = NLM_F_REQUEST;
+    request.header.nlmsg_seq = 1;
+    request.route.rtm_family = AF_INET;
+    request.route.rtm_dst_len = 32;
+    auto* attribute = reinterpret_cast<rtattr*>(reinterpret_cast<char*>(&request) +
+                                                NLMSG_ALIGN(request.header.nlmsg_len));
+    attribute->rta_type = RTA_DST;
+    attribute->rta_len = RTA_LENGTH(sizeof address);
+    std::memcpy(RTA_DATA(attribute), &address, sizeof address);
+    request.header.nlmsg_len = NLMSG_ALIGN(request.header.nlmsg_len) + RTA_ALIGN(attribute->rta_len);
+    sockaddr_nl kernel{};
+    kernel.nl_family = AF_NETLINK;
+    ssize_t sent = sendto(fd, &request, request.header.nlmsg_len, 0,
+                          reinterpret_cast<sockaddr*>(&kernel), sizeof kernel);
+    return sent == static_cast<ssize_t>(request.header.nlmsg_len) ? 1 : 0;
+}
+
+RouteAnswer ReadRouteAnswer(char* buffer, int length) {
+    RouteAnswer answer;
+    for (auto* message = reinterpret_cast<nlmsghdr*>(buffer); NLMSG_OK(message, length);
+         message = NLMSG_NEXT(message, length)) {
+        if (message->nlmsg_type != RTM_NEWROUTE) continue;
+        auto* route = static_cast<rtmsg*>(NLMSG_DATA(message));
+        answer.found = 1;
+        answer.type = route->rtm_type;
+        int rest = static_cast<int>(RTM_PAYLOAD(message));
+        for (auto* attribute = RTM_RTA(route); RTA_OK(attribute, rest);
+             attribute = RTA_NEXT(attribute, rest)) {
+            if (attribute->rta_type == RTA_OIF)
+                std::memcpy(&answer.interfaceIndex, RTA_DATA(attribute), sizeof(int));
+            if (attribute->rta_type == RTA_GATEWAY)
+                std::memcpy(&answer.gateway, RTA_DATA(attribute), sizeof(uint32_t));
+        }
+        break;
+    }
+    return answer;
+}
+
+}  // namespace
+
+RouteAnswer LookupRoute(uint32_t address) {
+    RouteAnswer answer;
+    int fd = socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
+    if (fd < 0) return answer;
+    // The kernel answers at once; the bound only guards against a lost reply.
+    timeval wait{0, 500000};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    if (SendRouteRequest(fd, address)) {
+        alignas(nlmsghdr) char buffer[4096];
+        ssize_t length = recv(fd, buffer, sizeof buffer, 0);
+        if (length > 0) answer = ReadRouteAnswer(buffer, static_cast<int>(length));
+    }
+    close(fd);
+    return answer;
+}
+
+QString InterfaceName(int interfaceIndex) {
+    char name[IF_NAMESIZE + 1] = {};
+    if (interfaceIndex <= 0 || if_indextoname(static_cast<unsigned>(interfaceIndex), name) == nullptr)
+        return QString();
+    return QString::fromLocal8Bit(name);
+}
+
+QString DefaultRouteInterface() {
+    // The thread's own namespace, not the process's first thread's.
+    QFile table(QStringLiteral("/proc/thread-self/net/route"));
+    if (!table.open(QIODevice::ReadOnly | QIODevice::Text)) return QString();
+    QString best;
+    long bestMetric = -1;
+    table.readLine();  // column titles
+    while (!table.atEnd()) {
+        QStringList f = QString::fromLatin1(table.readLine()).split(QLatin1Char('\t'));
+        if (f.size() < 8) continue;
+        bool ok = true;
+        uint destination = f[1].toUInt(&ok, 16);
+        uint flags = f[3].toUInt(&ok, 16);
+        long metric = f[6].toLong();
+        uint mask = f[7].toUInt(&ok, 16);
+        if (destination != 0 || mask != 0 || (flags & RTF_UP) == 0) continue;
+        if (bestMetric < 0 || metric < bestMetric) {
+            best = f[0].trimmed();
+            bestMetric = metric;
+        }
+    }
+    return best;
+}
+
+QList<BroadcastInterface> BroadcastInterfaces() {
+    QList<BroadcastInterface> found;
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) return found;
+    for (ifaddrs* entry = list; entry != nullptr; entry = entry->ifa_next) {
+        if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_INET) continue;
+        unsigned flags = entry->ifa_flags;
+        if ((flags & IFF_UP) == 0 || (flags & IFF_BROADCAST) == 0 || (flags & IFF_LOOPBACK) != 0)
+            continue;
+        QString name = QString::fromLocal8Bit(entry->ifa_name);
+        bool seen = false;
+        for (const BroadcastInterface& known : found) seen = seen || known.name == name;
+        if (seen) continue;
+        BroadcastInterface item;
+        item.name = name;
+        item.address = reinterpret_cast<sockaddr_in*>(entry->ifa_addr)->sin_addr.s_addr;
+        found.append(item);
+    }
+    freeifaddrs(list);
+    return found;
+}

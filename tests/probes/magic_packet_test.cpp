@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include <errno.h>
+
+#include <vector>
+
+#include "probes/magic_packet.h"
+
+namespace {
+
+struct HexCase {
+    const char* text;
+    std::vector<unsigned char> bytes;
+};
+
+const HexCase kHexCases[] = {
+    {"D0:50:99:48:E1:9D", {0xD0, 0x50, 0x99, 0x48, 0xE1, 0x9D}},
+    {"d0:50:99:48:e1:9d", {0xD0, 0x50, 0x99, 0x48, 0xE1, 0x9D}},
+    {"D0-50-99-48-E1-9D", {0xD0, 0x50, 0x99, 0x48, 0xE1, 0x9D}},
+    {"D0509948E19D", {0xD0, 0x50, 0x99, 0x48, 0xE1, 0x9D}},
+    {"$ FF FF FF FF FF FF", {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
+    {"01:02:03:04:05", {0x01, 0x02, 0x03, 0x04, 0x05}},
+    {"01:02:03:04:05:06:07:08", {0x01, 0x02, 0x03, 0x04, 0x05, 0x06}},
+    {"A:B0", {0xB0}},          // the lone A goes with the ":" after it
+    {"ABC", {0xAB}},           // a pair can only begin before the last character
+    {"A", {}},
+    {"", {}},
+    {"xyz::--", {}},
+    {"1:23.45 6", {0x23, 0x45}},
+};
+
+TEST(ParseHexBytes, TakesPairsGreedilyAndKeepsAtMostSix) {
+    for (const HexCase& c : kHexCases) {
+        unsigned char dest[8];
+        std::fill(dest, dest + 8, 0xEE);
+        int stored = ParseHexBytes(dest, QString::fromLatin1(c.text));
+        ASSERT_EQ(stored, static_cast<int>(c.bytes.size())) << c.text;
+        EXPECT_EQ(std::vector<unsigned char>(dest, dest + stored), c.bytes) << c.text;
+        EXPECT_EQ(dest[stored], 0xEE) << c.text << ": wrote past the bytes it counted";
+    }
+}
+
+TEST(BuildMagicPacket, HoldsTheHeaderAndSixteenCopiesInOneHundredTwoBytes) {
+    unsigned char buffer[kMagicBufferBytes];
+    BuildMagicPacket(QStringLiteral("D0:50:99:48:E1:9D"), buffer);
+    const unsigned char mac[6] = {0xD0, 0x50, 0x99, 0x48, 0xE1, 0x9D};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(buffer[i], 0xFF);
+    for (int k = 0; k < 16; ++k)
+        for (int i = 0; i < 6; ++i) EXPECT_EQ(buffer[6 + 6 * k + i], mac[i]) << "copy " << k;
+    EXPECT_EQ(buffer[102], 0);
+}
+
+TEST(BuildMagicPacket, LeavesMissingBytesZeroAndDropsExtraPairs) {
+    unsigned char five[kMagicBufferBytes];
+    BuildMagicPacket(QStringLiteral("01:02:03:04:05"), five);
+    unsigned char eight[kMagicBufferBytes];
+    BuildMagicPacket(QStringLiteral("01:02:03:04:05:06:07:08"), eight);
+    unsigned char none[kMagicBufferBytes];
+    BuildMagicPacket(QStringLiteral("no pairs"), none);
+    for (int k = 0; k < 16; ++k) {
+        EXPECT_EQ(five[6 + 6 * k + 4], 0x05);
+        EXPECT_EQ(five[6 + 6 * k + 5], 0x00);
+        EXPECT_EQ(eight[6 + 6 * k + 5], 0x06);
+        EXPECT_EQ(eight[6 + 6 * k], 0x01);
+    }
+    EXPECT_EQ(eight[102], 0);
+    for (int i = 6; i < kMagicBufferBytes; ++i) EXPECT_EQ(none[i], 0) << i;
+}
+
+TEST(ErrnoWords, SaysTheCommonCausesPlainly) {
+    EXPECT_EQ(ErrnoWords(ENETUNREACH), QStringLiteral("network unreachable"));
+    EXPECT_EQ(ErrnoWords(EPERM), QStringLiteral("permission denied"));
+    EXPECT_EQ(ErrnoWords(ENODEV), QStringLiteral("no such network interface"));
+    QString other = ErrnoWords(EMSGSIZE);
+    ASSERT_FALSE(other.isEmpty());
+    EXPECT_TRUE(other[0].isLower());
+}
+
+}  // namespace

@@ -1,0 +1,432 @@
+// The probes against a real network stack: namespaces joined by veth pairs,
+// 198.51.100.0/24 only, with what went over the wire read back from a packet
+// socket on the far side.
+#include <gtest/gtest.h>
+
+#include <errno.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <memory>
+#include <set>
+
+#include "probes/adapter_check.h"
+#include "probes/address.h"
+#include "probes/magic_packet.h"
+#include "probes/ping_worker.h"
+#include "tests/probes/recording_window.h"
+#include "tests/probes/wire_tap.h"
+#include "tests/support/netns.h"
+
+namespace {
+
+const QString kMac = QStringLiteral("D0:50:99:48:E1:9D");
+const QString kBroadcast = QStringLiteral("255.255.255.255");
+const char* kSenderMac = "02:00:00:00:00:01";
+const char* kPeerMac = "02:00:0a:0b:0c:0d";
+
+std::vector<UdpDatagram> BroadcastsOf(const std::vector<Frame>& frames) {
+    std::vector<UdpDatagram> found;
+    for (const UdpDatagram& d : UdpDatagramsOf(frames))
+        if (d.destination == 0xFFFFFFFFu) found.push_back(d);
+    return found;
+}
+
+void ExpectMagicPayload(const std::vector<unsigned char>& payload) {
+    ASSERT_EQ(payload.size(), 102u);
+    const unsigned char mac[6] = {0xD0, 0x50, 0x99, 0x48, 0xE1, 0x9D};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(payload[static_cast<size_t>(i)], 0xFF);
+    for (size_t k = 0; k < 16; ++k)
+        EXPECT_TRUE(std::equal(mac, mac + 6, payload.begin() + static_cast<long>(6 + 6 * k))) << "copy " << k;
+}
+
+class ProbesOnTheWire : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!RunsAsRoot()) GTEST_SKIP() << "network namespace tests need root; run the suite as root";
+        sender_ = lab_.Add("s");
+        peer_ = lab_.Add("p");
+        ASSERT_FALSE(sender_.empty() || peer_.empty()) << "could not make network namespaces";
+        ASSERT_TRUE(Join(sender_, "zs0", "198.51.100.1/25", kSenderMac, peer_, "zp0", "198.51.100.2/25",
+                         kPeerMac));
+        ASSERT_TRUE(NetnsLab::Ip(sender_, "route add default via 198.51.100.2"));
+    }
+
+    static void Quieten(const std::string& ns) {
+        NetnsLab::Exec(ns, "sysctl -qw net.ipv6.conf.all.disable_ipv6=1");
+        NetnsLab::Exec(ns, "sysctl -qw net.ipv6.conf.default.disable_ipv6=1");
+    }
+
+    // A veth pair from `a` to `b`, both ends up with an address and a fixed MAC.
+    static bool Join(const std::string& a, const std::string& aName, const std::string& aAddress,
+                     const std::string& aMac, const std::string& b, const std::string& bName,
+                     const std::string& bAddress, const std::string& bMac) {
+        Quieten(a);
+        Quieten(b);
+        return NetnsLab::Ip(a, "link add " + aName + " address " + aMac + " type veth peer name " +
+                                   bName + " address " + bMac + " netns " + b) &&
+               NetnsLab::Ip(a, "addr add " + aAddress + " dev " + aName) &&
+               NetnsLab::Ip(b, "addr add " + bAddress + " dev " + bName) &&
+               NetnsLab::Ip(a, "link set " + aName + " up") && NetnsLab::Ip(b, "link set " + bName + " up");
+    }
+
+    NetnsLab lab_;
+    std::string sender_;
+    std::string peer_;
+};
+
+// ---- magic packet --------------------------------------------------------
+
+TEST_F(ProbesOnTheWire, PrivilegedWakeIsOneDatagramToPortZeroThatTsharkReads) {
+    WireTap tap(peer_, "zp0");
+    ASSERT_TRUE(tap.ok());
+    int sent = 0;
+    QString reason = QStringLiteral("unset");
+    {
+        NetnsEnter inside(sender_);
+        ASSERT_TRUE(inside.ok());
+        sent = SendMagicPacketVia(kMac, kBroadcast, 0, QStringLiteral("198.51.100.2"), &reason);
+    }
+    EXPECT_EQ(sent, 1);
+    EXPECT_EQ(reason, QString());
+    std::vector<Frame> frames = tap.Collect(300);
+    std::vector<UdpDatagram> wakes = BroadcastsOf(frames);
+    ASSERT_EQ(wakes.size(), 1u);
+    EXPECT_EQ(wakes[0].port, 0);
+    ExpectMagicPayload(wakes[0].payload);
+
+    if (RunQuiet("command -v tshark") != 0) GTEST_SKIP() << "tshark is not installed; wire bytes checked only";
+    char path[] = "/tmp/zf-wake-XXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    ASSERT_TRUE(WritePcap(path, frames));
+    std::string decoded =
+        RunOutput(std::string("tshark -r ") + path + " -Y wol -T fields -e wol.mac -e udp.dstport");
+    unlink(path);
+    EXPECT_EQ(decoded, "d0:50:99:48:e1:9d\t0\n");
+}
+
+TEST_F(ProbesOnTheWire, UnprivilegedWakeGoesToTheDiscardPort) {
+    WireTap tap(peer_, "zp0");
+    ASSERT_TRUE(tap.ok());
+    int sent = 0;
+    int rawRefused = 0;
+    ASSERT_TRUE(RunUnprivilegedIn(sender_, [&] {
+        int raw = socket(AF_INET, SOCK_RAW, IPPROTO_UDP);
+        rawRefused = raw < 0 ? 1 : 0;
+        if (raw >= 0) close(raw);
+        sent = SendMagicPacketVia(kMac, kBroadcast, 0, QStringLiteral("198.51.100.2"), nullptr);
+    })) << "could not drop CAP_NET_RAW";
+    ASSERT_EQ(rawRefused, 1) << "the thread still holds CAP_NET_RAW";
+    EXPECT_EQ(sent, 1);
+    std::vector<UdpDatagram> wakes = BroadcastsOf(tap.Collect(300));
+    ASSERT_EQ(wakes.size(), 1u);
+    EXPECT_EQ(wakes[0].port, 9);
+    ExpectMagicPayload(wakes[0].payload);
+}
+
+TEST_F(ProbesOnTheWire, WakeLeavesThroughTheInterfaceThatReachesTheServer) {
+    std::string third = lab_.Add("t");
+    ASSERT_FALSE(third.empty());
+    ASSERT_TRUE(Join(sender_, "zs1", "198.51.100.129/25", "02:00:00:00:01:01", third, "zt0",
+                     "198.51.100.130/25", "02:00:00:00:01:02"));
+    ASSERT_TRUE(NetnsLab::Ip(sender_, "route replace default via 198.51.100.130"));
+    WireTap near(peer_, "zp0");
+    WireTap far(third, "zt0");
+    ASSERT_TRUE(near.ok() && far.ok());
+
+    NetnsEnter inside(sender_);
+    ASSERT_TRUE(inside.ok());
+    EXPECT_EQ(ChooseWakeInterfaces(QStringLiteral("198.51.100.2")), QStringList{QStringLiteral("zs0")});
+    EXPECT_EQ(SendMagicPacketVia(kMac, kBroadcast, 0, QStringLiteral("198.51.100.2"), nullptr), 1);
+    EXPECT_EQ(BroadcastsOf(near.Collect(300)).size(), 1u);
+    EXPECT_EQ(BroadcastsOf(far.Collect(50)).size(), 0u) << "the packet also left by the default route";
+
+    // Without a valid server address the default route decides.
+    EXPECT_EQ(SendMagicPacketVia(kMac, kBroadcast, 0, QStringLiteral("not set"), nullptr), 1);
+    EXPECT_EQ(BroadcastsOf(far.Collect(300)).size(), 1u);
+    EXPECT_EQ(BroadcastsOf(near.Collect(50)).size(), 0u);
+}
+
+TEST_F(ProbesOnTheWire, WakeWithoutADefaultRouteGoesOutOnEveryInterface) {
+    std::string third = lab_.Add("t");
+    ASSERT_FALSE(third.empty());
+    ASSERT_TRUE(Join(sender_, "zs1", "198.51.100.129/25", "02:00:00:00:01:01", third, "zt0",
+                     "198.51.100.130/25", "02:00:00:00:01:02"));
+    ASSERT_TRUE(NetnsLab::Ip(sender_, "route del default"));
+    WireTap near(peer_, "zp0");
+    WireTap far(third, "zt0");
+    ASSERT_TRUE(near.ok() && far.ok());
+
+    NetnsEnter inside(sender_);
+    ASSERT_TRUE(inside.ok());
+    // What a plain broadcast socket gets here: the failure being mended.
+    int plain = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    int on = 1;
+    setsockopt(plain, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+    sockaddr_in everyone{};
+    everyone.sin_family = AF_INET;
+    everyone.sin_port = htons(9);
+    everyone.sin_addr.s_addr = INADDR_BROADCAST;
+    ssize_t plainSent = sendto(plain, "x", 1, 0, reinterpret_cast<sockaddr*>(&everyone), sizeof everyone);
+    int plainError = errno;
+    close(plain);
+    EXPECT_EQ(plainSent, -1);
+    EXPECT_EQ(plainError, ENETUNREACH);
+
+    QString reason;
+    EXPECT_EQ(SendMagicPacketVia(kMac, kBroadcast, 0, QString(), &reason), 1) << qPrintable(reason);
+    EXPECT_EQ(BroadcastsOf(near.Collect(300)).size(), 1u);
+    EXPECT_EQ(BroadcastsOf(far.Collect(100)).size(), 1u);
+}
+
+TEST_F(ProbesOnTheWire, WakeWithNoInterfaceSaysWhy) {
+    std::string lonely = lab_.Add("e");
+    ASSERT_FALSE(lonely.empty());
+    NetnsEnter inside(lonely);
+    ASSERT_TRUE(inside.ok());
+    QString reason;
+    EXPECT_EQ(SendMagicPacketVia(kMac, kBroadcast, 0, QStringLiteral("198.51.100.2"), &reason), 0);
+    EXPECT_EQ(reason, QStringLiteral("magic packet not sent: network unreachable"));
+}
+
+// ---- ping ------------------------------------------------------------------
+
+struct PingOutcome {
+    int32_t result = 0;
+    int32_t icmpUnavailable = 0;
+    int64_t elapsedMs = 0;
+    int64_t startMs = 0;  // how long StartPingThread held the caller
+    int thread = 0;
+};
+
+// Starts one worker and polls it as the check cycle does.
+PingOutcome PingAndPoll(const char* address, int32_t timeoutMs) {
+    auto request = std::make_unique<PingRequest>();
+    request->address = PackIPv4(QString::fromLatin1(address));
+    request->timeoutMs = timeoutMs;
+    PingOutcome outcome;
+    int64_t begin = WireTap::NowMs();
+    outcome.thread = StartPingThread(request.get());
+    outcome.startMs = WireTap::NowMs() - begin;
+    while (IsThreadRunning(outcome.thread) && WireTap::NowMs() - begin < timeoutMs + 3000) usleep(1000);
+    outcome.elapsedMs = WireTap::NowMs() - begin;
+    if (IsThreadRunning(outcome.thread)) {
+        request.release();  // the worker still writes to it
+        return outcome;
+    }
+    outcome.result = request->result.load();
+    outcome.icmpUnavailable = request->icmpUnavailable.load();
+    return outcome;
+}
+
+struct PathCase {
+    const char* name;
+    bool datagram;  // ping socket as an unprivileged user; else raw as root
+};
+
+class PingPaths : public ProbesOnTheWire, public ::testing::WithParamInterface<PathCase> {
+protected:
+    void SetUp() override {
+        ProbesOnTheWire::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        const char* range = GetParam().datagram ? "0 2147483647" : "1 0";
+        ASSERT_TRUE(NetnsLab::Exec(sender_, std::string("sysctl -qw net.ipv4.ping_group_range='") + range + "'"));
+    }
+
+    // Runs `work` in the sender namespace as the path needs, after checking
+    // that the path is the one the worker will take.
+    void OnPath(const std::function<void()>& work) {
+        auto checked = [&] {
+            IcmpKind kind = IcmpNone;
+            int fd = OpenIcmpSocket(&kind);
+            if (fd >= 0) close(fd);
+            EXPECT_EQ(kind, GetParam().datagram ? IcmpDatagram : IcmpRaw);
+            work();
+        };
+        if (GetParam().datagram) {
+            ASSERT_TRUE(RunUnprivilegedIn(sender_, checked)) << "could not drop CAP_NET_RAW";
+        } else {
+            NetnsEnter inside(sender_);
+            ASSERT_TRUE(inside.ok());
+            checked();
+        }
+    }
+};
+
+// Round trip of iputils ping on the same path, in ms (average), or -1.
+double IputilsAverageMs(const std::string& ns, const char* address) {
+    std::string out = RunOutput("ip netns exec " + ns + " ping -n -q -c 5 -i 0.2 -W 1 " + address);
+    size_t at = out.find("rtt min/avg/max/mdev = ");
+    if (at == std::string::npos) return -1;
+    size_t slash = out.find('/', at + 23);
+    return slash == std::string::npos ? -1 : std::atof(out.c_str() + slash + 1);
+}
+
+TEST_P(PingPaths, AnsweringPeerGivesARoundTripCloseToIputilsPing) {
+    WireTap tap(peer_, "zp0");
+    ASSERT_TRUE(tap.ok());
+    std::vector<int32_t> results;
+    OnPath([&] {
+        for (int i = 0; i < 5; ++i) results.push_back(PingAndPoll("198.51.100.2", 400).result);
+    });
+    ASSERT_EQ(results.size(), 5u);
+    for (int32_t r : results) EXPECT_GE(r, 1);
+    std::sort(results.begin(), results.end());
+    double reference = IputilsAverageMs(sender_, "198.51.100.2");
+    ASSERT_GT(reference, 0) << "iputils ping got no answer on the same path";
+    EXPECT_LE(results[2], std::max(1.0, reference) + 5) << "iputils ping: " << reference << " ms";
+
+    // On the wire: every echo of ours carried 8 payload bytes, n < 2^20, all different.
+    std::set<std::vector<unsigned char>> payloads;
+    int echoes = 0;
+    for (const Frame& frame : tap.Collect(100, 256)) {
+        size_t length = 0;
+        const unsigned char* ip = IpPacketOf(frame, &length);
+        if (ip == nullptr || ip[9] != 1) continue;
+        size_t header = static_cast<size_t>(ip[0] & 0x0F) * 4;
+        size_t total = static_cast<size_t>(ip[2] << 8 | ip[3]);
+        if (ip[header] != 8 || total - header - 8 != 8) continue;  // iputils sends 56 bytes
+        ++echoes;
+        std::vector<unsigned char> payload(ip + header + 8, ip + header + 16);
+        EXPECT_EQ(payload[2] & 0xF0, 0);
+        EXPECT_TRUE(std::all_of(payload.begin() + 3, payload.end(), [](unsigned char b) { return b == 0; }));
+        payloads.insert(payload);
+    }
+    EXPECT_EQ(echoes, 5);
+    EXPECT_EQ(payloads.size(), 5u) << "two echoes carried the same payload";
+}
+
+TEST_P(PingPaths, SilentPeerGivesMinusTwoWithinTheTimeOutWhileTheCallerGoesOn) {
+    ASSERT_TRUE(NetnsLab::Exec(peer_, "sysctl -qw net.ipv4.icmp_echo_ignore_all=1"));
+    OnPath([&] {
+        PingOutcome outcome = PingAndPoll("198.51.100.2", 400);
+        EXPECT_GE(outcome.thread, 1);
+        EXPECT_LT(outcome.startMs, 50) << "starting a worker held the caller";
+        EXPECT_EQ(outcome.result, -2);
+        EXPECT_GE(outcome.elapsedMs, 390);
+        EXPECT_LE(outcome.elapsedMs, 400 + 150);
+        EXPECT_FALSE(IsThreadRunning(outcome.thread));
+    });
+}
+
+TEST_P(PingPaths, UnreachableReportGivesMinusOne) {
+    // The peer routes for 198.51.100.192/26 but has no way there, so it
+    // answers with "host unreachable" quoting our echo.
+    ASSERT_TRUE(NetnsLab::Exec(peer_, "sysctl -qw net.ipv4.ip_forward=1"));
+    ASSERT_TRUE(NetnsLab::Ip(peer_, "route add unreachable 198.51.100.192/26"));
+    ASSERT_TRUE(NetnsLab::Ip(sender_, "route add 198.51.100.192/26 via 198.51.100.2"));
+    // And one the sender's own kernel refuses at once.
+    ASSERT_TRUE(NetnsLab::Ip(sender_, "route add unreachable 198.51.100.160/32"));
+    OnPath([&] {
+        PingOutcome far = PingAndPoll("198.51.100.200", 400);
+        EXPECT_EQ(far.result, -1);
+        EXPECT_LT(far.elapsedMs, 300);
+        EXPECT_EQ(PingAndPoll("198.51.100.160", 400).result, -1);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Sockets, PingPaths,
+                         ::testing::Values(PathCase{"Datagram", true}, PathCase{"Raw", false}),
+                         [](const ::testing::TestParamInfo<PathCase>& param) { return param.param.name; });
+
+TEST_F(ProbesOnTheWire, NoIcmpSocketAtAllIsReported) {
+    ASSERT_TRUE(NetnsLab::Exec(sender_, "sysctl -qw net.ipv4.ping_group_range='1 0'"));
+    PingRequest request;
+    request.address = PackIPv4(QStringLiteral("198.51.100.2"));
+    ASSERT_TRUE(RunUnprivilegedIn(sender_, [&] { PingWorker(&request); }));
+    EXPECT_EQ(request.result.load(), -2);
+    EXPECT_EQ(request.icmpUnavailable.load(), 1);
+}
+
+TEST_F(ProbesOnTheWire, ThreadNumbersCountUpAndEndedWorkersAreNotRunning) {
+    NetnsEnter inside(sender_);
+    ASSERT_TRUE(inside.ok());
+    EXPECT_FALSE(IsThreadRunning(0));
+    PingOutcome first = PingAndPoll("198.51.100.2", 400);
+    PingOutcome second = PingAndPoll("198.51.100.2", 400);
+    EXPECT_GE(first.thread, 1);
+    EXPECT_EQ(second.thread, first.thread + 1);
+    EXPECT_GE(first.result, 1);
+    EXPECT_FALSE(IsThreadRunning(first.thread));
+    EXPECT_FALSE(IsThreadRunning(second.thread));
+}
+
+// ---- ARP -------------------------------------------------------------------
+
+TEST_F(ProbesOnTheWire, ArpFindsThePeerAfterAPingAndOurOwnInterface) {
+    NetnsEnter inside(sender_);
+    ASSERT_TRUE(inside.ok());
+    ASSERT_GE(PingAndPoll("198.51.100.2", 400).result, 1);
+    EXPECT_EQ(ArpLookupMac(QStringLiteral("198.51.100.2")), QStringLiteral("02:00:0A:0B:0C:0D"));
+    EXPECT_EQ(ArpLookupMac(QStringLiteral("198.51.100.1")), QStringLiteral("02:00:00:00:00:01"));
+}
+
+TEST_F(ProbesOnTheWire, ArpPromptsTheKernelForAHostNotYetSeen) {
+    NetnsEnter inside(sender_);
+    ASSERT_TRUE(inside.ok());
+    EXPECT_EQ(ArpLookupMac(QStringLiteral("198.51.100.2")), QStringLiteral("02:00:0A:0B:0C:0D"));
+}
+
+TEST_F(ProbesOnTheWire, ArpOfAnAddressWithNoHostGivesEmptyTextWithinTheBound) {
+    WireTap tap(peer_, "zp0");
+    ASSERT_TRUE(tap.ok());
+    NetnsEnter inside(sender_);
+    ASSERT_TRUE(inside.ok());
+    int64_t begin = WireTap::NowMs();
+    EXPECT_EQ(ArpLookupMac(QStringLiteral("198.51.100.77")), QString());
+    EXPECT_LE(WireTap::NowMs() - begin, kArpPromptMs + 200);
+    bool asked = false;
+    for (const Frame& frame : tap.Collect(100))
+        asked = asked || (frame.size() >= 42 && frame[12] == 0x08 && frame[13] == 0x06 && frame[38] == 198 &&
+                          frame[39] == 51 && frame[40] == 100 && frame[41] == 77);
+    EXPECT_TRUE(asked) << "no ARP request for 198.51.100.77 went out";
+
+    // Beyond the link (via the gateway) there is nothing to ask for.
+    begin = WireTap::NowMs();
+    EXPECT_EQ(ArpLookupMac(QStringLiteral("198.51.100.200")), QString());
+    EXPECT_LT(WireTap::NowMs() - begin, 100);
+}
+
+// ---- adapter check ----------------------------------------------------------
+
+TEST_F(ProbesOnTheWire, AdapterCheckListsTheFirstTwentyOfTwentySixAddresses) {
+    for (int i = 10; i < 35; ++i)
+        ASSERT_TRUE(NetnsLab::Ip(sender_, "addr add 198.51.100." + std::to_string(i) + "/25 dev zs0"));
+    // An interface that is down holds an address that must not be listed.
+    ASSERT_TRUE(NetnsLab::Ip(sender_, "link add zx0 type veth peer name zx1"));
+    ASSERT_TRUE(NetnsLab::Ip(sender_, "addr add 198.51.100.99/25 dev zx0"));
+    NetnsEnter inside(sender_);
+    ASSERT_TRUE(inside.ok());
+
+    struct Case {
+        const char* pattern;
+        StepState step;
+        int led;
+    };
+    const Case cases[] = {
+        {"198.51.100.*", StepPassed, LedGreen}, {"198.51.*.*", StepPassed, LedGreen},
+        {"10.*.*.*", StepFailed, LedRed},       {"198.51.100.34", StepFailed, LedRed},
+        {"198", StepSkipped, LedYellow},        {"", StepSkipped, LedWhite},
+    };
+    QString shown;
+    RecordingWindow window;
+    for (const Case& c : cases) {
+        EXPECT_EQ(CheckAdapter(QString::fromLatin1(c.pattern), shown, window), c.step) << c.pattern;
+        EXPECT_EQ(window.leds.value(LedAdapter), c.led) << c.pattern;
+    }
+    const QString text = window.texts.value(InfoAdapter);
+    EXPECT_TRUE(text.startsWith(LocalHostName() + QLatin1Char(' '))) << qPrintable(text);
+    EXPECT_TRUE(text.contains(QStringLiteral(" 20 adapter(s)\r\n1 - 198.51.100.1 - 02:00:00:00:00:01\r\n"
+                                             "2 - 198.51.100.10 - 02:00:00:00:00:01\r\n")))
+        << qPrintable(text);
+    EXPECT_TRUE(text.endsWith(QStringLiteral("\r\n20 - 198.51.100.28 - 02:00:00:00:00:01"))) << qPrintable(text);
+    EXPECT_FALSE(text.contains(QStringLiteral("198.51.100.99")));
+    EXPECT_FALSE(text.contains(QStringLiteral("127.0.0.1 -")));
+    EXPECT_EQ(window.textWrites, 1) << "an unchanged list was written again";
+}
+
+}  // namespace

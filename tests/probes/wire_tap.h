@@ -1,0 +1,121 @@
+#pragma once
+// A packet socket on one interface of a test namespace: what really went over
+// the wire, as Ethernet frames.
+#include <arpa/inet.h>
+#include <linux/if_ether.h>
+#include <linux/if_packet.h>
+#include <net/if.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tests/support/netns.h"
+
+using Frame = std::vector<unsigned char>;
+
+class WireTap {
+public:
+    // Opens the tap on `interface` inside `ns` (needs CAP_NET_RAW).
+    WireTap(const std::string& ns, const std::string& interface) {
+        NetnsEnter inside(ns);
+        if (!inside.ok()) return;
+        fd_ = socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC, htons(ETH_P_ALL));
+        sockaddr_ll where{};
+        where.sll_family = AF_PACKET;
+        where.sll_protocol = htons(ETH_P_ALL);
+        where.sll_ifindex = static_cast<int>(if_nametoindex(interface.c_str()));
+        if (fd_ >= 0 && (where.sll_ifindex == 0 ||
+                         bind(fd_, reinterpret_cast<sockaddr*>(&where), sizeof where) != 0)) {
+            close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~WireTap() {
+        if (fd_ >= 0) close(fd_);
+    }
+    WireTap(const WireTap&) = delete;
+    WireTap& operator=(const WireTap&) = delete;
+    bool ok() const { return fd_ >= 0; }
+
+    // Frames that arrive within `waitMs` (at most `most` of them).
+    std::vector<Frame> Collect(int waitMs, size_t most = 64) {
+        std::vector<Frame> frames;
+        int64_t end = NowMs() + waitMs;
+        while (frames.size() < most) {
+            int64_t left = end - NowMs();
+            if (left <= 0) break;
+            pollfd watch{fd_, POLLIN, 0};
+            if (poll(&watch, 1, static_cast<int>(left)) <= 0) continue;
+            Frame frame(2048);
+            ssize_t got = recv(fd_, frame.data(), frame.size(), MSG_DONTWAIT);
+            if (got <= 0) continue;
+            frame.resize(static_cast<size_t>(got));
+            frames.push_back(frame);
+        }
+        return frames;
+    }
+
+    static int64_t NowMs() {
+        timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+// The IPv4 packet inside an Ethernet frame, or nullptr.
+inline const unsigned char* IpPacketOf(const Frame& frame, size_t* length) {
+    if (frame.size() < 14 + 20 || frame[12] != 0x08 || frame[13] != 0x00) return nullptr;
+    *length = frame.size() - 14;
+    return frame.data() + 14;
+}
+
+struct UdpDatagram {
+    uint32_t destination = 0;  // network byte order
+    int port = -1;
+    std::vector<unsigned char> payload;
+};
+
+// The UDP datagrams among the frames.
+inline std::vector<UdpDatagram> UdpDatagramsOf(const std::vector<Frame>& frames) {
+    std::vector<UdpDatagram> found;
+    for (const Frame& frame : frames) {
+        size_t length = 0;
+        const unsigned char* ip = IpPacketOf(frame, &length);
+        if (ip == nullptr || ip[9] != 17) continue;
+        size_t header = static_cast<size_t>(ip[0] & 0x0F) * 4;
+        if (length < header + 8) continue;
+        const unsigned char* udp = ip + header;
+        size_t udpLength = static_cast<size_t>(udp[4] << 8 | udp[5]);
+        if (udpLength < 8 || header + udpLength > length) continue;
+        UdpDatagram d;
+        std::copy(ip + 16, ip + 20, reinterpret_cast<unsigned char*>(&d.destination));
+        d.port = udp[2] << 8 | udp[3];
+        d.payload.assign(udp + 8, udp + udpLength);
+        found.push_back(d);
+    }
+    return found;
+}
+
+// Writes frames as a classic pcap file (Ethernet link type).
+inline bool WritePcap(const std::string& path, const std::vector<Frame>& frames) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) return false;
+    const uint32_t global[6] = {0xa1b2c3d4u, 0x00040002u, 0, 0, 65535, 1};
+    std::fwrite(global, sizeof global, 1, file);
+    for (const Frame& frame : frames) {
+        const uint32_t record[4] = {0, 0, static_cast<uint32_t>(frame.size()),
+                                    static_cast<uint32_t>(frame.size())};
+        std::fwrite(record, sizeof record, 1, file);
+        std::fwrite(frame.data(), 1, frame.size(), file);
+    }
+    return std::fclose(file) == 0;
+}
