@@ -63,6 +63,12 @@ QStringList SplitTokens(const QString& text) {
     return tokens;
 }
 
+QStringList ProgramParameters(int argc, char** argv) {
+    QStringList params;
+    for (int i = 1; i < argc && argv[i] != nullptr; ++i) params.append(QString::fromLocal8Bit(argv[i]));
+    return params;
+}
+
 QString JoinParameters(const QStringList& params) {
     QString line;
     for (const QString& param : params) {

@@ -54,6 +54,11 @@ QString StripTokenQuotes(const QString& token);
 // command lines stay linear.
 QStringList SplitTokens(const QString& text);
 
+// argv[1..argc-1] decoded from the locale's encoding (UTF-8). Call it before
+// QApplication is built: that constructor removes the arguments it
+// recognises (-platform, -style, -display and more) from argv.
+QStringList ProgramParameters(int argc, char** argv);
+
 // Joins the parameters, each without its double quotes, by spaces; an empty
 // parameter ends the list. The result is trimmed of spaces.
 QString JoinParameters(const QStringList& params);

@@ -85,6 +85,15 @@ TEST_F(Autorun, UnstorableTextKeepsTheOldEntry) {
     EXPECT_EQ(ReadFile(EntryFile()), before);
 }
 
+TEST_F(Autorun, BlockedFolderFailsWithoutHarm) {
+    WriteFile(temp_.config() + QStringLiteral("/autostart"), "not a folder");
+    EXPECT_EQ(StoreAutorunEntry(QStringLiteral("server 1.2.3.4")), -1);
+    EXPECT_EQ(ReadFile(temp_.config() + QStringLiteral("/autostart")), QByteArray("not a folder"));
+    QString data;
+    EXPECT_NE(ReadAutorunEntry(&data), 0);
+    EXPECT_EQ(RemoveAutorunEntry(), ENOTDIR);
+}
+
 // Files that are damaged or not ours read as "no entry", or as their data
 // where our key is there, and reading never changes them.
 TEST_F(Autorun, DamagedOrForeignFiles) {

@@ -281,3 +281,24 @@ TEST(CommandLine, LongLineParsesInLinearTime) {
     std::printf("[ figure ] 200000 tokens (%lld chars) parsed in %lld ms\n",
                 static_cast<long long>(params.join(u' ').size()), static_cast<long long>(ms));
 }
+
+TEST(CommandLine, HeadlessHooksWriteToTheStandardStreams) {
+    StderrParserHooks hooks(QStringLiteral("Help text\n"));
+    testing::internal::CaptureStderr();
+    hooks.ReportUnknown(QStringLiteral("foo"));
+    hooks.ReportUnknown(QStringLiteral("a\x1b[2Jb"));  // no raw escape sequence reaches the terminal
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Unknown parameter: foo\nUnknown parameter: a\\x1b[2Jb\n");
+    testing::internal::CaptureStdout();
+    hooks.ShowHelp();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Help text\n");
+    EXPECT_EQ(UnknownParameterTitle(), QStringLiteral("Zorbelfink v1.44 - ") + kProgramNotice);
+}
+
+TEST(CommandLine, ProgramParametersSkipTheProgramName) {
+    char prog[] = "zorbelfink";
+    char a[] = "server";
+    char b[] = "Gr\xC3\xBC\xC3\x9F" "e";
+    char* argv[] = {prog, a, b, nullptr};
+    EXPECT_EQ(ProgramParameters(3, argv), (QStringList{QStringLiteral("server"), QString::fromUtf8("Gr\xC3\xBC\xC3\x9F" "e")}));
+    EXPECT_TRUE(ProgramParameters(1, argv).isEmpty());
+}
