@@ -1,5 +1,5 @@
 #pragma once
-// Desktop entry files (freedesktop Desktop Entry Specification): the quoting
+// Desktop entry files (the freedesktop.org desktop entry standard): the quoting
 // of Exec arguments, the string escapes, and atomic writing. Typed text ends
 // up in these files, so every value goes through the quoting below and no
 // text can change what a launcher runs.
