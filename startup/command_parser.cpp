@@ -1,0 +1,94 @@
+// The keyword table and the corrections that follow it.
+#include <cstdint>
+
+#include "startup/command_line.h"
+#include "startup/number_text.h"
+#include "startup/numbers.h"
+
+namespace {
+
+using Apply = void (*)(Settings&, const QString& first, const QString& second);
+
+struct Keyword {
+    const char16_t* name;
+    int values;  // tokens consumed after the keyword, whatever they contain
+    Apply apply;
+};
+
+// Tested in this order; the first match wins.
+const Keyword kKeywords[] = {
+    {u"gui", 0, [](Settings& s, const QString&, const QString&) { s.configMode = 1; }},
+    {u"slow", 0, [](Settings& s, const QString&, const QString&) { s.slowMode = 1; }},
+    {u"retry", 1, [](Settings& s, const QString& v, const QString&) { s.retryMs = ConvertNumber(v); }},
+    {u"history", 0, [](Settings& s, const QString&, const QString&) { s.historyOn = 1; }},
+    {u"clear", 0, [](Settings& s, const QString&, const QString&) { s.clearHistory = 1; }},
+    {u"linger", 1, [](Settings& s, const QString& v, const QString&) { s.lingerMs = ConvertNumber(v); }},
+    {u"border", 1, [](Settings& s, const QString& v, const QString&) { s.borderStyle = ConvertNumber(v); }},
+    {u"window", 1, [](Settings& s, const QString& v, const QString&) { s.borderStyle = ConvertNumber(v); }},
+    {u"color", 2,
+     [](Settings& s, const QString& front, const QString& back) {
+         s.frontColor = ConvertNumber(front);
+         s.backColor = ConvertNumber(back);
+     }},
+    {u"black", 0,
+     [](Settings& s, const QString&, const QString&) {
+         s.frontColor = 0xFFFFFF;
+         s.backColor = 0;
+     }},
+    {u"adapter", 1, [](Settings& s, const QString& v, const QString&) { s.adapterPattern = v; }},
+    {u"adapter_ip", 1, [](Settings& s, const QString& v, const QString&) { s.adapterPattern = v; }},
+    {u"router", 1, [](Settings& s, const QString& v, const QString&) { s.routerAddress = v; }},
+    {u"router_ip", 1, [](Settings& s, const QString& v, const QString&) { s.routerAddress = v; }},
+    {u"server", 1, [](Settings& s, const QString& v, const QString&) { s.serverAddress = v; }},
+    {u"server_ip", 1, [](Settings& s, const QString& v, const QString&) { s.serverAddress = v; }},
+    {u"mac", 1, [](Settings& s, const QString& v, const QString&) { s.macAddress = v; }},
+    {u"server_mac", 1, [](Settings& s, const QString& v, const QString&) { s.macAddress = v; }},
+    {u"all", 0, [](Settings& s, const QString&, const QString&) { s.requireAll = 1; }},
+};
+
+QString TokenAt(const QStringList& tokens, qsizetype i) {
+    // A keyword at the end reads its missing values as empty tokens.
+    return i < tokens.size() ? StripTokenQuotes(tokens[i]) : QString();
+}
+
+// Handles the token at `i` and returns the index of the next unread token.
+qsizetype ParseToken(Settings& s, const QStringList& tokens, qsizetype i, ParserHooks& hooks) {
+    const QString token = TokenAt(tokens, i);
+    const QString key = token.toLower();
+    for (const Keyword& k : kKeywords) {
+        if (key != QStringView(k.name)) continue;
+        k.apply(s, k.values >= 1 ? TokenAt(tokens, i + 1) : QString(),
+                k.values >= 2 ? TokenAt(tokens, i + 2) : QString());
+        return i + 1 + k.values;
+    }
+    if (key == u"help" || key == u"?" || key == u"/?") {
+        hooks.ShowHelp();
+        s.configMode = 1;
+    } else {
+        hooks.ReportUnknown(token);
+    }
+    return i + 1;
+}
+
+void ApplyCorrections(Settings& s) {
+    s.pingTimeoutMs = LargerOf(50, s.pingTimeoutMs);
+    // In 64 bits: three ping time-outs must not overflow into a negative floor.
+    const int64_t floor = 3 * static_cast<int64_t>(s.pingTimeoutMs);
+    s.retryMs = LargerOf(floor > INT32_MAX ? INT32_MAX : static_cast<int32_t>(floor), s.retryMs);
+    s.retryMs = LargerOf(300, s.retryMs);
+    for (char16_t sep : {u'-', u';', u'.', u','}) s.macAddress.replace(QChar(sep), QChar(u':'));
+    s.macAddress = s.macAddress.toUpper();
+    s.commandLine.clear();
+    if (s.configMode == 1) s.slowMode = 1;
+}
+
+}  // namespace
+
+void ParseCommandLine(Settings& s, const QStringList& params, ParserHooks& hooks) {
+    s.commandLine = TakeCommandLine(params, hooks);
+    const QStringList tokens = SplitTokens(s.commandLine);
+    if (tokens.isEmpty()) s.configMode = 1;
+    qsizetype i = 0;
+    while (i < tokens.size()) i = ParseToken(s, tokens, i, hooks);
+    ApplyCorrections(s);
+}

@@ -1,0 +1,147 @@
+#include "startup/desktop_entry.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+
+// Characters that force an Exec argument into double quotes.
+bool IsReserved(QChar c) {
+    static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
+    return reserved.contains(c);
+}
+
+// Larger files are not ours; reading stops there.
+constexpr qint64 kMaxEntryBytes = 1 << 20;
+
+// True when `line` is "key = value" for `key`; `raw` gets the escaped value.
+bool ValueOfLine(QStringView line, const QString& key, QString* raw) {
+    if (!line.startsWith(key)) return false;
+    QStringView rest = line.mid(key.size());
+    while (!rest.isEmpty() && rest.front() == u' ') rest = rest.mid(1);
+    if (rest.isEmpty() || rest.front() != u'=') return false;
+    rest = rest.mid(1);
+    while (!rest.isEmpty() && rest.front() == u' ') rest = rest.mid(1);
+    *raw = rest.toString();
+    return true;
+}
+
+}  // namespace
+
+QString EscapeDesktopString(const QString& text) {
+    QString out;
+    out.reserve(text.size() + 8);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'\\') out += QStringLiteral("\\\\");
+        else if (c == u'\n') out += QStringLiteral("\\n");
+        else if (c == u'\t') out += QStringLiteral("\\t");
+        else if (c == u'\r') out += QStringLiteral("\\r");
+        else if (c == u' ' && (i == 0 || i == text.size() - 1)) out += QStringLiteral("\\s");
+        else out += c;
+    }
+    return out;
+}
+
+QString UnescapeDesktopString(const QString& raw) {
+    QString out;
+    out.reserve(raw.size());
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        const QChar c = raw[i];
+        if (c != u'\\' || i + 1 == raw.size()) {
+            out += c;
+            continue;
+        }
+        const QChar e = raw[++i];
+        if (e == u's') out += u' ';
+        else if (e == u'n') out += u'\n';
+        else if (e == u't') out += u'\t';
+        else if (e == u'r') out += u'\r';
+        else if (e == u'\\') out += u'\\';
+        else out += QString(c) + e;
+    }
+    return out;
+}
+
+QString QuoteExecArgument(const QString& arg) {
+    bool quote = arg.isEmpty();
+    for (QChar c : arg) quote = quote || IsReserved(c);
+    QString out;
+    if (quote) out += u'"';
+    for (QChar c : arg) {
+        if (quote && (c == u'"' || c == u'`' || c == u'$' || c == u'\\')) out += u'\\';
+        out += c;
+        // A field code never comes from typed text: every percent sign is literal.
+        if (c == u'%') out += u'%';
+    }
+    if (quote) out += u'"';
+    return out;
+}
+
+QString ExecValue(const QString& program, const QStringList& args) {
+    QString out = QuoteExecArgument(program);
+    for (const QString& a : args) out += u' ' + QuoteExecArgument(a);
+    return out;
+}
+
+bool FitsDesktopEntry(const QString& text) {
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if ((u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r') || u == 0x7f) return false;
+    }
+    // Lone surrogates would not survive the trip through UTF-8.
+    return QString::fromUtf8(text.toUtf8()) == text;
+}
+
+int WriteDesktopFile(const QString& path, const QList<DesktopKey>& keys, int executable) {
+    QByteArray body("[Desktop Entry]\n");
+    for (const DesktopKey& k : keys) {
+        if (!FitsDesktopEntry(k.value)) return -2;
+        body += k.name.toUtf8() + '=' + EscapeDesktopString(k.value).toUtf8() + '\n';
+    }
+    if (!QDir().mkpath(QFileInfo(path).absolutePath())) return -1;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return -1;
+    QFileDevice::Permissions mode = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                    QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    if (executable == 1) mode |= QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
+    if (file.write(body) != body.size() || !file.setPermissions(mode)) {
+        file.cancelWriting();
+        return -1;
+    }
+    return file.commit() ? 0 : -1;
+}
+
+int ReadDesktopKey(const QString& path, const QString& key, QString* value) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return -1;
+    const QString text = QString::fromUtf8(file.read(kMaxEntryBytes));
+    bool inGroup = false;
+    for (QStringView view : QStringView(text).split(u'\n')) {
+        const QString line = view.toString().trimmed();
+        if (line.startsWith(u'[')) {
+            inGroup = line == u"[Desktop Entry]";
+            continue;
+        }
+        if (!inGroup || line.startsWith(u'#')) continue;
+        QString raw;
+        if (!ValueOfLine(line, key, &raw)) continue;
+        *value = UnescapeDesktopString(raw);
+        return 0;
+    }
+    return -2;
+}
+
+QString HomeFolder() {
+    const QString home = qEnvironmentVariable("HOME");
+    return home.isEmpty() ? QDir::homePath() : home;
+}
+
+QString XdgConfigHome() {
+    const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    // The base-directory rules say a relative path is invalid and must be ignored.
+    if (config.startsWith(u'/')) return config;
+    return HomeFolder() + QStringLiteral("/.config");
+}
