@@ -1,0 +1,95 @@
+#include "history/history_line.h"
+
+#include "history/history_number.h"
+
+QStringView NextLine(QStringView text, qsizetype& pos) {
+    const qsizetype start = pos;
+    qsizetype end = start;
+    while (end < text.size() && text[end] != u'\r' && text[end] != u'\n') ++end;
+    pos = end;
+    if (pos < text.size() && text[pos] == u'\r') ++pos;
+    if (pos < text.size() && text[pos] == u'\n') ++pos;
+    return text.mid(start, end - start);
+}
+
+QStringView PieceOf(QStringView line, QStringView separator, int k) {
+    qsizetype start = 0;
+    for (int piece = 1; piece < k; ++piece) {
+        qsizetype at = line.indexOf(separator, start);
+        if (at < 0) return QStringView();
+        start = at + separator.size();
+    }
+    qsizetype end = line.indexOf(separator, start);
+    if (end < 0) end = line.size();
+    return line.mid(start, end - start);
+}
+
+namespace {
+
+// The date stamp is the first text of the file, where an editor may have put a
+// byte-order mark: marks there are dropped with the spaces, so a rewritten file
+// never starts with one and reads back the same.
+QString TrimDateStamp(QStringView field) {
+    qsizetype start = 0;
+    while (start < field.size() && (field[start] == u' ' || field[start] == QChar(0xFEFF))) {
+        ++start;
+    }
+    return TrimSpaces(field.mid(start));
+}
+
+// The latest run's line ends with " *". Whatever still ends in "*" after that
+// is taken off too, as the next reading would do, so a line reads back as it
+// was written.
+QString CommentOf(QStringView piece) {
+    QString comment = TrimSpaces(piece);
+    while (comment.endsWith(u'*')) comment = TrimSpaces(StripEnds(comment, 0, 2));
+    return comment;
+}
+
+// A negative count would make the update weights zero or negative.
+int32_t CountOf(QStringView field) {
+    int32_t count = ReadHistoryNumber(field);
+    return count < 0 ? 0 : count;
+}
+
+}  // namespace
+
+HistoryRecord ParseHistoryLine(QStringView line) {
+    const QStringView comma = u",";
+    HistoryRecord record;
+    record.dateStamp = TrimDateStamp(PieceOf(line, comma, 1));
+    record.serverName = TrimSpaces(PieceOf(line, comma, 2));
+    record.serverAddress = TrimSpaces(PieceOf(line, comma, 3));
+    record.macAddress = TrimSpaces(PieceOf(line, comma, 4));
+    record.wakeCount = CountOf(PieceOf(line, comma, 5));
+    record.warmAverageMs = ReadHistoryNumber(PieceOf(line, comma, 6));
+    record.overallAverageMs = ReadHistoryNumber(PieceOf(line, comma, 7));
+    record.coldAverageMs = ReadHistoryNumber(PieceOf(line, comma, 8));
+    record.comment = CommentOf(PieceOf(line, u" , ", 9));
+    return record;
+}
+
+namespace {
+
+// Names come from reverse lookups and addresses from the command line: a line
+// end or a comma inside one would split the record or shift its columns, so
+// they are written as spaces.
+QString CleanField(const QString& text, bool commaToo) {
+    QString clean = text;
+    for (QChar& c : clean) {
+        if (c == u'\r' || c == u'\n' || (commaToo && c == u',')) c = u' ';
+    }
+    return clean;
+}
+
+}  // namespace
+
+QString FormatHistoryLine(const HistoryRecord& record) {
+    const QString sep = QStringLiteral(" , ");
+    return CleanField(record.dateStamp, true) + sep + CleanField(record.serverName, true) + sep +
+           CleanField(record.serverAddress, true) + sep + CleanField(record.macAddress, true) +
+           sep + QString::number(record.wakeCount) + sep + QString::number(record.warmAverageMs) +
+           sep + QString::number(record.overallAverageMs) + sep +
+           QString::number(record.coldAverageMs) + sep + CleanField(record.comment, false) +
+           QStringLiteral("\r\n");
+}

@@ -1,0 +1,129 @@
+#include "history/wake_class.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+#include "startup/tick.h"
+#include "ui/window_port.h"
+
+namespace {
+
+constexpr double kBandFactor = 1.3;
+constexpr int64_t kProgressScale = 920;
+constexpr int64_t kLateStepMs = 180;
+constexpr int64_t kProgressFull = 1000;
+constexpr int64_t kWeightCap = 10;
+
+// The LED changes only on the step from the state just before.
+void StepPrediction(PredictionState& state, PredictionState from, PredictionState to, int image,
+                    WindowPort& window) {
+    if (state != from) return;
+    state = to;
+    window.SetLed(LedHistory, image);
+}
+
+struct Averages {
+    int64_t warm, overall, cold;
+};
+
+// The update rules of each class, on the values from before the update. All
+// products are taken in 64 bits: an average near 2^31 times the weight does not
+// fit in 32, while every weighted mean of 32-bit values does.
+QString ClassifyOn(int64_t t, int64_t n, const WakeStats& old, Averages& a) {
+    const int64_t w = a.warm, o = a.overall, c = a.cold;
+    if (t < kHotLimitMs) return kBootHot;
+    if (t < ScaleRounded(old.warmAverageMs, 0.95)) {
+        a.warm = (w * n + 4 * t) / (n + 4);
+        a.overall = (o * n + t) / (n + 1);
+        return kBootWarmWarm;
+    }
+    if (t < (w + c + o) / 3) {
+        a.warm = (w * n + t) / (n + 1);
+        a.cold = (2 * c * n + t) / (2 * n + 1);
+        a.overall = (o * n + t) / (n + 1);
+        return kBootWarm;
+    }
+    if (t < ScaleRounded(old.coldAverageMs, 1.05)) {
+        a.warm = (2 * w * n + t) / (2 * n + 1);
+        a.cold = (c * n + t) / (n + 1);
+        a.overall = (o * n + t) / (n + 1);
+        return kBootCold;
+    }
+    if (t >= kFailLimitMs) return kBootFail;
+    a.cold = (c * n + 4 * t) / (n + 4);
+    a.overall = (o * n + t) / (n + 1);
+    return kBootColdCold;
+}
+
+}  // namespace
+
+int64_t ScaleRounded(int32_t value, double factor) {
+    const double product = static_cast<double>(value) * factor;
+    double whole = std::floor(product);
+    const double rest = product - whole;
+    if (rest > 0.5 || (rest == 0.5 && std::fmod(whole, 2.0) != 0.0)) whole += 1.0;
+    return static_cast<int64_t>(whole);
+}
+
+int PredictionApplies(const WakeStats& stats) {
+    return stats.warmAverageMs > 0 && stats.coldAverageMs > 0 ? 1 : 0;
+}
+
+int32_t UpdatePrediction(int32_t elapsedMs, const WakeStats& stats, PredictionState& state,
+                         WindowPort& window) {
+    if (!PredictionApplies(stats)) return 0;
+    // 64 bits: e × 920 leaves the 32-bit range after about 39 minutes.
+    const int64_t e = elapsedMs;
+    int64_t bar = kProgressFull;
+    if (e < ScaleRounded(stats.warmAverageMs, kBandFactor)) {
+        StepPrediction(state, PredictionNone, PredictionWarm, LedGreen, window);
+        bar = e * kProgressScale / stats.warmAverageMs;
+    } else if (e < ScaleRounded(stats.coldAverageMs, kBandFactor)) {
+        StepPrediction(state, PredictionWarm, PredictionCold, LedYellow, window);
+        bar = e * kProgressScale / stats.coldAverageMs;
+    } else if (e < kFailLimitMs) {
+        StepPrediction(state, PredictionCold, PredictionLate, LedRed, window);
+        bar = e / kLateStepMs;
+    } else {
+        StepPrediction(state, PredictionLate, PredictionFailed, LedCyan, window);
+    }
+    return static_cast<int32_t>(std::clamp<int64_t>(bar, 0, kProgressFull));
+}
+
+QString ClassifyWake(int32_t wakeTimeMs, WakeStats& stats) {
+    // A negative count read from elsewhere would make n + 1 or n + 4 zero.
+    int32_t count = std::max(stats.wakeCount, 0);
+    if (count < INT32_MAX) ++count;
+    stats.wakeCount = count;
+    const int64_t n = std::min<int64_t>(kWeightCap, count);
+
+    Averages a{stats.warmAverageMs, stats.overallAverageMs, stats.coldAverageMs};
+    const QString bootClass = ClassifyOn(wakeTimeMs, n, stats, a);
+    a.warm = std::min(a.warm, a.overall);
+    a.cold = std::max(a.cold, a.overall);
+    stats.warmAverageMs = static_cast<int32_t>(a.warm);
+    stats.overallAverageMs = static_cast<int32_t>(a.overall);
+    stats.coldAverageMs = static_cast<int32_t>(a.cold);
+    return bootClass;
+}
+
+QString ClassifyAndRecord(int32_t startTick, const QString& dateStamp, const Settings& settings,
+                          const QString& serverName, WakeStats& stats, HistoryStore& store,
+                          int32_t& wakeTimeMs) {
+    wakeTimeMs = TickElapsed(TickNow(), startTick);
+    const QString bootClass = ClassifyWake(wakeTimeMs, stats);
+    HistoryRecord record;
+    record.dateStamp = dateStamp;
+    record.serverName = serverName;
+    record.serverAddress = settings.serverAddress;
+    record.macAddress = settings.macAddress;
+    record.wakeCount = stats.wakeCount;
+    record.overallAverageMs = stats.overallAverageMs;
+    record.coldAverageMs = stats.coldAverageMs;
+    record.warmAverageMs = stats.warmAverageMs;
+    record.comment = QString::number(wakeTimeMs) + QLatin1Char(' ') + bootClass +
+                     QStringLiteral(" *");
+    AddHistoryRecord(store, record);
+    return bootClass;
+}

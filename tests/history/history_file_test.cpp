@@ -1,0 +1,360 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <csignal>
+
+#include "history/history_file.h"
+#include "history/history_line.h"
+#include "history/history_number.h"
+#include "history/wake_class.h"
+#include "tests/history/history_test_util.h"
+#include "tests/support/fake_clock.h"
+
+namespace {
+
+const QString kServer = QStringLiteral("192.168.0.6");
+
+HistoryRecord ExampleRecord() {
+    HistoryRecord r;
+    r.dateStamp = QStringLiteral("02/03/2024 07:05:03");
+    r.serverName = QStringLiteral("unresolved");
+    r.serverAddress = kServer;
+    r.macAddress = QStringLiteral("01:23:45:67:89:AB");
+    r.wakeCount = 12;
+    r.warmAverageMs = 9850;
+    r.overallAverageMs = 24100;
+    r.coldAverageMs = 41000;
+    r.comment = QStringLiteral("15234 warm *");
+    return r;
+}
+
+QStringList AddressesOf(const HistoryStore& store) {
+    QStringList addresses;
+    for (int i = 1; i <= store.recordCount; ++i) addresses << store.records[i].serverAddress;
+    return addresses;
+}
+
+// Sets an environment variable for the life of the object.
+struct EnvGuard {
+    EnvGuard(const char* name, const QByteArray& value)
+        : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {
+        qputenv(name, value);
+    }
+    ~EnvGuard() {
+        if (had_) qputenv(name_, old_);
+        else qunsetenv(name_);
+    }
+    const char* name_;
+    bool had_;
+    QByteArray old_;
+};
+
+class HistoryFileTest : public ::testing::Test {
+protected:
+    QString PathOf(const char* name) { return dir.filePath(QLatin1String(name)); }
+    QTemporaryDir dir;
+};
+
+}  // namespace
+
+TEST_F(HistoryFileTest, WritesTheExactLineFormat) {
+    HistoryStore store;
+    AddHistoryRecord(store, ExampleRecord());
+    HistoryRecord negative = ExampleRecord();
+    negative.serverAddress = QStringLiteral("10.0.0.2");
+    negative.serverName.clear();
+    negative.warmAverageMs = -5;
+    AddHistoryRecord(store, negative);
+    const QString path = PathOf("zorbelfink.his");
+    ASSERT_EQ(SaveHistory(path, store), 1);
+    EXPECT_EQ(ReadBytes(path),
+              QByteArray("02/03/2024 07:05:03 ,  , 10.0.0.2 , 01:23:45:67:89:AB , 12 , -5 , 24100 "
+                         ", 41000 , 15234 warm *\r\n"
+                         "02/03/2024 07:05:03 , unresolved , 192.168.0.6 , 01:23:45:67:89:AB , 12 "
+                         ", 9850 , 24100 , 41000 , 15234 warm *\r\n"));
+}
+
+TEST_F(HistoryFileTest, KeepsOthersSortedAndMarksOnlyTheNewLine) {
+    const QString path = PathOf("zorbelfink.his");
+    WriteBytes(path,
+               "01/01/2024 10:00:00 , a , 192.168.0.10 , 11:11:11:11:11:11 , 3 , 1 , 2 , 3 , 900 hot\r\n"
+               "01/01/2024 10:00:00 , mine ,   192.168.0.6   , 22:22:22:22:22:22 , 24 , 9000 , 24000 , 41000 , 1 warm\r\n"
+               "01/01/2024 10:00:00 , b , 10.0.0.2 , 33:33:33:33:33:33 , 4 , 5 , 6 , 7 , 15234 warm *\r\n");
+    WakeStats stats;
+    QString name;
+    HistoryStore store;
+    LoadHistory(path, kServer, stats, name, store);
+    // The padded line is the server's: fields 6, 7, 8 are warm, overall, cold.
+    EXPECT_EQ(name, QStringLiteral("mine"));
+    EXPECT_EQ(stats.wakeCount, 24);
+    EXPECT_EQ(stats.warmAverageMs, 9000);
+    EXPECT_EQ(stats.overallAverageMs, 24000);
+    EXPECT_EQ(stats.coldAverageMs, 41000);
+    EXPECT_EQ(AddressesOf(store), QStringList({"192.168.0.10", "10.0.0.2"}));
+    EXPECT_EQ(store.records[2].comment, QStringLiteral("15234 warm"));
+    EXPECT_EQ(store.records[1].warmAverageMs, 1);
+    EXPECT_EQ(store.records[1].coldAverageMs, 3);
+
+    FakeClock clock;
+    Settings settings;
+    settings.serverAddress = kServer;
+    settings.macAddress = QStringLiteral("22:22:22:22:22:22");
+    const int32_t start = clock.Now();
+    clock.Advance(15234);
+    int32_t wakeTimeMs = 0;
+    ClassifyAndRecord(start, QStringLiteral("02/03/2024 07:05:03"), settings, name, stats, store,
+                      wakeTimeMs);
+    ASSERT_EQ(SaveHistory(path, store), 1);
+    const QList<QByteArray> lines = ReadBytes(path).split('\n');
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_TRUE(lines[0].startsWith("01/01/2024 10:00:00 , b , 10.0.0.2 ,"));
+    EXPECT_TRUE(lines[0].endsWith(" , 15234 warm\r"));
+    EXPECT_TRUE(lines[1].endsWith(" , 192.168.0.10 , 11:11:11:11:11:11 , 3 , 1 , 2 , 3 , 900 hot\r"));
+    EXPECT_EQ(lines[2], QByteArray("02/03/2024 07:05:03 , mine , 192.168.0.6 , 22:22:22:22:22:22 "
+                                   ", 25 , 9566 , 23203 , 39773 , 15234 warm *\r"));
+    EXPECT_EQ(lines[3], QByteArray());
+}
+
+TEST_F(HistoryFileTest, MatchingNeedsSpacesOnlyAndTheLastMatchWins) {
+    const QString path = PathOf("zorbelfink.his");
+    WriteBytes(path,
+               "d , first , 192.168.0.6 , m , 1 , 100 , 200 , 300 , c\n"
+               "d , tab , \t192.168.0.6 , m , 2 , 1 , 2 , 3 , c\n"
+               "d , last , 192.168.0.6 , m , 5 , 400 , 500 , 600 , c\n");
+    WakeStats stats;
+    QString name;
+    HistoryStore store;
+    LoadHistory(path, kServer, stats, name, store);
+    EXPECT_EQ(name, QStringLiteral("last"));
+    EXPECT_EQ(stats.wakeCount, 5);
+    EXPECT_EQ(stats.warmAverageMs, 400);
+    ASSERT_EQ(store.recordCount, 1);
+    EXPECT_EQ(store.records[1].serverAddress, QStringLiteral("\t192.168.0.6"));
+    EXPECT_EQ(store.records[1].serverName, QStringLiteral("tab"));
+}
+
+TEST_F(HistoryFileTest, ReadsEveryKindOfLineEnd) {
+    struct Case {
+        QByteArray bytes;
+        QStringList addresses;
+    };
+    const Case cases[] = {
+        {"a,b,A\r\na,b,B\r\n", {"A", "B"}},
+        {"a,b,A\na,b,B\n", {"A", "B"}},
+        {"a,b,A\ra,b,B\r", {"A", "B"}},
+        {"a,b,A\r\na,b,B", {"A", "B"}},
+        {"a,b,A\n\ra,b,B", {"A", "", "B"}},
+        {"a,b,A\r\r\na,b,B", {"A", "", "B"}},
+        {"\r\n", {""}},
+        {"a,b,A\n\n", {"A", ""}},
+    };
+    const QString path = PathOf("zorbelfink.his");
+    for (const Case& c : cases) {
+        WriteBytes(path, c.bytes);
+        WakeStats stats;
+        QString name;
+        HistoryStore store;
+        LoadHistory(path, QStringLiteral("none"), stats, name, store);
+        EXPECT_EQ(AddressesOf(store), c.addresses) << c.bytes.toStdString();
+    }
+}
+
+TEST_F(HistoryFileTest, ZeroLengthFileExistsAndIsReplacedByOneLine) {
+    const QString path = PathOf("zorbelfink.his");
+    WriteBytes(path, QByteArray());
+    EXPECT_EQ(FileExists(path), 1);
+    WakeStats stats;
+    QString name = QStringLiteral("kept");
+    HistoryStore store;
+    LoadHistory(path, kServer, stats, name, store);
+    EXPECT_EQ(store.recordCount, 0);
+    EXPECT_EQ(stats.coldAverageMs, 40000);
+    EXPECT_EQ(name, QStringLiteral("kept"));
+    AddHistoryRecord(store, ExampleRecord());
+    ASSERT_EQ(SaveHistory(path, store), 1);
+    EXPECT_EQ(ReadBytes(path).count('\n'), 1);
+}
+
+TEST_F(HistoryFileTest, FileExistsNamesFilesOnly) {
+    WriteBytes(PathOf("plain"), "x");
+    QDir(dir.path()).mkdir(QStringLiteral("folder"));
+    EXPECT_EQ(FileExists(PathOf("plain")), 1);
+    EXPECT_EQ(FileExists(PathOf("folder")), 0);
+    EXPECT_EQ(FileExists(PathOf("missing")), 0);
+    EXPECT_EQ(FileExists(PathOf("plain") + QStringLiteral("/zorbelfink.his")), 0);
+    EXPECT_EQ(FileExists(QString()), 0);
+}
+
+TEST_F(HistoryFileTest, PathIsBesideAWritableProgramElseInTheStateFolder) {
+    // Never the real home folder.
+    const EnvGuard home("HOME", dir.path().toUtf8());
+    const EnvGuard state("XDG_STATE_HOME", PathOf("state").toUtf8());
+    const QString program = PathOf("zorbelfink");
+    EXPECT_EQ(HistoryFilePath(program), PathOf("zorbelfink.his"));
+
+    // A folder that does not exist stands for a read-only one, for root too.
+    const QString absent = PathOf("absent/zorbelfink");
+    EXPECT_EQ(HistoryFilePath(absent), PathOf("state/zorbelfink/zorbelfink.his"));
+    EXPECT_EQ(HistoryFilePath(QString()), PathOf("state/zorbelfink/zorbelfink.his"));
+    // A relative XDG_STATE_HOME is ignored.
+    qputenv("XDG_STATE_HOME", "relative/state");
+    const QString path = HistoryFilePath(absent);
+    EXPECT_EQ(path, PathOf(".local/state/zorbelfink/zorbelfink.his"));
+
+    // Saving creates the missing state folders, private to the user.
+    HistoryStore store;
+    AddHistoryRecord(store, ExampleRecord());
+    ASSERT_EQ(SaveHistory(path, store), 1);
+    EXPECT_EQ(FileExists(path), 1);
+    struct stat info {};
+    ASSERT_EQ(stat(QFile::encodeName(PathOf(".local/state/zorbelfink")).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+    if (geteuid() != 0) {
+        const QString locked = PathOf("locked");
+        QDir(dir.path()).mkdir(QStringLiteral("locked"));
+        chmod(QFile::encodeName(locked).constData(), 0555);
+        EXPECT_NE(HistoryFilePath(locked + QStringLiteral("/zorbelfink")),
+                  locked + QStringLiteral("/zorbelfink.his"));
+        chmod(QFile::encodeName(locked).constData(), 0755);
+    }
+}
+
+TEST_F(HistoryFileTest, FailedWriteLeavesTheOldFileWhole) {
+    const QString path = PathOf("zorbelfink.his");
+    const QByteArray old = "old , line , 10.0.0.9 , m , 1 , 2 , 3 , 4 , 5 hot\r\n";
+    WriteBytes(path, old);
+    HistoryStore store;
+    HistoryRecord big = ExampleRecord();
+    big.comment = QString(200000, QLatin1Char('x'));
+    AddHistoryRecord(store, big);
+
+    // A file size limit makes the write fail part way, as a full disk would,
+    // and works for root as well.
+    struct rlimit saved {};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    struct rlimit small = saved;
+    small.rlim_cur = 4096;
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &small);
+    const int result = SaveHistory(path, store);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(ReadBytes(path), old);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"zorbelfink.his"}));
+}
+
+TEST(HistoryText, DateStamp) {
+    struct tm date {};
+    date.tm_mday = 2;
+    date.tm_mon = 2;
+    date.tm_year = 124;
+    date.tm_hour = 7;
+    date.tm_min = 5;
+    date.tm_sec = 3;
+    EXPECT_EQ(FormatDateStamp(date, QStringLiteral("/")), QStringLiteral("02/03/2024 07:05:03"));
+    EXPECT_EQ(FormatDateStamp(date, QStringLiteral("-")), QStringLiteral("02-03-2024 07:05:03"));
+    EXPECT_EQ(FormatDateStamp(date, QStringLiteral("")), QStringLiteral("02032024 07:05:03"));
+    date.tm_hour = 23;
+    date.tm_year = 5;
+    EXPECT_EQ(FormatDateStamp(date, QStringLiteral("/")), QStringLiteral("02/03/1905 23:05:03"));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d$"))
+                    .match(NowDateStamp())
+                    .hasMatch());
+}
+
+TEST(HistoryText, StripEndsAndTrimming) {
+    struct Case {
+        const char* text;
+        int32_t fromStart, fromEnd;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"15234 warm *", 0, 2, "15234 warm"}, {"abcd", 1, 1, "bc"}, {"abc", 1, 2, ""},
+        {"abc", 0, 0, "abc"},                 {"", 0, 0, ""},       {"ab", 2, 0, ""},
+        {"abc", -4, 1, "ab"},                 {"abc", INT32_MAX, INT32_MAX, ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(StripEnds(QString::fromUtf8(c.text), c.fromStart, c.fromEnd),
+                  QString::fromUtf8(c.result))
+            << c.text << " " << c.fromStart << " " << c.fromEnd;
+    }
+    EXPECT_EQ(TrimSpaces(u"  \t a \t  "), QStringLiteral("\t a \t"));
+    EXPECT_EQ(TrimSpaces(u"    "), QString());
+}
+
+TEST(HistoryText, NumbersFollowTheCommandLineRules) {
+    struct Case {
+        const char* text;
+        int32_t value;
+    };
+    const Case cases[] = {
+        {" 12 ", 12},
+        {"\t -5", -5},
+        {"+7", 7},
+        {"$FF", 255},
+        {"$ffffff", 16777215},
+        {"%101", 5},
+        {"-$10", -16},
+        {"1500ms", 1500},
+        {"abc", 0},
+        {"", 0},
+        {"-", 0},
+        {"1 2", 1},
+        {"$FFFFFFFF", -1},
+        {"4294967296", 0},
+        {"2147483648", INT32_MIN},
+        {"1234567890123456789012345678901234567890", -834729262},
+        {"-99999999999999999999", -1661992959},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ReadHistoryNumber(QString::fromUtf8(c.text)), c.value) << c.text;
+    }
+}
+
+TEST(HistoryText, MarkerAndOddCommentsReadBackAsWritten) {
+    struct Case {
+        const char* line;
+        const char* comment;
+    };
+    const Case cases[] = {
+        {"d , n , a , m , 1 , 2 , 3 , 4 , 15234 warm *", "15234 warm"},
+        // The comment is the ninth piece of the " , " cut only.
+        {"d,n,a,m,1,2,3,4 , 15234 warm *", ""},
+        {"d , n , a , m , 1 , 2 , 3 , 4 , 1500 hot", "1500 hot"},
+        {"d , n , a , m , 1 , 2 , 3 , 4 ,  x  *", "x"},
+        {"d , n , a , m , 1 , 2 , 3 , 4 , a ***", "a"},
+        {"d , n , a , m , 1 , 2 , 3 , 4 , *", ""},
+        {"d , n , a , m , 1 , 2 , 3 , 4 , , x", ", x"},
+        {"d , n , a , m , 1 , 2 , 3 , 4 , c , more", "c"},
+        {"d,n,a,m,1,2,3,4,c", ""},
+    };
+    for (const Case& c : cases) {
+        const HistoryRecord r = ParseHistoryLine(QString::fromUtf8(c.line));
+        EXPECT_EQ(r.comment, QString::fromUtf8(c.comment)) << c.line;
+        QString again = FormatHistoryLine(r);
+        again.chop(2);
+        EXPECT_EQ(ParseHistoryLine(again), r) << c.line;
+    }
+}
+
+TEST(HistoryText, WrittenFieldsCannotSplitTheLine) {
+    HistoryRecord r = ExampleRecord();
+    r.serverName = QStringLiteral("evil\r\n1,2,3");
+    r.comment = QStringLiteral("12\nhot");
+    const QString line = FormatHistoryLine(r);
+    EXPECT_EQ(line.count(QLatin1Char('\n')), 1);
+    EXPECT_TRUE(line.endsWith(QStringLiteral("\r\n")));
+    const HistoryRecord back = ParseHistoryLine(QStringView(line).chopped(2));
+    EXPECT_EQ(back.serverName, QStringLiteral("evil  1 2 3"));
+    EXPECT_EQ(back.serverAddress, kServer);
+    EXPECT_EQ(back.coldAverageMs, 41000);
+    EXPECT_EQ(back.comment, QStringLiteral("12 hot"));
+}
