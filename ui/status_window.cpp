@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -109,6 +110,7 @@ QWidget* MakeGadget(const GadgetSpec& g, QWidget* parent, StatusWindow* owner) {
         case KindEdit: {
             auto* edit = new GadgetEdit(owner, g.gadget, parent);
             edit->setText(g.text);
+            edit->setCursorPosition(0);  // show a long entry from its start
             return edit;
         }
         case KindButton:
@@ -148,6 +150,19 @@ QPoint CentredOrigin(QSize frame, const QRect& screen) {
     return screen.topLeft() + QPoint(x, y);
 }
 
+QFont FittingFont(const QFont& base, const QStringList& texts, int width, int lineHeight) {
+    QFont font = base;
+    const double minimum = 7.0;
+    for (double size = base.pointSizeF(); size >= minimum; size -= 0.5) {
+        font.setPointSizeF(size);
+        const QFontMetrics metrics(font);
+        bool fits = metrics.height() <= lineHeight;
+        for (const QString& text : texts) fits = fits && metrics.horizontalAdvance(text) <= width;
+        if (fits) return font;
+    }
+    return font;
+}
+
 QColor ColourFromBgr(int32_t bgr) {
     return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
 }
@@ -160,6 +175,14 @@ StatusWindow::StatusWindow(const Settings& settings, int autorunExists, bool sho
                            QStringLiteral(" - ") + kProgramNotice);
     frame_->setWindowIcon(ProgramIcon());
     frame_->setFixedSize(kClientWidth, LayoutHeight(settings.configMode));
+    // The captions and a full MAC address must fit their 100-pixel boxes.
+    const QStringList fixedTexts = {
+        QStringLiteral("Adapter (local IP)"), QStringLiteral("Router IP address"),
+        QStringLiteral("Server IP address"),  QStringLiteral("Retry time (msec)"),
+        QStringLiteral("Other (see help)"),   QStringLiteral("DD:DD:DD:DD:DD:DD"),
+    };
+    const QFont font = FittingFont(frame_->font(), fixedTexts, 100, 16);
+    if (font != frame_->font()) frame_->setFont(font);
     frame_->move(10, 10);
     Centre();
 
@@ -243,6 +266,7 @@ void StatusWindow::SetText(int gadget, const QString& text) {
     QWidget* w = GadgetWidget(gadget);
     if (auto* edit = qobject_cast<QLineEdit*>(w)) {
         edit->setText(text);
+        edit->setCursorPosition(0);
     } else if (auto* label = qobject_cast<QLabel*>(w); label && images_[gadget] < 0) {
         label->setText(DisplayText(text));
     }
@@ -271,7 +295,6 @@ void StatusWindow::ShowWindow() {
     if (!mayShow_) return;
     frame_->show();
     RecentreIfFrameChanged();
-    frame_->raise();
     frame_->activateWindow();
 }
 

@@ -3,10 +3,12 @@
 // check cycle, and in configuration mode the address editor. It implements
 // WindowPort, so the cycle never sees a widget.
 #include <QColor>
+#include <QFont>
 #include <QList>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
+#include <QStringList>
 #include <Qt>
 #include <array>
 #include <deque>
@@ -72,6 +74,12 @@ Qt::WindowFlags WindowFlagsForStyle(WindowStyle style);
 // Top-left corner that centres an outer frame of `frame` size on `screen`; in a
 // direction where the frame is larger than the screen it goes to the edge.
 QPoint CentredOrigin(QSize frame, const QRect& screen);
+
+// The application's default font, made smaller in half points (not below 7)
+// only as far as needed for each of `texts` to fit `width` pixels in one line
+// of at most `lineHeight`. The fixed layout was drawn for a narrow dialog
+// font; wide desktop defaults would otherwise cut the captions.
+QFont FittingFont(const QFont& base, const QStringList& texts, int width, int lineHeight);
 
 // A 0xBBGGRR value (red in the low byte) as a colour.
 QColor ColourFromBgr(int32_t bgr);
