@@ -8,7 +8,7 @@
 #include "ui/gadgets.h"
 
 class WindowPort {
-public:
+   public:
     virtual ~WindowPort() = default;
     virtual void SetLed(int gadget, int image) = 0;
     virtual int LedShows(int gadget, int image) = 0;

@@ -1,0 +1,17 @@
+#pragma once
+// The eleven embedded 16x16 images (ui/gadgets.h, enum Image) and the
+// program icon. They need a QGuiApplication; they are released when it ends.
+#include <QIcon>
+#include <QPixmap>
+
+constexpr int kImageCount = 11;
+
+// Loads the images once; later calls do nothing. Returns how many loaded.
+int LoadImages();
+
+// Image 0..10, loaded on first use. A failed load or a number out of range
+// gives a null pixmap, which leaves the gadget showing it empty.
+const QPixmap& ImagePixmap(int image);
+
+// The program's icon (also the desktop launcher's, beside the executable).
+QIcon ProgramIcon();

@@ -1,0 +1,160 @@
+#include "ui/status_layout.h"
+
+namespace {
+
+// Every row starts at this x; its gadgets stand at fixed offsets from it.
+constexpr int kRowX = 10;
+constexpr int kRowGap = 20;
+
+using Gadgets = QList<GadgetSpec>;
+
+GadgetSpec Spec(int gadget, GadgetKind kind, int x, int y, int width, int height,
+                const QString& text = {}, int image = -1, const QString& tooltip = {}) {
+    GadgetSpec g;
+    g.gadget = gadget;
+    g.kind = kind;
+    g.x = x;
+    g.y = y;
+    g.width = width;
+    g.height = height;
+    g.text = text;
+    g.image = image;
+    g.tooltip = tooltip;
+    return g;
+}
+
+void AddLed(Gadgets& out, int gadget, int y) {
+    out.append(Spec(gadget, KindImage, kRowX, y, 16, 16, {}, LedWhite));
+}
+
+void AddCaption(Gadgets& out, int gadget, int y, const QString& text) {
+    out.append(Spec(gadget, KindText, kRowX + 20, y + 2, 100, 16, text));
+}
+
+// An address: an edit field in the configuration layout, a plain text (2 pixels
+// lower, to line up with the caption) in the run layout.
+void AddField(Gadgets& out, int gadget, int y, bool config, const QString& text,
+              const QString& tooltip, int runHeight = 18) {
+    if (config) {
+        out.append(Spec(gadget, KindEdit, kRowX + 140, y, 100, 18, text, -1, tooltip));
+    } else {
+        out.append(Spec(gadget, KindText, kRowX + 140, y + 2, 100, runHeight, text));
+    }
+}
+
+void AddInfo(Gadgets& out, int gadget, int y, int width, int height, const QString& text = {}) {
+    out.append(Spec(gadget, KindText, kRowX + 265, y, width, height, text));
+}
+
+// Returns the y of the next row.
+int AddAdapterRow(Gadgets& out, int y, bool config, const Settings& s) {
+    AddLed(out, LedAdapter, y);
+    AddCaption(out, LabelAdapter, y, QStringLiteral("Adapter (local IP)"));
+    AddField(out, FieldAdapter, y, config, s.adapterPattern,
+             QStringLiteral("Local adapter address or pattern, for example 192.168.*.*, leave "
+                            "empty if not needed"));
+    AddInfo(out, InfoAdapter, y, 225, 60);
+    return y + 60 + kRowGap;
+}
+
+int AddRouterRow(Gadgets& out, int y, bool config, const Settings& s) {
+    AddLed(out, LedRouter, y);
+    AddCaption(out, LabelRouter, y, QStringLiteral("Router IP address"));
+    AddField(out, FieldRouter, y, config, s.routerAddress,
+             QStringLiteral("Some always-on device to ping, typically a router, leave empty if "
+                            "not needed"));
+    AddInfo(out, InfoRouter, y, 207, 40);
+    return y + 40 + kRowGap;
+}
+
+// Two lines: the server address and, 20 pixels lower, its MAC address.
+int AddServerRow(Gadgets& out, int y, bool config, const Settings& s) {
+    const int macY = y + 20;
+    AddLed(out, LedServer, y);
+    AddCaption(out, LabelServer, y, QStringLiteral("Server IP address"));
+    AddInfo(out, InfoServer, y, 225, 40);
+    AddCaption(out, LabelMac, macY, QStringLiteral("MAC address"));
+    AddField(out, FieldServer, y, config, s.serverAddress,
+             QStringLiteral("IP address of device to wake up, used to test if WOL succeeded."));
+    AddField(out, FieldMac, macY, config, s.macAddress.toUpper(),
+             QStringLiteral("MAC address of device to wake up, for example 01:23:45:67:89:AB, "
+                            "use the < button to copy the discovered mac address"),
+             16);
+    if (config) {
+        out.append(
+            Spec(ButtonCopyMac, KindButton, kRowX + 241, macY - 1, 18, 20, QStringLiteral("<")));
+    }
+    return y + 40 + kRowGap;
+}
+
+int AddFourthRow(Gadgets& out, int y, bool config, const Settings& s) {
+    if (config) {
+        AddCaption(out, LabelRetry, y, QStringLiteral("Retry time (msec)"));
+        out.append(Spec(FieldRetry, KindEdit, kRowX + 140, y, 100, 18, QString::number(s.retryMs),
+                        -1, QStringLiteral("Retry time in msec")));
+        AddInfo(out, NoteRetry, y, 225, 30,
+                QStringLiteral("If a check fails retry / delay will be used. Always applies "
+                               "when using GUI. Minimal 300."));
+    } else {
+        out.append(Spec(ProgressWake, KindProgress, kRowX + 20, y, 450, 18));
+        if (s.historyOn) AddLed(out, LedHistory, y);
+    }
+    return y + 30 + kRowGap;
+}
+
+void AddImageButton(Gadgets& out, int gadget, int x, int image, const QString& tooltip = {}) {
+    out.append(Spec(gadget, KindImageButton, x, 360, 32, 32, {}, image, tooltip));
+}
+
+// The "Other" row, the command-line row (48 high) and the button row, each
+// after a gap of 10.
+void AddConfigRows(Gadgets& out, int y, const Settings& s) {
+    out.append(Spec(LabelOther, KindText, 30, y, 100, 16, QStringLiteral("Other (see help)")));
+    out.append(Spec(FieldOther, KindEdit, 150, y, 350, 18, s.otherParameters));
+    y += 30 + 10;
+    out.append(Spec(LabelCommandLine, KindText, 30, y, 100, 16, QStringLiteral("Command line")));
+    out.append(Spec(TextCommandLine, KindText, 150, y, 350, 48));
+    // The buttons stand 35 pixels apart; the LED sits 25 left of the first, 9 lower.
+    const int first = 295;
+    out.append(Spec(LedAutorun, KindImage, first - 25, 360 + 9, 16, 16, {}, LedGreen));
+    AddImageButton(out, ButtonAutorunAdd, first, IconAutorunAdd,
+                   QStringLiteral("Create autorun entry in the registry, requires valid command "
+                                  "line"));
+    AddImageButton(out, ButtonAutorunRemove, first + 35, IconAutorunRemove,
+                   QStringLiteral("Remove autorun entry from the registry"));
+    AddImageButton(out, ButtonShortcut, first + 70, IconShortcut,
+                   QStringLiteral("Create shortcut, requires server IP to be set"));
+    AddImageButton(out, ButtonCopyCommandLine, first + 105, IconCopy,
+                   QStringLiteral("Copy commandline to clipboard"));
+    AddImageButton(out, ButtonHelp, first + 140, IconHelp);
+    AddImageButton(out, ButtonExit, first + 175, IconExit);
+}
+
+}  // namespace
+
+int LayoutHeight(int configMode) { return configMode ? kConfigHeight : kRunHeight; }
+
+QList<GadgetSpec> LayoutGadgets(const Settings& settings) {
+    const bool config = settings.configMode != 0;
+    Gadgets out;
+    int y = 12;
+    y = AddAdapterRow(out, y, config, settings);
+    y = AddRouterRow(out, y, config, settings);
+    y = AddServerRow(out, y, config, settings);
+    y = AddFourthRow(out, y, config, settings);
+    if (config) AddConfigRows(out, y, settings);
+    return out;
+}
+
+WindowStyle StyleFromBorder(int borderStyle) {
+    switch (borderStyle) {
+        case 0:
+            return StyleHidden;
+        case 1:
+            return StyleBorderless;
+        case 2:
+            return StyleTool;
+        default:
+            return StyleNormal;
+    }
+}

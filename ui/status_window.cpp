@@ -1,0 +1,335 @@
+#include "ui/status_window.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
+#include <QTimer>
+#include <QWidget>
+
+#include "startup/numbers.h"
+#include "ui/images.h"
+#include "ui/status_layout.h"
+
+// The top-level widget. Closing it only reports EventClose: the window lives
+// until the program ends, and the cycle decides what a close means.
+class StatusFrame : public QWidget {
+   public:
+    StatusFrame(StatusWindow* owner, Qt::WindowFlags flags)
+        : QWidget(nullptr, flags), owner_(owner) {}
+
+   protected:
+    void closeEvent(QCloseEvent* event) override {
+        event->ignore();
+        owner_->PostEvent({EventClose, 0});
+    }
+
+   private:
+    StatusWindow* owner_;
+};
+
+namespace {
+
+// An edit field reports gaining and losing the focus as well as typing.
+class GadgetEdit : public QLineEdit {
+   public:
+    GadgetEdit(StatusWindow* owner, int gadget, QWidget* parent)
+        : QLineEdit(parent), owner_(owner), gadget_(gadget) {
+        connect(this, &QLineEdit::textEdited, this, [this] { Report(); });
+        connect(this, &QLineEdit::editingFinished, this, [this] { Report(); });
+    }
+
+   protected:
+    void focusInEvent(QFocusEvent* event) override {
+        QLineEdit::focusInEvent(event);
+        Report();
+    }
+    void focusOutEvent(QFocusEvent* event) override {
+        QLineEdit::focusOutEvent(event);
+        Report();
+    }
+
+   private:
+    void Report() { owner_->PostEvent({EventGadget, gadget_}); }
+    StatusWindow* owner_;
+    int gadget_;
+};
+
+// Texts arrive with "\r\n" line breaks.
+QString DisplayText(const QString& text) {
+    QString shown = text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return shown;
+}
+
+QLabel* MakeText(const GadgetSpec& g, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    // Plain text: host names and typed text must never be read as markup.
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // Only the texts with room for more than one line wrap; a caption that does
+    // not fit is cut at the right rather than losing its only line.
+    label->setWordWrap(g.height > 20);
+    label->setText(DisplayText(g.text));
+    return label;
+}
+
+QPushButton* MakeButton(const GadgetSpec& g, QWidget* parent, StatusWindow* owner) {
+    auto* button = new QPushButton(parent);
+    if (g.kind == KindImageButton) {
+        const QPixmap& pixmap = ImagePixmap(g.image);
+        if (!pixmap.isNull()) button->setIcon(QIcon(pixmap));
+        button->setIconSize(QSize(16, 16));
+    } else {
+        button->setText(g.text);
+    }
+    const int number = g.gadget;
+    QObject::connect(button, &QPushButton::clicked, button, [owner, number] {
+        owner->PostEvent({EventGadget, number});
+    });
+    return button;
+}
+
+QWidget* MakeGadget(const GadgetSpec& g, QWidget* parent, StatusWindow* owner) {
+    switch (g.kind) {
+        case KindImage: {
+            auto* label = new QLabel(parent);
+            const QPixmap& pixmap = ImagePixmap(g.image);
+            if (!pixmap.isNull()) label->setPixmap(pixmap);
+            return label;
+        }
+        case KindText:
+            return MakeText(g, parent);
+        case KindEdit: {
+            auto* edit = new GadgetEdit(owner, g.gadget, parent);
+            edit->setText(g.text);
+            edit->setCursorPosition(0);  // show a long entry from its start
+            return edit;
+        }
+        case KindButton:
+        case KindImageButton:
+            return MakeButton(g, parent, owner);
+        case KindProgress: {
+            auto* bar = new QProgressBar(parent);
+            bar->setRange(0, 1000);
+            bar->setValue(0);
+            bar->setTextVisible(false);
+            return bar;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+Qt::WindowFlags WindowFlagsForStyle(WindowStyle style) {
+    switch (style) {
+        case StyleBorderless:
+            return Qt::Window | Qt::FramelessWindowHint;
+        case StyleTool:
+            // A small caption and nothing else: no system menu, so no close box.
+            return Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+        case StyleHidden:
+        case StyleNormal:
+            break;
+    }
+    return Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+           Qt::WindowCloseButtonHint;
+}
+
+QPoint CentredOrigin(QSize frame, const QRect& screen) {
+    const int x = frame.width() > screen.width() ? 0 : (screen.width() - frame.width()) / 2;
+    const int y = frame.height() > screen.height() ? 0 : (screen.height() - frame.height()) / 2;
+    return screen.topLeft() + QPoint(x, y);
+}
+
+QFont FittingFont(const QFont& base, const QStringList& texts, int width, int lineHeight) {
+    QFont font = base;
+    const double minimum = 7.0;
+    for (double size = base.pointSizeF(); size >= minimum; size -= 0.5) {
+        font.setPointSizeF(size);
+        const QFontMetrics metrics(font);
+        bool fits = metrics.height() <= lineHeight;
+        for (const QString& text : texts) fits = fits && metrics.horizontalAdvance(text) <= width;
+        if (fits) return font;
+    }
+    return font;
+}
+
+QColor ColourFromBgr(int32_t bgr) {
+    return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+}
+
+StatusWindow::StatusWindow(const Settings& settings, int autorunExists, bool showWindow)
+    : style_(StyleFromBorder(settings.borderStyle)), mayShow_(showWindow && style_ != StyleHidden) {
+    images_.fill(-1);
+    frame_ = std::make_unique<StatusFrame>(this, WindowFlagsForStyle(style_));
+    frame_->setWindowTitle(QStringLiteral("Zorbelfink - ") + kProgramVersion +
+                           QStringLiteral(" - ") + kProgramNotice);
+    frame_->setWindowIcon(ProgramIcon());
+    frame_->setFixedSize(kClientWidth, LayoutHeight(settings.configMode));
+    // The captions and a full MAC address must fit their 100-pixel boxes.
+    const QStringList fixedTexts = {
+        QStringLiteral("Adapter (local IP)"), QStringLiteral("Router IP address"),
+        QStringLiteral("Server IP address"),  QStringLiteral("Retry time (msec)"),
+        QStringLiteral("Other (see help)"),   QStringLiteral("DD:DD:DD:DD:DD:DD"),
+    };
+    const QFont font = FittingFont(frame_->font(), fixedTexts, 100, 16);
+    if (font != frame_->font()) frame_->setFont(font);
+    frame_->move(10, 10);
+    Centre();
+
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), frame_.get());
+    QObject::connect(escape, &QShortcut::activated, frame_.get(), [this] {
+        PostEvent({EventShortcut, ShortcutEscape});
+    });
+
+    CreateGadgets(settings);
+    if (settings.configMode) {
+        SetVisible(LedAutorun, autorunExists != 0);
+    } else if (settings.frontColor != -1 && settings.backColor != -1) {
+        ApplyColours(ColourFromBgr(settings.frontColor), ColourFromBgr(settings.backColor));
+    }
+    ShowWindow();
+}
+
+StatusWindow::~StatusWindow() {
+    // The widgets go first: their last focus events still reach PostEvent.
+    frame_.reset();
+}
+
+void StatusWindow::CreateGadgets(const Settings& settings) {
+    // Creation order is the tab order.
+    for (const GadgetSpec& g : LayoutGadgets(settings)) {
+        QWidget* w = MakeGadget(g, frame_.get(), this);
+        w->setGeometry(g.x, g.y, g.width, g.height);
+        if (!g.tooltip.isEmpty()) w->setToolTip(g.tooltip);
+        gadgets_[g.gadget] = w;
+        if (g.kind == KindImage) images_[g.gadget] = g.image;
+    }
+}
+
+void StatusWindow::ApplyColours(QColor front, QColor back) {
+    QPalette window = frame_->palette();
+    window.setColor(QPalette::Window, back);
+    frame_->setPalette(window);
+    frame_->setAutoFillBackground(true);
+    for (int gadget = 1; gadget < kGadgetSlots; ++gadget) {
+        QWidget* w = gadgets_[gadget];
+        if (!w) continue;
+        QPalette p = w->palette();
+        for (QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::Button}) {
+            p.setColor(role, back);
+        }
+        for (QPalette::ColorRole role :
+             {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::Highlight}) {
+            p.setColor(role, front);
+        }
+        w->setPalette(p);
+        w->setAutoFillBackground(true);
+    }
+}
+
+void StatusWindow::Centre() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    centredFrame_ = frame_->frameGeometry().size();
+    frame_->move(CentredOrigin(centredFrame_, screen->geometry()));
+}
+
+// The outer frame is known only once the window manager has framed the
+// window, so the first shows may need one more move to stay centred.
+void StatusWindow::RecentreIfFrameChanged() {
+    if (frame_->isVisible() && frame_->frameGeometry().size() != centredFrame_) Centre();
+}
+
+void StatusWindow::SetLed(int gadget, int image) {
+    if (gadget < 1 || gadget >= kGadgetSlots || images_[gadget] < 0) return;
+    if (image < 0 || image >= kImageCount) return;
+    images_[gadget] = image;
+    static_cast<QLabel*>(gadgets_[gadget])->setPixmap(ImagePixmap(image));
+}
+
+int StatusWindow::LedShows(int gadget, int image) {
+    if (gadget < 1 || gadget >= kGadgetSlots || images_[gadget] < 0) return 0;
+    return images_[gadget] == image ? 1 : 0;
+}
+
+void StatusWindow::SetText(int gadget, const QString& text) {
+    QWidget* w = GadgetWidget(gadget);
+    if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+        edit->setText(text);
+        edit->setCursorPosition(0);
+    } else if (auto* label = qobject_cast<QLabel*>(w); label && images_[gadget] < 0) {
+        label->setText(DisplayText(text));
+    }
+}
+
+QString StatusWindow::GetText(int gadget) {
+    QWidget* w = GadgetWidget(gadget);
+    if (auto* edit = qobject_cast<QLineEdit*>(w)) return edit->text();
+    if (auto* label = qobject_cast<QLabel*>(w); label && images_[gadget] < 0) return label->text();
+    return {};
+}
+
+void StatusWindow::SetProgress(int value) {
+    if (auto* bar = qobject_cast<QProgressBar*>(GadgetWidget(ProgressWake))) {
+        bar->setValue(KeepInRange(value, 0, 1000));
+    }
+}
+
+void StatusWindow::SetVisible(int gadget, bool visible) {
+    if (QWidget* w = GadgetWidget(gadget)) w->setVisible(visible);
+}
+
+void StatusWindow::HideWindow() { frame_->hide(); }
+
+void StatusWindow::ShowWindow() {
+    if (!mayShow_) return;
+    frame_->show();
+    RecentreIfFrameChanged();
+    frame_->activateWindow();
+}
+
+WindowEvent StatusWindow::WaitEvent(int timeoutMs) {
+    RecentreIfFrameChanged();
+    if (pending_.empty()) {
+        if (timeoutMs > 0) {
+            // Sleeps in the event loop until an event is posted or time runs out.
+            QEventLoop loop;
+            QTimer timer;
+            timer.setSingleShot(true);
+            timer.setTimerType(Qt::PreciseTimer);
+            QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+            waiting_ = &loop;
+            timer.start(timeoutMs);
+            loop.exec();
+            waiting_ = nullptr;
+        } else {
+            QCoreApplication::processEvents();
+        }
+    }
+    if (pending_.empty()) return {};
+    WindowEvent event = pending_.front();
+    pending_.pop_front();
+    return event;
+}
+
+void StatusWindow::PostEvent(WindowEvent event) {
+    pending_.push_back(event);
+    if (waiting_) waiting_->quit();
+}
+
+QWidget* StatusWindow::Window() { return frame_.get(); }
+
+QWidget* StatusWindow::GadgetWidget(int gadget) {
+    if (gadget < 1 || gadget >= kGadgetSlots) return nullptr;
+    return gadgets_[gadget];
+}

@@ -1,0 +1,85 @@
+#pragma once
+// The program's only main window: the LEDs, texts and progress bar of the
+// check cycle, and in configuration mode the address editor. It implements
+// WindowPort, so the cycle never sees a widget.
+#include <QColor>
+#include <QFont>
+#include <QList>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QStringList>
+#include <Qt>
+#include <array>
+#include <deque>
+#include <memory>
+
+#include "startup/settings.h"
+#include "ui/gadgets.h"
+#include "ui/window_port.h"
+
+class QEventLoop;
+class QWidget;
+class StatusFrame;
+
+constexpr int kGadgetSlots = 32;  // gadget numbers 1..31
+
+class StatusWindow : public WindowPort {
+   public:
+    // Builds the layout chosen by settings.configMode and, unless the style is
+    // StyleHidden or `showWindow` is false (no display), shows it centred on
+    // the primary screen. `autorunExists` decides whether LedAutorun shows.
+    StatusWindow(const Settings& settings, int autorunExists, bool showWindow = true);
+    ~StatusWindow() override;
+    StatusWindow(const StatusWindow&) = delete;
+    StatusWindow& operator=(const StatusWindow&) = delete;
+
+    void SetLed(int gadget, int image) override;
+    int LedShows(int gadget, int image) override;
+    void SetText(int gadget, const QString& text) override;
+    QString GetText(int gadget) override;
+    void SetProgress(int value) override;
+    void SetVisible(int gadget, bool visible) override;
+    void HideWindow() override;
+    void ShowWindow() override;
+    WindowEvent WaitEvent(int timeoutMs) override;
+
+    // The real widgets, for tests and for code that needs Qt itself.
+    QWidget* Window();
+    QWidget* GadgetWidget(int gadget);  // nullptr when the layout lacks it
+    WindowStyle Style() const { return style_; }
+
+    // Called by the widgets; queues the event for WaitEvent.
+    void PostEvent(WindowEvent event);
+
+   private:
+    void CreateGadgets(const Settings& settings);
+    void ApplyColours(QColor front, QColor back);
+    void Centre();
+    void RecentreIfFrameChanged();
+
+    WindowStyle style_ = StyleNormal;
+    bool mayShow_ = true;
+    QSize centredFrame_;  // outer size the window was last centred for
+    std::unique_ptr<StatusFrame> frame_;
+    std::array<QWidget*, kGadgetSlots> gadgets_{};
+    std::array<int, kGadgetSlots> images_{};  // image shown per image gadget, -1 none
+    std::deque<WindowEvent> pending_;
+    QEventLoop* waiting_ = nullptr;  // the loop of a running WaitEvent
+};
+
+// The frame of a style; no style has a minimise or maximise box.
+Qt::WindowFlags WindowFlagsForStyle(WindowStyle style);
+
+// Top-left corner that centres an outer frame of `frame` size on `screen`; in a
+// direction where the frame is larger than the screen it goes to the edge.
+QPoint CentredOrigin(QSize frame, const QRect& screen);
+
+// The application's default font, made smaller in half points (not below 7)
+// only as far as needed for each of `texts` to fit `width` pixels in one line
+// of at most `lineHeight`. The fixed layout was drawn for a narrow dialog
+// font; wide desktop defaults would otherwise cut the captions.
+QFont FittingFont(const QFont& base, const QStringList& texts, int width, int lineHeight);
+
+// A 0xBBGGRR value (red in the low byte) as a colour.
+QColor ColourFromBgr(int32_t bgr);
