@@ -16,6 +16,8 @@ struct ComposeCase {
     QString expected;
 };
 
+void PrintTo(const ComposeCase& c, std::ostream* os) { *os << c.name; }
+
 class ComposeLine : public testing::TestWithParam<ComposeCase> {};
 
 TEST_P(ComposeLine, FollowsTheGrammar) {

@@ -19,6 +19,8 @@ struct DisplayCase {
     int linesOnLastPage;
 };
 
+void PrintTo(const DisplayCase& c, std::ostream* os) { *os << c.displayHeight << " px"; }
+
 class HelpTextPaging : public testing::TestWithParam<DisplayCase> {};
 
 TEST_P(HelpTextPaging, GivesTheFiguresForTheDisplay) {

@@ -33,8 +33,8 @@ TEST(HelpText, MeetsItsCounts) {
 }
 
 TEST(HelpText, EmbedsTheSourceFile) {
-    QFile source(qEnvironmentVariable("ZF_SOURCE_DIR") + QStringLiteral("/resources/help.txt"));
-    ASSERT_TRUE(source.open(QIODevice::ReadOnly)) << "ZF_SOURCE_DIR not set?";
+    QFile source(QStringLiteral(ZF_HELP_SOURCE));
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly)) << ZF_HELP_SOURCE;
     EXPECT_EQ(source.readAll(), HelpTextBlock());
 }
 

@@ -103,6 +103,8 @@ struct CloseCase {
     std::function<void(HelpWindow&)> close;
 };
 
+void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
+
 class HelpWindowCloses : public testing::TestWithParam<CloseCase> {};
 
 // The window runs its own loop; the way of closing it is fed in from a timer
