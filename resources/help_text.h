@@ -1,0 +1,22 @@
+#pragma once
+// The embedded help text: 7-bit ASCII with CR LF line breaks.
+#include <QByteArray>
+#include <QString>
+#include <cstdio>
+
+#include "startup/settings.h"
+
+// The text as stored; its data() ends with the zero byte that ends the block.
+const QByteArray& HelpTextBlock();
+
+// The block as the help viewer takes it: 8-bit characters up to a zero byte.
+inline const char* HelpText() { return HelpTextBlock().constData(); }
+
+// The viewer's title (leading space included).
+inline QString HelpViewerTitle() {
+    return QStringLiteral(" Zorbelfink ") + kProgramVersion + QStringLiteral(" - ") + kProgramNotice;
+}
+
+// Headless "help": the text on `out` with Unix line ends, so that it reads
+// well in a terminal or a pager. Gives 0 when every byte was written.
+int PrintHelpText(std::FILE* out);

@@ -1,0 +1,94 @@
+#include "ui/composer.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/scripted_window.h"
+#include "tests/ui/recording_actions.h"
+
+namespace {
+
+struct ComposeCase {
+    const char* name;
+    QString adapter, router, server, mac;
+    int32_t retryMs;
+    int32_t lingerMs;
+    QString other;
+    QString expected;
+};
+
+void PrintTo(const ComposeCase& c, std::ostream* os) { *os << c.name; }
+
+class ComposeLine : public testing::TestWithParam<ComposeCase> {};
+
+TEST_P(ComposeLine, FollowsTheGrammar) {
+    const ComposeCase& c = GetParam();
+    Settings s;
+    s.adapterPattern = c.adapter;
+    s.routerAddress = c.router;
+    s.serverAddress = c.server;
+    s.macAddress = c.mac;
+    s.retryMs = c.retryMs;
+    s.lingerMs = c.lingerMs;
+    s.otherParameters = c.other;
+    ScriptedWindow window;
+    RecordingActions actions(window.log);
+
+    ComposeCommandLine(s, window, actions);
+
+    EXPECT_EQ(s.commandLine.toStdString(), c.expected.toStdString());
+    EXPECT_EQ(window.GetText(TextCommandLine).toStdString(),
+              ("zorbelfink.exe " + c.expected).toStdString());
+}
+
+const QString kMac = QStringLiteral("D0:50:99:48:E1:9D");
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ComposeLine,
+    testing::Values(
+        // The start-up retry time of a run without parameters is composed.
+        ComposeCase{"fresh_start", "", "", "", "", 1200, -1000, "", "retry 1200 "},
+        ComposeCase{"nothing_applies", "", "", "", "", 500, -1000, "", " "},
+        ComposeCase{"adapter_dot_gets_wildcard", "192.", "", "", "", 500, -1000, "",
+                    "adapter 192.* "},
+        ComposeCase{"adapter_as_typed", "192.168.*.*", "", "", "", 500, -1000, "",
+                    "adapter 192.168.*.* "},
+        ComposeCase{"adapter_one_char", "1", "", "", "", 500, -1000, "", " "},
+        ComposeCase{"adapter_without_dot", "192", "", "", "", 500, -1000, "", " "},
+        ComposeCase{"adapter_lone_dot", ".", "", "", "", 500, -1000, "", " "},
+        ComposeCase{"invalid_addresses_left_out", "", "nas.local", "192.168.0.6.", "", 500, -1000,
+                    "", " "},
+        ComposeCase{"valid_addresses", "", "192.168.0.1", "192.168.0.6", "", 500, -1000, "",
+                    "router 192.168.0.1 server 192.168.0.6 "},
+        ComposeCase{"mac_16_left_out", "", "", "", "D0:50:99:48:E1:9", 500, -1000, "", " "},
+        ComposeCase{"mac_17_as_typed", "", "", "", "d0-50-99-48-e1-9d", 500, -1000, "",
+                    "mac d0-50-99-48-e1-9d "},
+        ComposeCase{"mac_longer_as_typed", "", "", "", "d0 50 99 48 e1 9d x", 500, -1000, "",
+                    "mac d0 50 99 48 e1 9d x "},
+        ComposeCase{"linger_zero", "", "", "", "", 500, 0, "", "linger 0 "},
+        ComposeCase{"linger_negative", "", "", "", "", 500, -2000, "", "linger -2000 "},
+        ComposeCase{"other_after_one_space", "", "", "", "", 1200, -1000, "history all",
+                    "retry 1200 history all"},
+        ComposeCase{"other_trimmed_of_spaces", "", "", "", "", 500, -1000, "  slow  ", " slow"},
+        ComposeCase{"fixed_order", "10.0.", "192.168.0.1", "192.168.0.6", kMac, 2000, 3000,
+                    "history",
+                    "adapter 10.0.* router 192.168.0.1 server 192.168.0.6 mac D0:50:99:48:E1:9D "
+                    "retry 2000 linger 3000 history"}),
+    [](const testing::TestParamInfo<ComposeCase>& param) { return std::string(param.param.name); });
+
+TEST(ComposeCommandLine, RewritesOnlyWhenTheLineChanges) {
+    Settings s;
+    s.retryMs = 1200;
+    ScriptedWindow window;
+    RecordingActions actions(window.log);
+
+    ComposeCommandLine(s, window, actions);
+    ComposeCommandLine(s, window, actions);
+    EXPECT_EQ(window.SetTextCount(TextCommandLine), 1);
+
+    s.serverAddress = QStringLiteral("192.168.0.6");
+    ComposeCommandLine(s, window, actions);
+    EXPECT_EQ(window.SetTextCount(TextCommandLine), 2);
+    EXPECT_EQ(s.commandLine, QStringLiteral("server 192.168.0.6 retry 1200 "));
+}
+
+}  // namespace

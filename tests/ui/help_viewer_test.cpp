@@ -1,0 +1,167 @@
+#include "ui/help_viewer.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+#include "resources/help_text.h"
+
+namespace {
+
+QString EmbeddedText() { return QString::fromLatin1(HelpText()); }
+
+void ExpectPage(const HelpWindow& w, int page, const char* counter) {
+    EXPECT_EQ(w.CurrentPage(), page);
+    EXPECT_EQ(w.CounterLabel()->text(), QString::fromLatin1(counter));
+    EXPECT_EQ(w.PreviousButton()->isEnabled(), page > 1);
+    EXPECT_EQ(w.NextButton()->isEnabled(), page < w.PageCount());
+}
+
+TEST(HelpWindow, LaysOutTheGadgetsForA1080PixelDisplay) {
+    HelpWindow w(HelpViewerTitle(), EmbeddedText(), 1080);
+    EXPECT_EQ(w.size(), QSize(616, 798));
+    EXPECT_EQ(w.windowTitle(), QStringLiteral(" Zorbelfink v1.44 - wake-on-LAN and confirm, GPL"));
+    EXPECT_EQ(w.PageLabel()->geometry(), QRect(16, 16, 600, 722));
+    EXPECT_EQ(w.CounterLabel()->geometry().topLeft(), QPoint(16, 770));
+    EXPECT_EQ(w.PreviousButton()->geometry(), QRect(460, 770, 50, 22));
+    EXPECT_EQ(w.NextButton()->geometry(), QRect(510, 770, 50, 22));
+    EXPECT_EQ(w.CloseButton()->geometry(), QRect(560, 770, 50, 22));
+    EXPECT_EQ(w.CloseButton()->text(), QStringLiteral("Ok"));
+    EXPECT_FALSE(w.windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(w.windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(w.windowFlags() & Qt::WindowCloseButtonHint);
+
+    const QFont font = w.PageLabel()->font();
+    EXPECT_EQ(font.family(), QStringLiteral("Courier New"));
+    EXPECT_EQ(font.pointSize(), 9);
+    EXPECT_EQ(font.styleHint(), QFont::Monospace);
+    EXPECT_EQ(w.CounterLabel()->font(), font);
+    EXPECT_NE(w.CloseButton()->font(), font);
+}
+
+TEST(HelpWindow, ShowsThePagesOfTheText) {
+    const QString text = EmbeddedText();
+    HelpWindow w(HelpViewerTitle(), text, 1080);
+    ASSERT_EQ(w.PageCount(), 9);
+    QString first = PageText(text, BuildPageTable(text, 46), 1);
+    first.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    EXPECT_EQ(w.PageLabel()->text(), first);
+    EXPECT_TRUE(w.PageLabel()->text().startsWith(QStringLiteral("Zorbelfink v1.44")));
+}
+
+TEST(HelpWindow, KeysAndButtonsPageWithinTheEnds) {
+    HelpWindow w(HelpViewerTitle(), EmbeddedText(), 1080);
+    w.show();
+    ExpectPage(w, 1, "1/9");
+    QTest::keyClick(&w, Qt::Key_Up);
+    ExpectPage(w, 1, "1/9");
+    QTest::keyClick(&w, Qt::Key_Space);
+    ExpectPage(w, 2, "2/9");
+    QTest::keyClick(&w, Qt::Key_Down);
+    ExpectPage(w, 3, "3/9");
+    QTest::keyClick(&w, Qt::Key_Up);
+    ExpectPage(w, 2, "2/9");
+    QTest::mouseClick(w.NextButton(), Qt::LeftButton);
+    ExpectPage(w, 3, "3/9");
+    QTest::mouseClick(w.PreviousButton(), Qt::LeftButton);
+    ExpectPage(w, 2, "2/9");
+    for (int i = 0; i < 12; ++i) QTest::keyClick(&w, Qt::Key_Space);
+    ExpectPage(w, 9, "9/9");
+    QTest::keyClick(&w, Qt::Key_Down);
+    ExpectPage(w, 9, "9/9");
+    // A disabled button does nothing when clicked.
+    QTest::mouseClick(w.NextButton(), Qt::LeftButton);
+    ExpectPage(w, 9, "9/9");
+    EXPECT_TRUE(w.isVisible());
+}
+
+TEST(HelpWindow, TwelvePagesOnA768PixelDisplay) {
+    HelpWindow w(HelpViewerTitle(), EmbeddedText(), 768);
+    for (int i = 0; i < 11; ++i) QTest::keyClick(&w, Qt::Key_Down);
+    ExpectPage(w, 12, "12/12");
+    // The counter is wide enough for its longest text.
+    const QLabel* counter = w.CounterLabel();
+    EXPECT_GE(counter->width(), QFontMetrics(counter->font()).horizontalAdvance(counter->text()));
+}
+
+TEST(HelpWindow, TextWithoutLineBreaksIsOnePage) {
+    HelpWindow w(HelpViewerTitle(), QStringLiteral("no line break here"), 1080);
+    ExpectPage(w, 1, "1/1");
+    QTest::keyClick(&w, Qt::Key_Space);
+    QTest::keyClick(&w, Qt::Key_Up);
+    ExpectPage(w, 1, "1/1");
+    EXPECT_EQ(w.PageLabel()->text(), QStringLiteral("no line break here"));
+}
+
+struct CloseCase {
+    const char* name;
+    std::function<void(HelpWindow&)> close;
+};
+
+void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
+
+class HelpWindowCloses : public testing::TestWithParam<CloseCase> {};
+
+// The window runs its own loop; the way of closing it is fed in from a timer
+// inside that loop, and a later timer ends a loop that failed to close.
+TEST_P(HelpWindowCloses, EndsItsOwnEventLoop) {
+    HelpWindow w(HelpViewerTitle(), EmbeddedText(), 1080);
+    constexpr int kStuck = 42;
+    QTimer::singleShot(0, &w, [&w] {
+        QTest::keyClick(&w, Qt::Key_Space);
+        GetParam().close(w);
+    });
+    QTimer::singleShot(5000, &w, [&w] { w.done(kStuck); });
+    const int result = w.exec();
+    EXPECT_NE(result, kStuck);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(w.CurrentPage(), 2);  // the loop did run and take keys
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, HelpWindowCloses,
+    testing::Values(
+        CloseCase{"Enter", [](HelpWindow& w) { QTest::keyClick(&w, Qt::Key_Return); }},
+        CloseCase{"KeypadEnter", [](HelpWindow& w) { QTest::keyClick(&w, Qt::Key_Enter); }},
+        CloseCase{"Escape", [](HelpWindow& w) { QTest::keyClick(&w, Qt::Key_Escape); }},
+        CloseCase{"OkButton",
+                  [](HelpWindow& w) { QTest::mouseClick(w.CloseButton(), Qt::LeftButton); }},
+        CloseCase{"CloseBox", [](HelpWindow& w) { w.close(); }}),
+    [](const testing::TestParamInfo<CloseCase>& param) { return std::string(param.param.name); });
+
+TEST(HelpViewer, ReadsTheBlockWhenTheTextIsEmpty) {
+    const QString blockText = QStringLiteral("first\r\nsecond");
+    const QByteArray block = blockText.toLatin1();
+    QString shown;
+    QTimer::singleShot(0, [&shown] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* w = dynamic_cast<HelpWindow*>(top);
+            if (!w || !w->isVisible()) continue;
+            shown = w->PageLabel()->text();
+            QTest::keyClick(w, Qt::Key_Escape);
+        }
+    });
+    HelpViewer(HelpViewerTitle(), QString(), block.constData());
+    EXPECT_EQ(shown, QStringLiteral("first\nsecond"));
+}
+
+// Leaves a picture of the first page for a person to look at.
+TEST(HelpWindow, Screenshot) {
+    HelpWindow w(HelpViewerTitle(), EmbeddedText(), 1080);
+    w.show();
+    const QString folder = QStringLiteral(ZF_ARTIFACT_DIR);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QImage image = w.grab().toImage();
+    EXPECT_EQ(image.size(), QSize(616, 798));
+    EXPECT_TRUE(image.save(folder + QStringLiteral("/help_viewer_page1.png")));
+    QTest::keyClick(&w, Qt::Key_Up);
+    for (int i = 0; i < 8; ++i) QTest::keyClick(&w, Qt::Key_Space);
+    EXPECT_TRUE(w.grab().toImage().save(folder + QStringLiteral("/help_viewer_page9.png")));
+}
+
+}  // namespace

@@ -1,0 +1,109 @@
+#include "ui/composer.h"
+
+#include "startup/numbers.h"
+
+namespace {
+
+// Spaces only, as the parser trims; QString::trimmed() would take tabs too.
+QString TrimSpacesOnly(const QString& text) {
+    qsizetype first = 0;
+    qsizetype last = text.size();
+    while (first < last && text.at(first) == QLatin1Char(' ')) ++first;
+    while (last > first && text.at(last - 1) == QLatin1Char(' ')) --last;
+    return text.mid(first, last - first);
+}
+
+QString AdapterPart(const QString& pattern) {
+    if (pattern.size() < 2 || !pattern.contains(QLatin1Char('.'))) return QString();
+    QString part = QStringLiteral(" adapter ") + pattern;
+    // "192." means the whole 192 network; the adapter check wants the wildcard.
+    if (pattern.endsWith(QLatin1Char('.'))) part += QLatin1Char('*');
+    return part;
+}
+
+void ReadFields(Settings& settings, WindowPort& window, ConfigActions& actions) {
+    settings.adapterPattern = window.GetText(FieldAdapter);
+    settings.routerAddress = window.GetText(FieldRouter);
+    settings.macAddress = window.GetText(FieldMac);
+    settings.serverAddress = window.GetText(FieldServer);
+    // Only the setting is bounded; the field keeps what the user typed.
+    int32_t retry = actions.ConvertNumber(window.GetText(FieldRetry));
+    retry = LargerOf(4 * settings.pingTimeoutMs, retry);
+    settings.retryMs = LargerOf(300, retry);
+    settings.otherParameters = window.GetText(FieldOther);
+}
+
+void CopyDiscoveredMac(Settings& settings, const CycleState& cycle, WindowPort& window) {
+    settings.macAddress = cycle.discoveredServerMac;
+    window.SetText(FieldMac, settings.macAddress);
+}
+
+void ShowHelpHidingWindow(WindowPort& window, ConfigActions& actions) {
+    window.HideWindow();
+    actions.ShowHelp();
+    window.ShowWindow();
+}
+
+}  // namespace
+
+QString ComposedLine(const Settings& settings, ConfigActions& actions) {
+    QString work = AdapterPart(settings.adapterPattern);
+    if (actions.IsValidIPv4(settings.routerAddress))
+        work += QStringLiteral(" router ") + settings.routerAddress;
+    if (actions.IsValidIPv4(settings.serverAddress))
+        work += QStringLiteral(" server ") + settings.serverAddress;
+    if (settings.macAddress.size() > 16) work += QStringLiteral(" mac ") + settings.macAddress;
+    if (settings.retryMs != 500) work += QStringLiteral(" retry ") + QString::number(settings.retryMs);
+    if (settings.lingerMs != -1000)
+        work += QStringLiteral(" linger ") + QString::number(settings.lingerMs);
+    return TrimSpacesOnly(work) + QLatin1Char(' ') + TrimSpacesOnly(settings.otherParameters);
+}
+
+void ComposeCommandLine(Settings& settings, WindowPort& window, ConfigActions& actions) {
+    const QString line = ComposedLine(settings, actions);
+    if (line == settings.commandLine) return;
+    settings.commandLine = line;
+    window.SetText(TextCommandLine, kCommandPrefix + settings.commandLine);
+}
+
+void HandleGadgetEvent(int gadget, Settings& settings, CycleState& cycle, WindowPort& window,
+                       ConfigActions& actions) {
+    switch (gadget) {
+    case FieldAdapter:
+    case FieldRouter:
+    case FieldServer:
+    case FieldMac:
+    case FieldRetry:
+    case FieldOther:
+        ReadFields(settings, window, actions);
+        break;
+    case ButtonCopyMac:
+        CopyDiscoveredMac(settings, cycle, window);
+        break;
+    case ButtonAutorunAdd:
+        if (settings.commandLine.isEmpty()) break;
+        actions.StoreAutorun(settings.commandLine);
+        // The LED follows the button, not the outcome of the write.
+        window.SetVisible(LedAutorun, true);
+        break;
+    case ButtonAutorunRemove:
+        actions.RemoveAutorun();
+        window.SetVisible(LedAutorun, false);
+        break;
+    case ButtonCopyCommandLine:
+        actions.CopyToClipboard(kCommandPrefix + settings.commandLine);
+        break;
+    case ButtonHelp:
+        ShowHelpHidingWindow(window, actions);
+        break;
+    case ButtonExit:
+        cycle.stage = StageQuit;
+        break;
+    case ButtonShortcut:
+        if (actions.IsValidIPv4(settings.serverAddress))
+            actions.CreateShortcut(settings.serverAddress, settings.commandLine);
+        break;
+    default:
+        break;
+    }
+}

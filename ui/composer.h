@@ -1,0 +1,24 @@
+#pragma once
+// Configuration mode: the command line composed from the settings, and the
+// reactions to the window's gadgets.
+#include "sequence/cycle_state.h"
+#include "startup/settings.h"
+#include "ui/config_actions.h"
+#include "ui/window_port.h"
+
+// Shown in front of the command line in TextCommandLine and on the clipboard.
+inline const QString kCommandPrefix = QStringLiteral("zorbelfink.exe ");
+
+// The command line for the current settings, in the parser's grammar, without
+// the program name. Ends with a space when otherParameters is empty.
+QString ComposedLine(const Settings& settings, ConfigActions& actions);
+
+// Rebuilds settings.commandLine and TextCommandLine, touching them only when
+// the composed line has changed.
+void ComposeCommandLine(Settings& settings, WindowPort& window, ConfigActions& actions);
+
+// Reacts to one gadget event of the configuration layout; gadgets without a
+// reaction (everything in the run layout) are ignored. ButtonExit sets
+// cycle.stage to StageQuit.
+void HandleGadgetEvent(int gadget, Settings& settings, CycleState& cycle, WindowPort& window,
+                       ConfigActions& actions);

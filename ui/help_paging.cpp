@@ -1,0 +1,74 @@
+#include "ui/help_paging.h"
+
+#include "startup/numbers.h"
+
+namespace {
+
+const QString kLineBreak = QStringLiteral("\r\n");
+
+// The smallest page that still leaves the page text one line above the
+// counter row; only displays lower than 115 pixels need it.
+constexpr int kMinimumLayoutHeight = 60 + kHelpPageLinePixels;
+
+}  // namespace
+
+int CountLines(const QString& text) {
+    return static_cast<int>(text.count(kLineBreak)) + 1;
+}
+
+int LinesPerPage(int displayHeight) {
+    // A display too low for one line still shows one line per page.
+    return LargerOf(1, displayHeight / kHelpLinePixels);
+}
+
+int PageHeight(int linesPerPage) { return linesPerPage * kHelpPageLinePixels; }
+
+int PageCount(int lineCount, int linesPerPage) {
+    return (lineCount - 1) / LargerOf(1, linesPerPage) + 1;
+}
+
+HelpPaging ComputePaging(const QString& text, int displayHeight) {
+    HelpPaging paging;
+    paging.lineCount = CountLines(text);
+    paging.linesPerPage = LinesPerPage(displayHeight);
+    paging.pageHeight = PageHeight(paging.linesPerPage);
+    paging.pageCount = PageCount(paging.lineCount, paging.linesPerPage);
+    return paging;
+}
+
+HelpGeometry ComputeHelpGeometry(int pageHeight) {
+    const int layoutHeight = LargerOf(pageHeight, kMinimumLayoutHeight);
+    HelpGeometry g;
+    g.clientWidth = kHelpPageWidth + kHelpMargin;
+    g.clientHeight = layoutHeight + kHelpMargin;
+    g.textHeight = layoutHeight - 60;
+    g.rowY = layoutHeight - 12;
+    return g;
+}
+
+PageTable BuildPageTable(const QString& text, int linesPerPage) {
+    const int perPage = LargerOf(1, linesPerPage);
+    PageTable table;
+    qsizetype start = 0;
+    int linesOnPage = 0;
+    qsizetype pos = 0;
+    while (true) {
+        const qsizetype lineBreak = text.indexOf(kLineBreak, pos);
+        const qsizetype lineEnd = lineBreak < 0 ? text.size() : lineBreak;
+        ++linesOnPage;
+        if (lineBreak < 0 || linesOnPage == perPage) {
+            table.append(PageSpan{start, lineEnd - start});
+            linesOnPage = 0;
+            start = lineEnd + kLineBreak.size();
+        }
+        if (lineBreak < 0) break;
+        pos = lineBreak + kLineBreak.size();
+    }
+    return table;
+}
+
+QString PageText(const QString& text, const PageTable& table, int page) {
+    if (page < 1 || page > table.size()) return QString();
+    const PageSpan& span = table.at(page - 1);
+    return text.mid(span.offset, span.length);
+}

@@ -1,0 +1,128 @@
+#include "ui/help_viewer.h"
+
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+
+#include "startup/numbers.h"
+
+namespace {
+
+QFont PageFont() {
+    // Asked for by name; fontconfig substitutes a metric-compatible or other
+    // monospace face where Courier New is not installed.
+    QFont font(QStringLiteral("Courier New"), 9);
+    font.setStyleHint(QFont::Monospace);
+    return font;
+}
+
+QPushButton* MakeButton(const QString& label, QWidget* parent, int x, int y) {
+    auto* button = new QPushButton(label, parent);
+    button->setGeometry(x, y, 50, 22);
+    // Space must page forward, never press whichever button has the focus.
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setAutoDefault(false);
+    return button;
+}
+
+// The outer rectangle centred on the primary screen, at 0 in a direction in
+// which it is larger than the screen.
+void CentreOnPrimaryScreen(QWidget* window) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect area = screen->geometry();
+    const QRect frame = window->frameGeometry();
+    const int x = LargerOf(0, (area.width() - frame.width()) / 2);
+    const int y = LargerOf(0, (area.height() - frame.height()) / 2);
+    window->move(area.x() + x, area.y() + y);
+}
+
+int PrimaryDisplayHeight() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->geometry().height() : 0;
+}
+
+}  // namespace
+
+HelpWindow::HelpWindow(const QString& title, const QString& text, int displayHeight,
+                       QWidget* parent)
+    : QDialog(parent,
+              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                  Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      text_(text),
+      paging_(ComputePaging(text, displayHeight)),
+      table_(BuildPageTable(text, paging_.linesPerPage)),
+      font_(PageFont()) {
+    const HelpGeometry geometry = ComputeHelpGeometry(paging_.pageHeight);
+    setWindowTitle(title);
+    setFixedSize(geometry.clientWidth, geometry.clientHeight);
+    move(10, 10);
+    BuildGadgets(geometry);
+    connect(previous_, &QPushButton::clicked, this, [this] { ShowPage(page_ - 1); });
+    connect(next_, &QPushButton::clicked, this, [this] { ShowPage(page_ + 1); });
+    connect(close_, &QPushButton::clicked, this, [this] { accept(); });
+    ShowPage(1);
+}
+
+void HelpWindow::BuildGadgets(const HelpGeometry& geometry) {
+    pageText_ = new QLabel(this);
+    pageText_->setTextFormat(Qt::PlainText);
+    pageText_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    pageText_->setFont(font_);
+    pageText_->setGeometry(kHelpMargin, kHelpMargin, kHelpPageWidth, geometry.textHeight);
+
+    // Wide enough for the longest counter this text can need ("12/12").
+    const QString widest = QStringLiteral("%1/%1").arg(PageCount());
+    counter_ = new QLabel(this);
+    counter_->setTextFormat(Qt::PlainText);
+    counter_->setFont(font_);
+    const int counterWidth = LargerOf(32, QFontMetrics(font_).horizontalAdvance(widest) + 2);
+    counter_->setGeometry(kHelpMargin, geometry.rowY, counterWidth, 16);
+
+    previous_ = MakeButton(QStringLiteral("<"), this, kHelpPageWidth - 140, geometry.rowY);
+    next_ = MakeButton(QStringLiteral(">"), this, kHelpPageWidth - 90, geometry.rowY);
+    close_ = MakeButton(QStringLiteral("Ok"), this, kHelpPageWidth - 40, geometry.rowY);
+}
+
+void HelpWindow::ShowPage(int page) {
+    page_ = KeepInRange(page, 1, PageCount());
+    QString shown = PageText(text_, table_, page_);
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    pageText_->setText(shown);
+    counter_->setText(QStringLiteral("%1/%2").arg(page_).arg(PageCount()));
+    previous_->setEnabled(page_ > 1);
+    next_->setEnabled(page_ < PageCount());
+}
+
+void HelpWindow::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+        accept();
+        break;
+    case Qt::Key_Space:
+    case Qt::Key_Down:
+        ShowPage(page_ + 1);
+        break;
+    case Qt::Key_Up:
+        ShowPage(page_ - 1);
+        break;
+    default:
+        QDialog::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+void HelpViewer(const QString& title, const QString& text, const char* block) {
+    QString shown = text;
+    if (shown.isEmpty() && block) shown = QString::fromLatin1(block);
+    HelpWindow window(title, shown, PrimaryDisplayHeight());
+    window.show();
+    CentreOnPrimaryScreen(&window);
+    window.exec();
+}
