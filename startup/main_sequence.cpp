@@ -1,8 +1,163 @@
 #include "startup/main_sequence.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <cstdio>
+
+#include "history/history_file.h"
+#include "history/wake_class.h"
+#include "probes/address.h"
+#include "probes/real_probes.h"
+#include "resources/help_text.h"
+#include "sequence/check_cycle.h"
+#include "sequence/completion.h"
+#include "startup/autorun.h"
+#include "startup/command_line.h"
+#include "startup/number_text.h"
+#include "startup/program_path.h"
+#include "startup/stop_signals.h"
+#include "startup/tick.h"
+#include "ui/composer.h"
+#include "ui/desktop_shortcut.h"
+#include "ui/help_viewer.h"
+#include "ui/qt_config_actions.h"
+#include "ui/status_lines.h"
+#include "ui/status_window.h"
+
+namespace {
+
+// Qt aborts inside the QApplication constructor when its platform cannot
+// start, so the fallback to offscreen is asked for before.
+void ChoosePlatform() {
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) return;
+    bool x11 = !qEnvironmentVariableIsEmpty("DISPLAY");
+    bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    if (wayland) {
+        qputenv("QT_QPA_PLATFORM", "wayland;xcb;offscreen");
+    } else if (x11) {
+        qputenv("QT_QPA_PLATFORM", "xcb;offscreen");
+    } else {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+}
+
+bool HasScreen() {
+    const QString platform = QGuiApplication::platformName();
+    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
+void PrintLine(std::FILE* out, const QString& text) {
+    std::fprintf(out, "%s\n", text.toLocal8Bit().constData());
+    std::fflush(out);
+}
+
+class ScreenParserHooks : public ParserHooks {
+public:
+    int ReadAutorun(QString* data) override { return ReadAutorunEntry(data); }
+    void ReportUnknown(const QString& token) override {
+        QMessageBox box(QMessageBox::Warning, UnknownParameterTitle(), UnknownParameterText(token),
+                        QMessageBox::Ok);
+        box.exec();
+    }
+    void ShowHelp() override { HelpViewer(HelpViewerTitle(), QString(), HelpText()); }
+};
+
+class HeadlessParserHooks : public StderrParserHooks {
+public:
+    void ShowHelp() override { PrintHelpText(stdout); }
+};
+
+ConfigHooks RealConfigHooks() {
+    ConfigHooks hooks;
+    hooks.storeAutorunEntry = StoreAutorunEntry;
+    hooks.removeAutorunEntry = RemoveAutorunEntry;
+    hooks.createDesktopShortcut = CreateDesktopShortcut;
+    hooks.isValidIPv4 = IsValidIPv4;
+    hooks.convertNumber = ConvertNumber;
+    return hooks;
+}
+
+// Everything that lives from start-up to the end of the process.
+struct Run {
+    Settings settings;
+    WakeStats stats;
+    CycleState state;
+    HistoryStore store;
+    QString historyPath;
+    QString dateStamp;
+};
+
+void RunWindowAndCycle(Run& run, bool screen) {
+    Settings& s = run.settings;
+    int autorunExists = 0;
+    if (s.configMode) {
+        QString data;
+        autorunExists = ReadAutorunEntry(&data) == 0;
+    }
+    StatusWindow window(s, autorunExists, screen);
+    StatusLinesWindow port(window, s, screen ? nullptr : stderr);
+    RealProbes probes;
+    probes.SetServerAddress(s.serverAddress);
+    QtConfigActions actions(RealConfigHooks());
+    PredictionState prediction = PredictionNone;
+
+    CycleContext cycle{s, run.stats, run.state, port, probes, {}, {}, {}, {}};
+    cycle.composeCommandLine = [&] { ComposeCommandLine(s, port, actions); };
+    cycle.handleGadgetEvent = [&](int gadget) {
+        HandleGadgetEvent(gadget, s, run.state, port, actions);
+        probes.SetServerAddress(s.serverAddress);
+    };
+    cycle.updatePrediction = [&] {
+        return UpdatePrediction(TickElapsed(TickNow(), run.state.startTick), run.stats, prediction, port);
+    };
+    cycle.reportProblem = [screen](const QString& text) {
+        if (!screen) PrintLine(stderr, QStringLiteral("zorbelfink: ") + text);
+    };
+    RunCheckCycle(cycle);
+
+    const bool closable = screen && window.Style() != StyleHidden;
+    CompletionContext completion{s, run.state, port, probes, {}, closable};
+    completion.classifyAndSave = [&] {
+        WakeOutcome outcome;
+        outcome.bootClass = ClassifyAndRecord(run.state.startTick, run.dateStamp, s, run.state.serverName,
+                                              run.stats, run.store, outcome.wakeTimeMs);
+        SaveHistory(run.historyPath, run.store);
+        return outcome;
+    };
+    WakeOutcome outcome = CompleteRun(completion);
+    if (outcome.bootClass == kBootFail && !closable) {
+        PrintLine(stderr, QStringLiteral("zorbelfink: the wake-up took %1 ms (fail); no window to hold open")
+                              .arg(outcome.wakeTimeMs));
+    }
+}
+
+}  // namespace
 
 int RunProgram(int argc, char** argv) {
+    // Read before QApplication, which takes options such as -display out of argv.
+    const QStringList params = ProgramParameters(argc, argv);
+    ChoosePlatform();
     QApplication app(argc, argv);
+    InstallStopSignals();
+    const bool screen = HasScreen();
+
+    Run run;
+    ScreenParserHooks screenHooks;
+    HeadlessParserHooks headlessHooks;
+    ParseCommandLine(run.settings, params, screen ? static_cast<ParserHooks&>(screenHooks) : headlessHooks);
+    if (run.settings.configMode && !screen) {
+        PrintLine(stderr, QStringLiteral("zorbelfink: configuration mode needs a screen (no display found)"));
+        return 0;
+    }
+
+    run.historyPath = HistoryFilePath(ProgramPath());
+    const Settings& s = run.settings;
+    if (s.historyOn && !s.clearHistory && FileExists(run.historyPath)) {
+        LoadHistory(run.historyPath, s.serverAddress, run.stats, run.state.serverName, run.store);
+    }
+    run.dateStamp = NowDateStamp();
+    run.state.startTick = TickNow();
+    RunWindowAndCycle(run, screen);
     return 0;
 }
