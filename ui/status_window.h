@@ -42,6 +42,9 @@ class StatusWindow : public WindowPort {
     void SetVisible(int gadget, bool visible) override;
     void HideWindow() override;
     void ShowWindow() override;
+    // Runs Qt's event loop until a gadget, shortcut or close event is queued or
+    // `timeoutMs` has passed (EventNone). Events that arrive together are kept
+    // and returned one per call, oldest first. 0 or less only polls.
     WindowEvent WaitEvent(int timeoutMs) override;
 
     // The real widgets, for tests and for code that needs Qt itself.
@@ -49,7 +52,8 @@ class StatusWindow : public WindowPort {
     QWidget* GadgetWidget(int gadget);  // nullptr when the layout lacks it
     WindowStyle Style() const { return style_; }
 
-    // Called by the widgets; queues the event for WaitEvent.
+    // Queues an event for WaitEvent (the widgets use it; so may a signal
+    // relay for Ctrl+C). Main thread only.
     void PostEvent(WindowEvent event);
 
    private:

@@ -276,10 +276,13 @@ TEST(StatusWindowStyle, BorderStyleSelectsTheFrame) {
         EXPECT_EQ(flags.testFlag(Qt::WindowCloseButtonHint), c.closeBox);
         EXPECT_FALSE(flags.testFlag(Qt::WindowMinimizeButtonHint));
         EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
-        // Showing again after the help viewer never reveals a hidden window.
+        // Around the help viewer: back where it was, and a hidden window stays unseen.
+        const QRect before = frame->geometry();
         window.HideWindow();
+        EXPECT_FALSE(frame->isVisible());
         window.ShowWindow();
         EXPECT_EQ(frame->isVisible(), c.shown);
+        EXPECT_EQ(frame->geometry(), before);
     }
 }
 
