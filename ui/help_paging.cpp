@@ -6,10 +6,6 @@ namespace {
 
 const QString kLineBreak = QStringLiteral("\r\n");
 
-// The smallest page that still leaves the page text one line above the
-// counter row; only displays lower than 115 pixels need it.
-constexpr int kMinimumLayoutHeight = 60 + kHelpPageLinePixels;
-
 }  // namespace
 
 int CountLines(const QString& text) {
@@ -36,13 +32,16 @@ HelpPaging ComputePaging(const QString& text, int displayHeight) {
     return paging;
 }
 
-HelpGeometry ComputeHelpGeometry(int pageHeight) {
-    const int layoutHeight = LargerOf(pageHeight, kMinimumLayoutHeight);
+HelpGeometry ComputeHelpGeometry(int pageHeight, int neededTextHeight) {
+    // The page text is 60 pixels lower than the page; the counter row stands
+    // 32 pixels below the text and the client area ends 28 below the row.
+    // The text never gets less room than one line, nor less than the font
+    // in use needs for a full page.
     HelpGeometry g;
+    g.textHeight = LargerOf(LargerOf(pageHeight - 60, kHelpPageLinePixels), neededTextHeight);
     g.clientWidth = kHelpPageWidth + kHelpMargin;
-    g.clientHeight = layoutHeight + kHelpMargin;
-    g.textHeight = layoutHeight - 60;
-    g.rowY = layoutHeight - 12;
+    g.rowY = kHelpMargin + g.textHeight + 32;
+    g.clientHeight = g.rowY + 28;
     return g;
 }
 

@@ -37,7 +37,9 @@ int LinesPerPage(int displayHeight);
 int PageHeight(int linesPerPage);
 int PageCount(int lineCount, int linesPerPage);
 HelpPaging ComputePaging(const QString& text, int displayHeight);
-HelpGeometry ComputeHelpGeometry(int pageHeight);
+// The page text is pageHeight - 60 high, or more when a full page needs more
+// (neededTextHeight) and always at least one line.
+HelpGeometry ComputeHelpGeometry(int pageHeight, int neededTextHeight = 0);
 
 // Pages of linesPerPage lines each (the last holds the rest); the CR LF that
 // ends a page's last line belongs to no page. Grows with the text.

@@ -1,5 +1,6 @@
 #include "ui/help_viewer.h"
 
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -16,6 +17,36 @@ QFont PageFont() {
     // monospace face where Courier New is not installed.
     QFont font(QStringLiteral("Courier New"), 9);
     font.setStyleHint(QFont::Monospace);
+    return font;
+}
+
+// The longest line by characters; with a monospace face also the widest.
+QString LongestLine(const QString& text) {
+    QString longest;
+    for (const QString& line : text.split(QStringLiteral("\r\n")))
+        if (line.size() > longest.size()) longest = line;
+    return longest;
+}
+
+// Pixels that `lines` lines of `font` take.
+int TextHeight(const QFont& font, int lines) {
+    const QFontMetrics metrics(font);
+    return metrics.lineSpacing() * (lines - 1) + metrics.height();
+}
+
+// The substitute for Courier New can be taller or wider than it (Noto Sans
+// Mono at 9 pt needs 17 px a line, so a 46-line page would lose its last
+// four lines). Step the size down until a page fits, but not below a size
+// still worth reading; the window then grows instead.
+QFont FitPageFont(QFont font, int lines, int textHeight, const QString& widestLine) {
+    constexpr int kSmallestPixels = 9;
+    int pixels = QFontInfo(font).pixelSize();
+    while (pixels > kSmallestPixels) {
+        if (TextHeight(font, lines) <= textHeight &&
+            QFontMetrics(font).horizontalAdvance(widestLine) <= kHelpPageWidth)
+            break;
+        font.setPixelSize(--pixels);
+    }
     return font;
 }
 
@@ -56,7 +87,11 @@ HelpWindow::HelpWindow(const QString& title, const QString& text, int displayHei
       paging_(ComputePaging(text, displayHeight)),
       table_(BuildPageTable(text, paging_.linesPerPage)),
       font_(PageFont()) {
-    const HelpGeometry geometry = ComputeHelpGeometry(paging_.pageHeight);
+    const int lines = SmallerOf(paging_.linesPerPage, paging_.lineCount);
+    font_ = FitPageFont(font_, lines, ComputeHelpGeometry(paging_.pageHeight).textHeight,
+                        LongestLine(text));
+    const HelpGeometry geometry =
+        ComputeHelpGeometry(paging_.pageHeight, TextHeight(font_, lines));
     setWindowTitle(title);
     setFixedSize(geometry.clientWidth, geometry.clientHeight);
     move(10, 10);

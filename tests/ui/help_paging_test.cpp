@@ -100,15 +100,23 @@ TEST(HelpPaging, PageOutsideTheTableIsEmpty) {
     EXPECT_EQ(PageText(text, table, 2), QStringLiteral("b"));
 }
 
-TEST(HelpPaging, TinyDisplayKeepsOneLineOfTextAboveTheButtons) {
-    for (int pageHeight : {17, 34, 51, 68}) {
-        const HelpGeometry g = ComputeHelpGeometry(pageHeight);
-        EXPECT_GE(g.textHeight, 17);
-    }
-    // From five lines on, the layout is the plain rule.
-    const HelpGeometry g = ComputeHelpGeometry(782);
+TEST(HelpPaging, PageTextNeverGetsLessThanItNeeds) {
+    // From five lines on, and with a font that fits, the plain rule.
+    HelpGeometry g = ComputeHelpGeometry(782, 700);
     EXPECT_EQ(g.textHeight, 722);
     EXPECT_EQ(g.rowY, 770);
+    EXPECT_EQ(g.clientHeight, 798);
+    // Tiny displays still show one line above the buttons.
+    for (int pageHeight : {17, 34, 51, 68}) {
+        g = ComputeHelpGeometry(pageHeight);
+        EXPECT_EQ(g.textHeight, 17);
+        EXPECT_EQ(g.rowY, 65);
+    }
+    // A font taller than the page allows grows the window, never cuts lines.
+    g = ComputeHelpGeometry(782, 790);
+    EXPECT_EQ(g.textHeight, 790);
+    EXPECT_EQ(g.rowY, 838);
+    EXPECT_EQ(g.clientHeight, 866);
 }
 
 }  // namespace

@@ -38,10 +38,35 @@ TEST(HelpWindow, LaysOutTheGadgetsForA1080PixelDisplay) {
 
     const QFont font = w.PageLabel()->font();
     EXPECT_EQ(font.family(), QStringLiteral("Courier New"));
-    EXPECT_EQ(font.pointSize(), 9);
     EXPECT_EQ(font.styleHint(), QFont::Monospace);
     EXPECT_EQ(w.CounterLabel()->font(), font);
     EXPECT_NE(w.CloseButton()->font(), font);
+}
+
+TEST(HelpWindow, AsksForCourierNewAtNinePointsWhereItFits) {
+    HelpWindow w(HelpViewerTitle(), QStringLiteral("short\r\ntext"), 1080);
+    EXPECT_EQ(w.PageLabel()->font().family(), QStringLiteral("Courier New"));
+    EXPECT_EQ(w.PageLabel()->font().pointSize(), 9);
+}
+
+// Whatever face stands in for Courier New, every line of a full page and the
+// longest line of the text are inside the page text gadget.
+TEST(HelpWindow, FullPagesFitTheirGadget) {
+    const QString text = EmbeddedText();
+    QString longest;
+    for (const QString& line : text.split(QStringLiteral("\r\n")))
+        if (line.size() > longest.size()) longest = line;
+    for (int display : {1080, 768, 600, 200, 40}) {
+        SCOPED_TRACE(display);
+        HelpWindow w(HelpViewerTitle(), text, display);
+        const QLabel* page = w.PageLabel();
+        const QFontMetrics metrics(page->font());
+        const int lines = std::min(w.Paging().linesPerPage, w.Paging().lineCount);
+        EXPECT_LE(metrics.lineSpacing() * (lines - 1) + metrics.height(), page->height());
+        EXPECT_LE(metrics.horizontalAdvance(longest), page->width());
+        EXPECT_LE(page->sizeHint().height(), page->height());
+        EXPECT_GE(w.CounterLabel()->y(), page->y() + page->height());
+    }
 }
 
 TEST(HelpWindow, ShowsThePagesOfTheText) {
