@@ -231,6 +231,8 @@ struct PathCase {
     bool datagram;  // ping socket as an unprivileged user; else raw as root
 };
 
+void PrintTo(const PathCase& path, std::ostream* out) { *out << path.name; }
+
 class PingPaths : public ProbesOnTheWire, public ::testing::WithParamInterface<PathCase> {
 protected:
     void SetUp() override {
