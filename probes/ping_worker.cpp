@@ -57,6 +57,7 @@ int SendEcho(int fd, const EchoProbe& probe) {
 }
 
 // A ping socket delivers ICMP errors about its echo on the error queue.
+// Gives -1 for such a report, else 0.
 int ReadErrorQueue(int fd, const EchoProbe& probe) {
     unsigned char data[64];
     char control[256];
@@ -67,7 +68,14 @@ int ReadErrorQueue(int fd, const EchoProbe& probe) {
     message.msg_control = control;
     message.msg_controllen = sizeof control;
     ssize_t length = recvmsg(fd, &message, MSG_ERRQUEUE | MSG_DONTWAIT);
-    if (length < 0) return 0;
+    if (length < 0) {
+        // A raw socket gets a pending error for anyone's unreachable report;
+        // it says nothing about our echo, so clear it rather than spin on it.
+        int pending = 0;
+        socklen_t pendingLength = sizeof pending;
+        getsockopt(fd, SOL_SOCKET, SO_ERROR, &pending, &pendingLength);
+        return 0;
+    }
     bool aboutOurs = length >= 8 && (data[6] << 8 | data[7]) == probe.seq;
     for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(&message, c)) {
         if (c->cmsg_level != SOL_IP || c->cmsg_type != IP_RECVERR) continue;

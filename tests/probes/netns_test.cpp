@@ -106,7 +106,10 @@ TEST_F(ProbesOnTheWire, PrivilegedWakeIsOneDatagramToPortZeroThatTsharkReads) {
     std::string decoded =
         RunOutput(std::string("tshark -r ") + path + " -Y wol -T fields -e wol.mac -e udp.dstport");
     unlink(path);
-    EXPECT_EQ(decoded, "d0:50:99:48:e1:9d\t0\n");
+    // The dissector lists the MAC once per copy it found.
+    std::string sixteen = "d0:50:99:48:e1:9d";
+    for (int k = 1; k < 16; ++k) sixteen += ",d0:50:99:48:e1:9d";
+    EXPECT_EQ(decoded, sixteen + "\t0\n");
 }
 
 TEST_F(ProbesOnTheWire, UnprivilegedWakeGoesToTheDiscardPort) {
@@ -227,6 +230,8 @@ struct PathCase {
     const char* name;
     bool datagram;  // ping socket as an unprivileged user; else raw as root
 };
+
+void PrintTo(const PathCase& path, std::ostream* out) { *out << path.name; }
 
 class PingPaths : public ProbesOnTheWire, public ::testing::WithParamInterface<PathCase> {
 protected:
