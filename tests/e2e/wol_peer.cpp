@@ -1,7 +1,7 @@
 // A sleeping test host: run inside its own network namespace, it ignores pings
 // until it sees a magic packet for its MAC, then (after an optional boot delay)
 // answers them. Every magic packet seen is logged with its monotonic time.
-//   wol_peer <mac aa:bb:..> <log file> <boot delay ms> <max seconds>
+//   wol_peer <mac aa:bb:..> <log file> <boot delay ms, <0 awake> <max seconds>
 #include <arpa/inet.h>
 #include <linux/if_ether.h>
 #include <linux/if_packet.h>
@@ -71,7 +71,8 @@ int main(int argc, char** argv) {
         std::perror("wol_peer");
         return 2;
     }
-    SetEchoIgnore(1);
+    // A negative boot delay means the host is awake from the start.
+    SetEchoIgnore(bootDelay < 0 ? 0 : 1);
     std::fprintf(log, "ready %lld\n", NowMs());
     std::fflush(log);
     long long wakeAt = -1;
@@ -90,7 +91,7 @@ int main(int argc, char** argv) {
         if (port < 0) continue;
         std::fprintf(log, "magic %lld %d\n", NowMs(), port);
         std::fflush(log);
-        if (wakeAt == -1) wakeAt = NowMs() + bootDelay;
+        if (wakeAt == -1 && bootDelay >= 0) wakeAt = NowMs() + bootDelay;
     }
     std::fclose(log);
     return 0;
