@@ -42,6 +42,16 @@ void ChoosePlatform() {
     }
 }
 
+// Without a screen, Qt's own complaints about the missing display and runtime
+// folder would fill the logs of every cron run; our status lines say enough.
+QtMessageHandler g_defaultMessages = nullptr;
+
+void QuietQtMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    bool fromQt = context.category && qstrncmp(context.category, "qt.", 3) == 0;
+    bool noise = message.contains(QLatin1String("XDG_RUNTIME_DIR")) || fromQt;
+    if (type == QtFatalMsg || type == QtCriticalMsg || !noise) g_defaultMessages(type, context, message);
+}
+
 bool HasScreen() {
     const QString platform = QGuiApplication::platformName();
     return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
@@ -138,6 +148,7 @@ int RunProgram(int argc, char** argv) {
     // Read before QApplication, which takes options such as -display out of argv.
     const QStringList params = ProgramParameters(argc, argv);
     ChoosePlatform();
+    g_defaultMessages = qInstallMessageHandler(QuietQtMessages);
     QApplication app(argc, argv);
     InstallStopSignals();
     const bool screen = HasScreen();
