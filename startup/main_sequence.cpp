@@ -48,7 +48,7 @@ QtMessageHandler g_defaultMessages = nullptr;
 
 void QuietQtMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     bool fromQt = context.category && qstrncmp(context.category, "qt.", 3) == 0;
-    bool noise = message.contains(QLatin1String("XDG_RUNTIME_DIR")) || fromQt;
+    bool noise = message.startsWith(QLatin1String("QStandardPaths:")) || fromQt;
     if (type == QtFatalMsg || type == QtCriticalMsg || !noise) g_defaultMessages(type, context, message);
 }
 

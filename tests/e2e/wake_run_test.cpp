@@ -175,3 +175,101 @@ TEST_F(WakeRun, UnknownParameterIsReportedOnStandardError) {
 }
 
 }  // namespace
+
+namespace {
+
+// The history file as lines without their CR LF; `crlf` tells whether every
+// line ended with one.
+QStringList HistoryLines(const QString& path, bool* crlf) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    QString text = QString::fromUtf8(file.readAll());
+    *crlf = text.endsWith(QLatin1String("\r\n")) && !text.contains(QRegularExpression("[^\r]\n"));
+    QStringList lines = text.split(QStringLiteral("\r\n"));
+    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+    return lines;
+}
+
+bool WriteText(const QString& path, const QString& text) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) == text.toUtf8().size();
+}
+
+QString CopyProgramTo(const QString& folder) {
+    QDir().mkpath(folder);
+    QString target = folder + "/zorbelfink";
+    QFile::remove(target);
+    if (!QFile::copy(QStringLiteral(ZF_BINARY), target)) return QString();
+    chmod(target.toLocal8Bit().constData(), 0755);
+    chmod(folder.toLocal8Bit().constData(), 0755);
+    return target;
+}
+
+const QRegularExpression kNewLine(
+    "^\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d , (unresolved)? , 198\\.51\\.100\\.2 , 02:5E:10:00:00:02 , "
+    "(\\d+) , (\\d+) , (\\d+) , (\\d+) , (\\d+) ([a-z ]+) \\*$");
+
+TEST_F(WakeRun, HistoryIsWrittenBesideTheProgramAndItsAveragesAreUsedNextTime) {
+    QString folder = QString::fromStdString(Path("portable"));
+    QString program = CopyProgramTo(folder);
+    ASSERT_FALSE(program.isEmpty());
+    QString his = folder + "/zorbelfink.his";
+    // other servers' lines, one still carrying the marker of its own latest run
+    ASSERT_TRUE(WriteText(his,
+                          "01/01/2026 10:00:00 , nas , 198.51.100.10 , 02:00:00:00:00:10 , 3 , 9000 , 20000 , "
+                          "41000 , 9000 warm *\r\n"
+                          "02/01/2026 11:00:00 ,  , 10.0.0.2 , 02:00:00:00:00:20 , 1 , 8000 , 21000 , 40000 , "
+                          "1500 hot\r\n"));
+    StartPeer(-1);
+    Result first = RunProgram({"server", kServer, "mac", kMac, "history"}, program.toStdString());
+    ASSERT_EQ(first.status, 0) << first.err;
+    bool crlf = false;
+    QStringList lines = HistoryLines(his, &crlf);
+    ASSERT_EQ(lines.size(), 3) << lines.join("\n").toStdString();
+    EXPECT_TRUE(crlf);
+    // sorted by address text; the marker only on the new line
+    EXPECT_TRUE(lines[0].contains(" , 10.0.0.2 , ") && lines[0].endsWith("1500 hot")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].contains(" , 198.51.100.10 , ") && lines[1].endsWith("9000 warm"));
+    QRegularExpressionMatch m = kNewLine.match(lines[2]);
+    ASSERT_TRUE(m.hasMatch()) << lines[2].toStdString();
+    EXPECT_EQ(m.captured(2), "1");
+    // the defaults: the prediction stays in its first band for so short a wake-up
+    EXPECT_NE(first.err.find("history: green"), std::string::npos) << first.err;
+    EXPECT_EQ(first.err.find("history: yellow"), std::string::npos) << first.err;
+
+    // Second run: stored averages so short that the bands pass during the run (green
+    // below 260 ms, yellow below 390 ms, then red; the bar is updated every 150 ms).
+    lines[2] = "03/01/2026 12:00:00 , , 198.51.100.2 , 02:5E:10:00:00:02 , 4 , 200 , 250 , 300 , 700 warm";
+    ASSERT_TRUE(WriteText(his, lines.join("\r\n") + "\r\n"));
+    Result second = RunProgram({"server", kServer, "mac", kMac, "history"}, program.toStdString());
+    ASSERT_EQ(second.status, 0) << second.err;
+    size_t green = second.err.find("history: green"), yellow = second.err.find("history: yellow"),
+           red = second.err.find("history: red");
+    ASSERT_NE(yellow, std::string::npos) << second.err;
+    ASSERT_NE(red, std::string::npos) << second.err;
+    EXPECT_LT(green, yellow);
+    EXPECT_LT(yellow, red);
+    lines = HistoryLines(his, &crlf);
+    ASSERT_EQ(lines.size(), 3);
+    m = kNewLine.match(lines[2]);
+    ASSERT_TRUE(m.hasMatch()) << lines[2].toStdString();
+    EXPECT_EQ(m.captured(2), "5");  // the stored count was read back and raised
+    EXPECT_FALSE(lines[0].endsWith("*") || lines[1].endsWith("*"));
+}
+
+TEST_F(WakeRun, HistoryGoesToTheStateFolderWhenTheProgramFolderIsReadOnly) {
+    // nobody may not write the root-owned program folder
+    QString folder = QString::fromStdString(Path("readonly"));
+    QString program = CopyProgramTo(folder);
+    ASSERT_FALSE(program.isEmpty());
+    StartPeer(-1);
+    Result r = RunProgram({"server", kServer, "mac", kMac, "history"}, program.toStdString(), true);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(QFile::exists(folder + "/zorbelfink.his"));
+    bool crlf = false;
+    QStringList lines = HistoryLines(QString::fromStdString(Path("state/zorbelfink/zorbelfink.his")), &crlf);
+    ASSERT_EQ(lines.size(), 1) << r.err;
+    EXPECT_TRUE(kNewLine.match(lines[0]).hasMatch()) << lines[0].toStdString();
+}
+
+}  // namespace
