@@ -197,6 +197,12 @@ void PingWorker(PingRequest* request) {
     close(fd);
 }
 
+QString IcmpUnavailableAdvice() {
+    return QStringLiteral(
+        "cannot ping: no ICMP socket allowed; set net.ipv4.ping_group_range to include your group, "
+        "or give the program the right with setcap cap_net_raw+ep");
+}
+
 int StartPingThread(PingRequest* request) {
     int number = lastThreadNumber.load() + 1;
     if (number <= 0) number = 1;  // after 2^31 pings the count starts again
