@@ -42,6 +42,7 @@ uint32_t Draw(uint32_t high) {
     return pick(WorkerGenerator());
 }
 
+// 0 when the echo went out whole, else the result code to report.
 int SendEcho(int fd, const EchoProbe& probe) {
     unsigned char packet[kEchoRequestBytes];
     BuildEchoRequest(probe, packet);
