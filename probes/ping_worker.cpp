@@ -42,6 +42,7 @@ uint32_t Draw(uint32_t high) {
     return pick(WorkerGenerator());
 }
 
+// 0 when the echo went out whole, else the result code to report.
 int SendEcho(int fd, const EchoProbe& probe) {
     unsigned char packet[kEchoRequestBytes];
     BuildEchoRequest(probe, packet);
@@ -195,6 +196,12 @@ void PingWorker(PingRequest* request) {
     int32_t timeoutMs = request->timeoutMs > 0 ? request->timeoutMs : 1;
     request->result.store(PingOnce(fd, kind, request->address, timeoutMs));
     close(fd);
+}
+
+QString IcmpUnavailableAdvice() {
+    return QStringLiteral(
+        "cannot ping: no ICMP socket allowed; set net.ipv4.ping_group_range to include your group, "
+        "or give the program the right with setcap cap_net_raw+ep");
 }
 
 int StartPingThread(PingRequest* request) {

@@ -1,6 +1,8 @@
 #pragma once
 // The ping worker: one ICMP echo per thread, its outcome written to the shared
 // PingRequest. The main thread only starts workers and polls; it never waits.
+#include <QString>
+
 #include "probes/ping_request.h"
 
 enum IcmpKind {
@@ -17,6 +19,9 @@ int OpenIcmpSocket(IcmpKind* kind);
 // `request->timeoutMs`; result >0 round trip in ms (at least 1), -1 a reply
 // that did not pass or an unreachable report, -2 no reply.
 void PingWorker(PingRequest* request);
+
+// What to tell the user, once, when a worker set `icmpUnavailable`.
+QString IcmpUnavailableAdvice();
 
 // Starts PingWorker on a detached thread; thread number from 1, or 0.
 int StartPingThread(PingRequest* request);

@@ -6,8 +6,13 @@
 
 class RealProbes : public ProbePort {
 public:
-    // The wake stage's packet leaves through the interface that reaches this
-    // address (when valid); set it whenever serverAddress changes.
+    RealProbes() = default;
+    // The magic packet leaves through the interface that reaches the server:
+    // this follows the text at `serverAddress` (e.g. &settings.serverAddress)
+    // at every wake, so edits in the window count at once.
+    explicit RealProbes(const QString* serverAddress);
+
+    // A fixed server address, used when no pointer was given.
     void SetServerAddress(const QString& serverAddress);
 
     int StartPingWorker(PingRequest* request) override;
@@ -20,5 +25,8 @@ public:
                            WindowPort& window) override;
 
 private:
+    QString ServerAddress() const;
+
+    const QString* followedServerAddress_ = nullptr;
     QString serverAddress_;
 };

@@ -16,6 +16,7 @@
 #include "probes/address.h"
 #include "probes/magic_packet.h"
 #include "probes/ping_worker.h"
+#include "probes/real_probes.h"
 #include "tests/probes/recording_window.h"
 #include "tests/probes/wire_tap.h"
 #include "tests/support/netns.h"
@@ -152,6 +153,30 @@ TEST_F(ProbesOnTheWire, WakeLeavesThroughTheInterfaceThatReachesTheServer) {
     EXPECT_EQ(SendMagicPacketVia(kMac, kBroadcast, 0, QStringLiteral("not set"), nullptr), 1);
     EXPECT_EQ(BroadcastsOf(far.Collect(300)).size(), 1u);
     EXPECT_EQ(BroadcastsOf(near.Collect(50)).size(), 0u);
+}
+
+TEST_F(ProbesOnTheWire, RealProbesFollowsTheServerAddressAtEveryWake) {
+    std::string third = lab_.Add("t");
+    ASSERT_FALSE(third.empty());
+    ASSERT_TRUE(Join(sender_, "zs1", "198.51.100.129/25", "02:00:00:00:01:01", third, "zt0",
+                     "198.51.100.130/25", "02:00:00:00:01:02"));
+    ASSERT_TRUE(NetnsLab::Ip(sender_, "route replace default via 198.51.100.2"));
+    WireTap near(peer_, "zp0");
+    WireTap far(third, "zt0");
+    ASSERT_TRUE(near.ok() && far.ok());
+    NetnsEnter inside(sender_);
+    ASSERT_TRUE(inside.ok());
+
+    QString serverAddress = QStringLiteral("198.51.100.130");
+    RealProbes probes(&serverAddress);
+    QString reason;
+    EXPECT_EQ(probes.SendMagicPacket(kMac, kBroadcast, 0, &reason), 1) << qPrintable(reason);
+    EXPECT_EQ(BroadcastsOf(far.Collect(300)).size(), 1u);
+    EXPECT_EQ(BroadcastsOf(near.Collect(50)).size(), 0u);
+    serverAddress = QStringLiteral("198.51.100.2");
+    EXPECT_EQ(probes.SendMagicPacket(kMac, kBroadcast, 0, &reason), 1) << qPrintable(reason);
+    EXPECT_EQ(BroadcastsOf(near.Collect(300)).size(), 1u);
+    EXPECT_EQ(BroadcastsOf(far.Collect(50)).size(), 0u);
 }
 
 TEST_F(ProbesOnTheWire, WakeWithoutADefaultRouteGoesOutOnEveryInterface) {

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,8 @@ public:
         where.sll_family = AF_PACKET;
         where.sll_protocol = htons(ETH_P_ALL);
         where.sll_ifindex = static_cast<int>(if_nametoindex(interface.c_str()));
+        int on = 1;
+        if (fd_ >= 0) setsockopt(fd_, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
         if (fd_ >= 0 && (where.sll_ifindex == 0 ||
                          bind(fd_, reinterpret_cast<sockaddr*>(&where), sizeof where) != 0)) {
             close(fd_);
@@ -60,6 +63,10 @@ public:
         }
         return frames;
     }
+
+    // Kernel arrival time (CLOCK_REALTIME, ns) of the next UDP datagram to
+    // 255.255.255.255 within `waitMs`, or 0.
+    int64_t NextBroadcastStampNs(int waitMs);
 
     static int64_t NowMs() {
         timespec now;
@@ -103,6 +110,34 @@ inline std::vector<UdpDatagram> UdpDatagramsOf(const std::vector<Frame>& frames)
         found.push_back(d);
     }
     return found;
+}
+
+inline int64_t WireTap::NextBroadcastStampNs(int waitMs) {
+    int64_t end = NowMs() + waitMs;
+    while (NowMs() < end) {
+        pollfd watch{fd_, POLLIN, 0};
+        if (poll(&watch, 1, static_cast<int>(end - NowMs())) <= 0) continue;
+        Frame frame(2048);
+        char control[128];
+        iovec part{frame.data(), frame.size()};
+        msghdr message{};
+        message.msg_iov = &part;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        ssize_t got = recvmsg(fd_, &message, MSG_DONTWAIT);
+        if (got <= 0) continue;
+        frame.resize(static_cast<size_t>(got));
+        std::vector<UdpDatagram> udp = UdpDatagramsOf({frame});
+        if (udp.empty() || udp[0].destination != 0xFFFFFFFFu) continue;
+        for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(&message, c)) {
+            if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_TIMESTAMPNS) continue;
+            timespec stamp;
+            std::memcpy(&stamp, CMSG_DATA(c), sizeof stamp);
+            return static_cast<int64_t>(stamp.tv_sec) * 1000000000 + stamp.tv_nsec;
+        }
+    }
+    return 0;
 }
 
 // Writes frames as a classic pcap file (Ethernet link type).
