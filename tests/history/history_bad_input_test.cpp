@@ -30,6 +30,9 @@ struct BadInput {
     int saved;        // expected SaveHistory result
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const BadInput& c, std::ostream* os) { *os << c.name; }
+
 WakeStats Stats(int32_t count, int32_t warm, int32_t overall, int32_t cold) {
     WakeStats s;
     s.wakeCount = count;

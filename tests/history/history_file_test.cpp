@@ -120,6 +120,29 @@ TEST_F(HistoryFileTest, KeepsOthersSortedAndMarksOnlyTheNewLine) {
     EXPECT_EQ(lines[3], QByteArray());
 }
 
+TEST_F(HistoryFileTest, SortsByUtf16CodeUnits) {
+    // Not numeric, not locale order, not code point order: U+1F600 is stored as
+    // D83D DE00 and so comes before U+FFFD.
+    const QStringList unsorted{"192.168.0.6", "b",  "10.0.0.2", "\uFFFD", "192.168.0.10",
+                               "B",           "",   "a",        "\U0001F600", "192.168.0.1"};
+    const QStringList sorted{"",  "10.0.0.2", "192.168.0.1", "192.168.0.10", "192.168.0.6",
+                             "B", "a",        "b",           "\U0001F600",     "\uFFFD"};
+    HistoryStore store;
+    for (const QString& address : unsorted) {
+        HistoryRecord r = ExampleRecord();
+        r.serverAddress = address;
+        AddHistoryRecord(store, r);
+    }
+    const QString path = PathOf("zorbelfink.his");
+    ASSERT_EQ(SaveHistory(path, store), 1);
+    EXPECT_EQ(AddressesOf(store), sorted);
+    WakeStats stats;
+    QString name;
+    HistoryStore reread;
+    LoadHistory(path, QStringLiteral("none"), stats, name, reread);
+    EXPECT_EQ(AddressesOf(reread), sorted);
+}
+
 TEST_F(HistoryFileTest, MatchingNeedsSpacesOnlyAndTheLastMatchWins) {
     const QString path = PathOf("zorbelfink.his");
     WriteBytes(path,
