@@ -200,8 +200,9 @@ void PingWorker(PingRequest* request) {
 
 QString IcmpUnavailableAdvice() {
     return QStringLiteral(
-        "cannot ping: no ICMP socket allowed; set net.ipv4.ping_group_range to include your group, "
-        "or give the program the right with setcap cap_net_raw+ep");
+        "cannot ping: no ICMP socket allowed. Allow ping sockets for your group (sysctl "
+        "net.ipv4.ping_group_range=\"0 2147483647\") or give the program the right with "
+        "setcap cap_net_raw+ep");
 }
 
 int StartPingThread(PingRequest* request) {

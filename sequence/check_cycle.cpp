@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include "probes/address.h"
+#include "probes/ping_worker.h"
 #include "sequence/probe_port.h"
 #include "startup/numbers.h"
 #include "startup/tick.h"
@@ -42,7 +43,7 @@ PingStage StageTargets(CycleContext& ctx) {
 QString ServerNotice(CycleContext& ctx, const QString& magicProblem) {
     QString notice;
     if (ctx.state.pingRequest.icmpUnavailable.load(std::memory_order_acquire)) {
-        notice = IcmpUnavailableText();
+        notice = IcmpUnavailableAdvice();
     }
     if (!magicProblem.isEmpty()) {
         if (!notice.isEmpty()) notice += QStringLiteral("\r\n");
@@ -180,7 +181,7 @@ private:
         if (st_.stage == StageServer) {
             text = ServerNotice(ctx_, magicProblem_);
             if (st_.pingRequest.icmpUnavailable.load(std::memory_order_acquire)) {
-                Report(IcmpUnavailableText());
+                Report(IcmpUnavailableAdvice());
             }
         }
         ctx_.window.SetText(t.info, text);
@@ -229,13 +230,6 @@ QString LongPingText(const QString& name, const QString& address, int32_t rttMs,
 }
 
 QString ShortPingText(int32_t rttMs) { return QStringLiteral("ping ") + QString::number(rttMs); }
-
-QString IcmpUnavailableText() {
-    return QStringLiteral(
-        "cannot ping: no ICMP socket. Allow ping sockets (sysctl "
-        "net.ipv4.ping_group_range=\"0 2147483647\") or give the program cap_net_raw "
-        "(setcap cap_net_raw+ep)");
-}
 
 void RunCheckCycle(CycleContext& ctx) {
     Cycle cycle(ctx);

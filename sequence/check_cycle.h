@@ -33,4 +33,3 @@ void RunCheckCycle(CycleContext& ctx);
 // The texts the cycle writes, exposed for tests.
 QString LongPingText(const QString& name, const QString& address, int32_t rttMs, const QString& mac);
 QString ShortPingText(int32_t rttMs);
-QString IcmpUnavailableText();

@@ -107,8 +107,7 @@ void RunWindowAndCycle(Run& run, bool screen) {
     }
     StatusWindow window(s, autorunExists, screen);
     StatusLinesWindow port(window, s, screen ? nullptr : stderr);
-    RealProbes probes;
-    probes.SetServerAddress(s.serverAddress);
+    RealProbes probes(&s.serverAddress);  // edits in the window count at once
     QtConfigActions actions(RealConfigHooks());
     PredictionState prediction = PredictionNone;
 
@@ -116,7 +115,6 @@ void RunWindowAndCycle(Run& run, bool screen) {
     cycle.composeCommandLine = [&] { ComposeCommandLine(s, port, actions); };
     cycle.handleGadgetEvent = [&](int gadget) {
         HandleGadgetEvent(gadget, s, run.state, port, actions);
-        probes.SetServerAddress(s.serverAddress);
     };
     cycle.updatePrediction = [&] {
         return UpdatePrediction(TickElapsed(TickNow(), run.state.startTick), run.stats, prediction, port);
