@@ -1,0 +1,236 @@
+// The configuration window as the user meets it: the real StatusWindow on the
+// offscreen platform, typed into with key events, its buttons clicked with
+// the mouse, and the events handed on as the check cycle does, with the real
+// autostart store, desktop launcher, clipboard and help viewer behind them.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+
+#include "probes/address.h"
+#include "sequence/cycle_state.h"
+#include "startup/autorun.h"
+#include "startup/command_line.h"
+#include "startup/number_text.h"
+#include "startup/program_path.h"
+#include "tests/startup/qstring_print.h"
+#include "tests/ui/temp_xdg_home.h"
+#include "ui/composer.h"
+#include "ui/desktop_shortcut.h"
+#include "ui/help_viewer.h"
+#include "ui/qt_config_actions.h"
+#include "ui/status_window.h"
+
+namespace {
+
+ConfigHooks RealHooks() {
+    ConfigHooks hooks;
+    hooks.storeAutorunEntry = StoreAutorunEntry;
+    hooks.removeAutorunEntry = RemoveAutorunEntry;
+    hooks.createDesktopShortcut = CreateDesktopShortcut;
+    hooks.isValidIPv4 = IsValidIPv4;
+    hooks.convertNumber = ConvertNumber;
+    return hooks;
+}
+
+// What the program starts with when it has no parameters and no entry.
+Settings FreshConfigSettings() {
+    Settings s;
+    s.configMode = 1;
+    s.slowMode = 1;
+    s.retryMs = 1200;
+    return s;
+}
+
+class ConfigWindow : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(xdg_.ok());
+        window_ = std::make_unique<StatusWindow>(settings_, 0);
+        ComposeCommandLine(settings_, *window_, actions_);
+    }
+    void TearDown() override { window_.reset(); }
+
+    // Hands every queued window event on as the check cycle's wait does.
+    void DeliverEvents() {
+        for (int i = 0; i < 1000; ++i) {
+            const WindowEvent e = window_->WaitEvent(0);
+            if (e.kind == EventNone) return;
+            if (e.kind == EventGadget) HandleGadgetEvent(e.gadget, settings_, cycle_, *window_, actions_);
+        }
+        ADD_FAILURE() << "the window kept reporting events";
+    }
+    // Replaces a field's text by typing, as a user who selected it all.
+    void Type(int gadget, const QString& text) {
+        auto* edit = qobject_cast<QLineEdit*>(window_->GadgetWidget(gadget));
+        ASSERT_NE(edit, nullptr) << gadget;
+        edit->selectAll();
+        if (text.isEmpty()) QTest::keyClick(edit, Qt::Key_Delete);
+        else QTest::keyClicks(edit, text);
+        DeliverEvents();
+    }
+    void Press(int gadget) {
+        auto* button = qobject_cast<QAbstractButton*>(window_->GadgetWidget(gadget));
+        ASSERT_NE(button, nullptr) << gadget;
+        QTest::mouseClick(button, Qt::LeftButton);
+        DeliverEvents();
+    }
+    void Compose() { ComposeCommandLine(settings_, *window_, actions_); }
+    bool LedAutorunShown() { return !window_->GadgetWidget(LedAutorun)->isHidden(); }
+    QStringList DesktopFiles() { return QDir(xdg_.desktop()).entryList(QDir::Files); }
+    void TypeAllFields() {
+        Type(FieldAdapter, QStringLiteral("192."));
+        Type(FieldRouter, QStringLiteral("192.168.0.1"));
+        Type(FieldServer, QStringLiteral("192.168.0.6"));
+        Type(FieldMac, QStringLiteral("d0:50:99:48:e1:9d"));
+        Type(FieldRetry, QStringLiteral("500"));
+        Type(FieldOther, QStringLiteral(" history all "));
+        Compose();
+    }
+
+    static constexpr const char* kTypedLine =
+        "adapter 192.* router 192.168.0.1 server 192.168.0.6 mac d0:50:99:48:e1:9d retry 1600 "
+        "history all";
+
+    TempXdgHome xdg_;
+    Settings settings_ = FreshConfigSettings();
+    CycleState cycle_;
+    QtConfigActions actions_{RealHooks()};
+    std::unique_ptr<StatusWindow> window_;
+};
+
+TEST_F(ConfigWindow, TypedFieldsBecomeTheSettingsAndTheCommandLine) {
+    EXPECT_EQ(settings_.commandLine, QStringLiteral("retry 1200 "));
+    EXPECT_EQ(window_->GetText(TextCommandLine), QStringLiteral("zorbelfink.exe retry 1200 "));
+
+    TypeAllFields();
+    EXPECT_EQ(settings_.adapterPattern, QStringLiteral("192."));
+    EXPECT_EQ(settings_.routerAddress, QStringLiteral("192.168.0.1"));
+    EXPECT_EQ(settings_.serverAddress, QStringLiteral("192.168.0.6"));
+    EXPECT_EQ(settings_.macAddress, QStringLiteral("d0:50:99:48:e1:9d"));
+    EXPECT_EQ(settings_.retryMs, 1600);
+    EXPECT_EQ(window_->GetText(FieldRetry), QStringLiteral("500"));
+    EXPECT_EQ(settings_.otherParameters, QStringLiteral(" history all "));
+    EXPECT_EQ(settings_.commandLine, QString::fromLatin1(kTypedLine));
+    EXPECT_EQ(window_->GetText(TextCommandLine), QStringLiteral("zorbelfink.exe ") + kTypedLine);
+
+    Type(FieldRetry, QStringLiteral("2000"));
+    Type(FieldServer, QStringLiteral("nas.local"));
+    Type(FieldOther, QString());
+    Compose();
+    EXPECT_EQ(settings_.commandLine,
+              QStringLiteral("adapter 192.* router 192.168.0.1 mac d0:50:99:48:e1:9d retry 2000 "));
+}
+
+TEST_F(ConfigWindow, CopyPutsTheShownCommandLineOnTheClipboard) {
+    TypeAllFields();
+    QGuiApplication::clipboard()->setText(QStringLiteral("something older"));
+    Press(ButtonCopyCommandLine);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), window_->GetText(TextCommandLine));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("zorbelfink.exe ") + kTypedLine);
+}
+
+TEST_F(ConfigWindow, AutorunButtonsWriteAndRemoveTheEntry) {
+    EXPECT_FALSE(LedAutorunShown());
+    TypeAllFields();
+    Press(ButtonAutorunAdd);
+    const QString entry = AutorunEntryPath();
+    EXPECT_TRUE(entry.startsWith(xdg_.config() + QStringLiteral("/autostart/"))) << entry.toStdString();
+    ASSERT_TRUE(QFileInfo::exists(entry));
+    EXPECT_EQ(DesktopFileProblems(entry), QString());
+    QString data;
+    ASSERT_EQ(ReadAutorunEntry(&data), 0);
+    EXPECT_TRUE(data.startsWith(QLatin1Char('"') + ProgramPath() + QLatin1Char('"'))) << data.toStdString();
+    // What the next start without parameters takes as its command line.
+    EXPECT_EQ(AutorunCommandLine(data), QString::fromLatin1(kTypedLine) + QStringLiteral(" gui"));
+    EXPECT_TRUE(LedAutorunShown());
+
+    Press(ButtonAutorunRemove);
+    EXPECT_FALSE(QFileInfo::exists(entry));
+    EXPECT_NE(ReadAutorunEntry(&data), 0);
+    EXPECT_FALSE(LedAutorunShown());
+
+    // Removing again finds nothing to delete; the LED still follows the button.
+    Press(ButtonAutorunRemove);
+    EXPECT_FALSE(LedAutorunShown());
+}
+
+TEST_F(ConfigWindow, ShortcutButtonWritesALauncherOnlyForAValidServer) {
+    TypeAllFields();
+    Press(ButtonShortcut);
+    const QString launcher = xdg_.desktop() + QStringLiteral("/zorbelfink 192.168.0.6.desktop");
+    ASSERT_EQ(DesktopFiles(), QStringList{QFileInfo(launcher).fileName()});
+    EXPECT_EQ(DesktopFileProblems(launcher), QString());
+    EXPECT_TRUE(QFileInfo(launcher).isExecutable());
+
+    for (const QString& server : {QStringLiteral("192.168.0"), QStringLiteral("0.0.0.0"), QString()}) {
+        SCOPED_TRACE(server.toStdString());
+        Type(FieldServer, server);
+        Compose();
+        Press(ButtonShortcut);
+        EXPECT_EQ(DesktopFiles().size(), 1);
+    }
+}
+
+TEST_F(ConfigWindow, CopyMacButtonTakesTheDiscoveredAddress) {
+    Type(FieldMac, QStringLiteral("typed"));
+    cycle_.discoveredServerMac = QStringLiteral("D0:50:99:48:E1:9D");
+    Press(ButtonCopyMac);
+    EXPECT_EQ(window_->GetText(FieldMac), QStringLiteral("D0:50:99:48:E1:9D"));
+    EXPECT_EQ(settings_.macAddress, QStringLiteral("D0:50:99:48:E1:9D"));
+    Compose();
+    // Any field event re-reads the retry field, and 1200 is below the 1600 bound.
+    EXPECT_EQ(settings_.commandLine, QStringLiteral("mac D0:50:99:48:E1:9D retry 1600 "));
+}
+
+TEST_F(ConfigWindow, HelpButtonHidesTheWindowWhileTheViewerRuns) {
+    ASSERT_TRUE(window_->Window()->isVisible());
+    bool viewerSeen = false;
+    bool windowHiddenMeanwhile = false;
+    QString viewerTitle;
+    // The viewer blocks in its own loop; a timer finds it there and closes it
+    // with Escape. Bounded: after 5 s every dialog is closed regardless.
+    int polls = 0;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        HelpWindow* viewer = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* help = dynamic_cast<HelpWindow*>(w); help && help->isVisible()) viewer = help;
+        if (viewer) {
+            viewerSeen = true;
+            windowHiddenMeanwhile = !window_->Window()->isVisible();
+            viewerTitle = viewer->windowTitle();
+            QTest::keyClick(viewer, Qt::Key_Escape);
+        } else if (++polls > 250) {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* dialog = qobject_cast<QDialog*>(w)) dialog->reject();
+        }
+    });
+    poll.start();
+    Press(ButtonHelp);
+    poll.stop();
+    EXPECT_TRUE(viewerSeen);
+    EXPECT_TRUE(windowHiddenMeanwhile);
+    EXPECT_EQ(viewerTitle, QStringLiteral(" Zorbelfink v1.44 - wake-on-LAN and confirm, GPL"));
+    EXPECT_TRUE(window_->Window()->isVisible());
+    EXPECT_NE(cycle_.stage, StageQuit);
+}
+
+TEST_F(ConfigWindow, ExitButtonEndsTheCycle) {
+    TypeAllFields();
+    EXPECT_NE(cycle_.stage, StageQuit);
+    Press(ButtonExit);
+    EXPECT_EQ(cycle_.stage, StageQuit);
+    // Exit writes nothing.
+    EXPECT_FALSE(QFileInfo::exists(AutorunEntryPath()));
+    EXPECT_TRUE(DesktopFiles().isEmpty());
+}
+
+}  // namespace

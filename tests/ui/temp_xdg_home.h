@@ -1,0 +1,74 @@
+#pragma once
+// A throw-away home for tests that write the autostart entry and desktop
+// launchers: HOME, XDG_CONFIG_HOME and XDG_STATE_HOME point into a temporary
+// folder while the object lives, and user-dirs.dirs names a desktop folder
+// of its own. desktop-file-validate checks what was written.
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QString>
+#include <QTemporaryDir>
+#include <array>
+
+class TempXdgHome {
+public:
+    TempXdgHome() {
+        for (size_t i = 0; i < kNames.size(); ++i) {
+            had_[i] = qEnvironmentVariableIsSet(kNames[i]);
+            old_[i] = qgetenv(kNames[i]);
+        }
+        QDir().mkpath(home());
+        QDir().mkpath(config());
+        QDir().mkpath(state());
+        QDir().mkpath(desktop());
+        qputenv("HOME", QFile::encodeName(home()));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config()));
+        qputenv("XDG_STATE_HOME", QFile::encodeName(state()));
+        QFile dirs(config() + QStringLiteral("/user-dirs.dirs"));
+        ok_ = dir_.isValid() && dirs.open(QIODevice::WriteOnly) &&
+              dirs.write("XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n") > 0;
+    }
+    ~TempXdgHome() {
+        for (size_t i = 0; i < kNames.size(); ++i) {
+            if (had_[i]) qputenv(kNames[i], old_[i]);
+            else qunsetenv(kNames[i]);
+        }
+    }
+    TempXdgHome(const TempXdgHome&) = delete;
+    TempXdgHome& operator=(const TempXdgHome&) = delete;
+
+    bool ok() const { return ok_; }
+    QString home() const { return dir_.path() + QStringLiteral("/home"); }
+    QString config() const { return dir_.path() + QStringLiteral("/config"); }
+    QString state() const { return dir_.path() + QStringLiteral("/state"); }
+    // Not ~/Desktop, so a launcher found there proves user-dirs.dirs was read.
+    QString desktop() const { return home() + QStringLiteral("/Schreibtisch"); }
+
+private:
+    static constexpr std::array<const char*, 3> kNames = {"HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME"};
+    QTemporaryDir dir_;
+    std::array<bool, 3> had_{};
+    std::array<QByteArray, 3> old_;
+    bool ok_ = false;
+};
+
+// desktop-file-validate on `path`: "" when it passes, else what it said (or
+// why it could not run). Hints alone do not fail a file.
+inline QString DesktopFileProblems(const QString& path) {
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
+    if (tool.isEmpty()) return QStringLiteral("desktop-file-validate is not installed");
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(tool, {path});
+    if (!p.waitForFinished(20000)) {
+        p.kill();
+        p.waitForFinished(2000);
+        return QStringLiteral("desktop-file-validate did not finish");
+    }
+    const QString said = QString::fromUtf8(p.readAll());
+    const bool clean = !said.contains(QStringLiteral("error:")) && !said.contains(QStringLiteral("warning:"));
+    if (p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 && clean) return QString();
+    return said.isEmpty() ? QStringLiteral("exit code %1").arg(p.exitCode()) : said;
+}
