@@ -273,3 +273,63 @@ TEST_F(WakeRun, HistoryGoesToTheStateFolderWhenTheProgramFolderIsReadOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WakeRun, SigtermEndsARunLikeEscapeWithExitZero) {
+    StartPeer(1000000);  // never wakes within the test
+    ChildProcess child;
+    std::string home = home_.path().toStdString();
+    ASSERT_TRUE(child.Start({"ip", "netns", "exec", client_, ZF_BINARY, "server", kServer, "mac", kMac},
+                            {"PATH=/usr/sbin:/usr/bin:/sbin:/bin", "HOME=" + home,
+                             "XDG_CONFIG_HOME=" + home + "/config", "ASAN_OPTIONS=detect_leaks=0"},
+                            Path("out.txt"), Path("err.txt")));
+    usleep(3000 * 1000);
+    long long sent = MonotonicMs();
+    kill(child.pid, SIGTERM);
+    long long end = 0;
+    int status = child.Wait(30000, &end);
+    EXPECT_EQ(status, 0);
+    // one short signal check plus the worker wait; no linger after a quit
+    EXPECT_LT(end - sent, 1500) << ReadFile(Path("err.txt"));
+}
+
+TEST_F(WakeRun, MissingIcmpSocketsAreToldOnceWithTheRemedies) {
+    StartPeer(-1);
+    // nobody, no CAP_NET_RAW, and ping sockets left at the kernel's "1 0"
+    NetnsLab::Exec(client_, "sysctl -qw net.ipv4.ping_group_range='1 0'");
+    std::vector<std::string> argv = {"ip", "netns", "exec", client_, "setpriv", "--reuid=65534",
+                                     "--regid=65534", "--clear-groups", "--inh-caps=-all",
+                                     "--bounding-set=-net_raw", ZF_BINARY, "server", kServer, "mac", kMac};
+    std::string home = home_.path().toStdString();
+    ChildProcess child;
+    ASSERT_TRUE(child.Start(argv, {"PATH=/usr/sbin:/usr/bin:/sbin:/bin", "HOME=" + home,
+                                   "ASAN_OPTIONS=detect_leaks=0"},
+                            Path("out.txt"), Path("err.txt")));
+    usleep(9000 * 1000);  // a few passes
+    kill(child.pid, SIGTERM);
+    EXPECT_EQ(child.Wait(20000), 0);
+    std::string err = ReadFile(Path("err.txt"));
+    EXPECT_EQ(Count(err, "no ICMP socket"), 1u) << err;
+    EXPECT_NE(err.find("ping_group_range"), std::string::npos);
+    EXPECT_NE(err.find("cap_net_raw"), std::string::npos);
+    EXPECT_NE(err.find("server 198.51.100.2: red"), std::string::npos);
+    EXPECT_EQ(err.find("server 198.51.100.2: green"), std::string::npos);
+}
+
+TEST_F(WakeRun, UnsentMagicPacketIsToldWithItsReason) {
+    // a namespace with nothing but loopback: no route for a broadcast
+    std::string lonely = lab_.Add("l");
+    ASSERT_FALSE(lonely.empty());
+    std::string home = home_.path().toStdString();
+    ChildProcess child;
+    ASSERT_TRUE(child.Start({"ip", "netns", "exec", lonely, ZF_BINARY, "mac", kMac},
+                            {"PATH=/usr/sbin:/usr/bin:/sbin:/bin", "HOME=" + home,
+                             "ASAN_OPTIONS=detect_leaks=0"},
+                            Path("out.txt"), Path("err.txt")));
+    EXPECT_EQ(child.Wait(20000), 0);
+    std::string err = ReadFile(Path("err.txt"));
+    EXPECT_EQ(Count(err, "magic packet not sent: "), 1u) << err;
+}
+
+}  // namespace
