@@ -1,0 +1,146 @@
+#!/usr/bin/env bash
+# The real program in configuration mode on a real X server (Xvfb): its window
+# appears centred, a real mouse click on "add autorun" writes the autostart
+# entry and lights LedAutorun, and a click on exit ends the program with 0.
+# Screenshots of both states go to the artifact folder.
+#   config_window.sh <program> <artifact folder> [leak suppressions]
+# Exit 77 (skipped) when a tool is missing. Every wait is bounded.
+set -euo pipefail
+program=${1:?program}
+artifacts=${2:?artifact folder}
+# Under the sanitizer build, the X and D-Bus libraries keep caches for the
+# process's life; a caller's own LSAN_OPTIONS win.
+if [ -n "${3:-}" ]; then export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$3:print_suppressions=0}; fi
+
+for tool in Xvfb xdotool import convert timeout; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "SKIP: $tool is not installed (scripts/setup.sh test installs it)"
+    exit 77
+  fi
+done
+mkdir -p "$artifacts"
+work=$(mktemp -d)
+xvfb_pid=""
+app_pid=""
+
+# Ends only what this script started, by PID.
+cleanup() {
+  if [ -n "$app_pid" ] && kill -0 "$app_pid" 2>/dev/null; then kill -KILL "$app_pid" 2>/dev/null || true; fi
+  if [ -n "$xvfb_pid" ] && kill -0 "$xvfb_pid" 2>/dev/null; then
+    kill "$xvfb_pid" 2>/dev/null || true
+    for _ in $(seq 50); do kill -0 "$xvfb_pid" 2>/dev/null || break; sleep 0.1; done
+    kill -KILL "$xvfb_pid" 2>/dev/null || true
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*"
+  if [ -f "$work/app.log" ]; then echo "--- program output"; cat "$work/app.log"; fi
+  exit 1
+}
+
+# until_true <tenths of a second> <command...>
+until_true() {
+  local tries=$1
+  shift
+  for _ in $(seq "$tries"); do
+    if "$@"; then return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
+
+# R,G,B of one screen pixel in a screenshot.
+pixel() { convert "$1" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:; }
+is_green() { local r g b; IFS=, read -r r g b <<<"$1"; [ "$g" -ge 160 ] && [ "$r" -le 96 ] && [ "$b" -le 96 ]; }
+
+# A display from 90 upward that nobody holds; Xvfb writes its number to fd 3
+# once it accepts clients. Losing a race for a number only means the next one.
+xvfb_ready_or_gone() { test -s "$work/display" || ! kill -0 "$xvfb_pid" 2>/dev/null; }
+start_xvfb() {
+  local n
+  for n in $(seq 90 140); do
+    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+    : >"$work/display"
+    Xvfb ":$n" -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+    xvfb_pid=$!
+    if until_true 100 xvfb_ready_or_gone && test -s "$work/display"; then
+      export DISPLAY=":$n"
+      return 0
+    fi
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+    xvfb_pid=""
+  done
+  return 1
+}
+start_xvfb || { cat "$work/xvfb.log"; fail "Xvfb did not start"; }
+echo "Xvfb on $DISPLAY"
+
+# A fresh home: no autorun entry, so no parameters mean configuration mode.
+mkdir -p "$work/home" "$work/config" "$work/state" "$work/runtime"
+chmod 700 "$work/runtime"
+entry="$work/config/autostart/zorbelfink.desktop"
+(
+  # ctest runs the widget tests offscreen; this one needs the X server.
+  unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+  export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state"
+  export XDG_RUNTIME_DIR="$work/runtime"
+  exec "$program"
+) >"$work/app.log" 2>&1 &
+app_pid=$!
+
+wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Zorbelfink - ' | head -n 1) || true
+[ -n "$wid" ] || fail "no Zorbelfink window within 20 s"
+eval "$(xdotool getwindowgeometry --shell "$wid")"
+echo "window $wid at $X,$Y size ${WIDTH}x$HEIGHT"
+# No window manager, so no frame: the client area is the window, centred.
+if [ "$WIDTH" != 510 ] || [ "$HEIGHT" != 405 ]; then
+  fail "configuration window is ${WIDTH}x$HEIGHT, not 510x405"
+fi
+if [ "$X" != $(((1280 - 510) / 2)) ] || [ "$Y" != $(((1024 - 405) / 2)) ]; then
+  fail "window at $X,$Y is not centred"
+fi
+
+# LedAutorun's centre, in screen pixels.
+led_x=$((X + 270 + 8))
+led_y=$((Y + 369 + 8))
+shot1="$artifacts/xvfb_config.png"
+shot2="$artifacts/xvfb_config_autorun.png"
+# The window is mapped before it is painted: wait until the exit button's
+# place differs from the bare background left of the LED row.
+painted() {
+  import -window root "$shot1"
+  [ "$(pixel "$shot1" $((X + 486)) $((Y + 376)))" != "$(pixel "$shot1" $((X + 20)) $((Y + 376)))" ]
+}
+until_true 100 painted || fail "the window was not painted within 10 s"
+before=$(pixel "$shot1" "$led_x" "$led_y")
+is_green "$before" && fail "LedAutorun is lit before any entry exists ($before)"
+
+xdotool mousemove --sync --window "$wid" $((295 + 16)) $((360 + 16)) click 1
+until_true 100 test -s "$entry" || fail "no autostart entry after clicking add autorun"
+# The composed line of a fresh start. The first field takes the focus when
+# the window appears; that field event raises the retry time to the GUI's
+# lower bound of 4 x 400, so 1200 turns into 1600 from the second stage on.
+data="X-Zorbelfink-Data=\"$program\" retry"
+grep -Fqx -e "$data 1200\\s" -e "$data 1600\\s" "$entry" ||
+  { cat "$entry"; fail "the entry lacks the composed line"; }
+if command -v desktop-file-validate >/dev/null; then
+  problems=$(desktop-file-validate "$entry" 2>&1 | grep -E 'error:|warning:' || true)
+  [ -z "$problems" ] || fail "desktop-file-validate: $problems"
+fi
+lit() { import -window root "$shot2" && is_green "$(pixel "$shot2" "$led_x" "$led_y")"; }
+until_true 50 lit || fail "LedAutorun did not light up ($(pixel "$shot2" "$led_x" "$led_y"))"
+
+xdotool mousemove --sync --window "$wid" $((470 + 16)) $((360 + 16)) click 1
+app_gone() { ! kill -0 "$app_pid" 2>/dev/null; }
+until_true 150 app_gone || fail "the program did not end within 15 s of the exit click"
+rc=0
+wait "$app_pid" || rc=$?
+app_pid=""
+[ "$rc" -eq 0 ] || fail "the program ended with $rc"
+test -s "$entry" || fail "exit removed the autostart entry"
+echo "PASS: window centred, autorun click wrote the entry and lit the LED, exit ended with 0"
+echo "screenshots: $shot1 $shot2"
