@@ -34,9 +34,13 @@ Bytes IpHeader(uint32_t source, uint32_t destination, size_t innerLength) {
 
 // An echo message of `type` carrying id, seq and payload.
 Bytes Echo(unsigned char type, uint16_t id, uint16_t seq, const unsigned char* payload) {
-    Bytes icmp = {type, 0, 0, 0, static_cast<unsigned char>(id >> 8), static_cast<unsigned char>(id),
-                  static_cast<unsigned char>(seq >> 8), static_cast<unsigned char>(seq)};
-    icmp.insert(icmp.end(), payload, payload + kEchoPayloadBytes);
+    Bytes icmp(8 + kEchoPayloadBytes, 0);
+    icmp[0] = type;
+    icmp[4] = static_cast<unsigned char>(id >> 8);
+    icmp[5] = static_cast<unsigned char>(id);
+    icmp[6] = static_cast<unsigned char>(seq >> 8);
+    icmp[7] = static_cast<unsigned char>(seq);
+    std::copy(payload, payload + kEchoPayloadBytes, icmp.begin() + 8);
     return icmp;
 }
 

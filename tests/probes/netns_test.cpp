@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <set>
 
@@ -311,7 +312,7 @@ TEST_P(PingPaths, AnsweringPeerGivesARoundTripCloseToIputilsPing) {
     EXPECT_LE(results[2], std::max(1.0, reference) + 5) << "iputils ping: " << reference << " ms";
 
     // On the wire: every echo of ours carried 8 payload bytes, n < 2^20, all different.
-    std::set<std::vector<unsigned char>> payloads;
+    std::set<uint64_t> payloads;
     int echoes = 0;
     for (const Frame& frame : tap.Collect(100, 256)) {
         size_t length = 0;
@@ -324,7 +325,9 @@ TEST_P(PingPaths, AnsweringPeerGivesARoundTripCloseToIputilsPing) {
         std::vector<unsigned char> payload(ip + header + 8, ip + header + 16);
         EXPECT_EQ(payload[2] & 0xF0, 0);
         EXPECT_TRUE(std::all_of(payload.begin() + 3, payload.end(), [](unsigned char b) { return b == 0; }));
-        payloads.insert(payload);
+        uint64_t packed = 0;
+        std::memcpy(&packed, payload.data(), sizeof packed);
+        payloads.insert(packed);
     }
     EXPECT_EQ(echoes, 5);
     EXPECT_EQ(payloads.size(), 5u) << "two echoes carried the same payload";
