@@ -51,13 +51,24 @@ void StatusLinesWindow::SetLed(int gadget, int image) {
 int StatusLinesWindow::LedShows(int gadget, int image) { return inner_.LedShows(gadget, image); }
 
 WindowEvent StatusLinesWindow::WaitEvent(int timeoutMs) {
+    // The stop stays requested, so every later wait reports it too; those waits
+    // still take their time, or the completion's waits to a deadline would spin.
+    if (stopReported_ && StopRequested()) {
+        inner_.WaitEvent(timeoutMs);
+        return WindowEvent{EventClose, 0};
+    }
     int32_t end = TickAdd(TickNow(), LargerOf(timeoutMs, 0));
     for (;;) {
-        if (StopRequested()) return WindowEvent{EventClose, 0};
+        if (StopRequested()) return ReportStop();
         int32_t left = TickElapsed(end, TickNow());
         WindowEvent ev = inner_.WaitEvent(KeepInRange(left, 0, kSignalCheckMs));
         if (ev.kind != EventNone) return ev;
-        if (StopRequested()) return WindowEvent{EventClose, 0};
+        if (StopRequested()) return ReportStop();
         if (!TickPassed(end, TickNow()) || left <= 0) return ev;
     }
+}
+
+WindowEvent StatusLinesWindow::ReportStop() {
+    stopReported_ = true;
+    return WindowEvent{EventClose, 0};
 }

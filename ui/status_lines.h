@@ -26,8 +26,11 @@ public:
     static QString StatusLine(int gadget, int image, const Settings& settings);
 
 private:
+    WindowEvent ReportStop();
+
     WindowPort& inner_;
     const Settings& settings_;
     std::FILE* out_;
     int shown_[32] = {};
+    bool stopReported_ = false;
 };

@@ -1,0 +1,52 @@
+// A stop signal reaches the cycle as a window close, and the waits that follow
+// it (the completion's) still take their time instead of returning at once.
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include "startup/stop_signals.h"
+#include "tests/support/scripted_window.h"
+#include "ui/status_lines.h"
+
+namespace {
+
+class StopSignal : public testing::Test {
+protected:
+    void SetUp() override { InstallStopSignals(); }
+    void TearDown() override {
+        ClearStopRequest();
+        std::signal(SIGINT, SIG_DFL);
+        std::signal(SIGTERM, SIG_DFL);
+    }
+
+    Settings settings;
+    ScriptedWindow inner;
+    StatusLinesWindow window{inner, settings, nullptr};
+};
+
+TEST_F(StopSignal, IsReportedAtOnceThenEveryLaterWaitSleepsBeforeReportingIt) {
+    for (int sig : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(sig);
+        StatusLinesWindow fresh(inner, settings, nullptr);
+        inner.ownLog.clear();
+        inner.events.push_back(WindowEvent{EventGadget, 7});
+        ASSERT_EQ(std::raise(sig), 0);
+
+        EXPECT_EQ(fresh.WaitEvent(300).kind, EventClose);
+        EXPECT_TRUE(inner.ownLog.isEmpty()) << "the first report must not wait";
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(fresh.WaitEvent(100).kind, EventClose);
+        EXPECT_EQ(inner.ownLog, QStringList(3, QStringLiteral("wait 100")));
+        ClearStopRequest();
+        inner.events.clear();
+    }
+}
+
+TEST_F(StopSignal, WithoutOneTheInnerWindowsEventsPassThrough) {
+    inner.events.push_back(WindowEvent{EventShortcut, ShortcutEscape});
+    WindowEvent e = window.WaitEvent(300);
+    EXPECT_EQ(e.kind, EventShortcut);
+    EXPECT_EQ(e.gadget, ShortcutEscape);
+    EXPECT_EQ(inner.ownLog, QStringList(QStringLiteral("wait 100")));
+}
+
+}  // namespace
