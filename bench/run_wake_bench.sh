@@ -8,7 +8,8 @@
 #      ping -c1 -W1.
 #   bench/run_wake_bench.sh <build folder with tests> [latency runs]
 # RETRIES (default "1200 2400") lists the retry values to time; IDLE_S (default
-# 60) is the length of the idle wait.
+# 60) is the length of the idle wait. The program raises retry values under
+# 1200 (three ping time-outs) to 1200.
 set -euo pipefail
 build=$(cd "${1:?build folder}" && pwd)
 runs=${2:-5}
