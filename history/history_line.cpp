@@ -39,10 +39,15 @@ QString TrimDateStamp(QStringView field) {
 
 // The latest run's line ends with " *". Whatever still ends in "*" after that
 // is taken off too, as the next reading would do, so a line reads back as it
-// was written.
+// was written. Two code units may split a surrogate pair: its first half goes
+// as well, since half a character cannot be written as UTF-8.
 QString CommentOf(QStringView piece) {
     QString comment = TrimSpaces(piece);
-    while (comment.endsWith(u'*')) comment = TrimSpaces(StripEnds(comment, 0, 2));
+    while (comment.endsWith(u'*')) {
+        comment = StripEnds(comment, 0, 2);
+        if (!comment.isEmpty() && comment.back().isHighSurrogate()) comment.chop(1);
+        comment = TrimSpaces(comment);
+    }
     return comment;
 }
 

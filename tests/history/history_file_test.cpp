@@ -355,6 +355,8 @@ TEST(HistoryText, MarkerAndOddCommentsReadBackAsWritten) {
         {"d , n , a , m , 1 , 2 , 3 , 4 ,  x  *", "x"},
         {"d , n , a , m , 1 , 2 , 3 , 4 , a ***", "a"},
         {"d , n , a , m , 1 , 2 , 3 , 4 , *", ""},
+        // The two code units before the end would split U+1F600.
+        {"d , n , a , m , 1 , 2 , 3 , 4 , x \xf0\x9f\x98\x80*", "x"},
         {"d , n , a , m , 1 , 2 , 3 , 4 , , x", ", x"},
         {"d , n , a , m , 1 , 2 , 3 , 4 , c , more", "c"},
         {"d,n,a,m,1,2,3,4,c", ""},
