@@ -1,6 +1,6 @@
 #include "history/history_line.h"
 
-#include "history/history_number.h"
+#include "startup/number_text.h"
 
 QStringView NextLine(QStringView text, qsizetype& pos) {
     const qsizetype start = pos;
@@ -53,7 +53,7 @@ QString CommentOf(QStringView piece) {
 
 // A negative count would make the update weights zero or negative.
 int32_t CountOf(QStringView field) {
-    int32_t count = ReadHistoryNumber(field);
+    int32_t count = ConvertNumber(field.toString());
     return count < 0 ? 0 : count;
 }
 
@@ -67,9 +67,9 @@ HistoryRecord ParseHistoryLine(QStringView line) {
     record.serverAddress = TrimSpaces(PieceOf(line, comma, 3));
     record.macAddress = TrimSpaces(PieceOf(line, comma, 4));
     record.wakeCount = CountOf(PieceOf(line, comma, 5));
-    record.warmAverageMs = ReadHistoryNumber(PieceOf(line, comma, 6));
-    record.overallAverageMs = ReadHistoryNumber(PieceOf(line, comma, 7));
-    record.coldAverageMs = ReadHistoryNumber(PieceOf(line, comma, 8));
+    record.warmAverageMs = ConvertNumber(PieceOf(line, comma, 6).toString());
+    record.overallAverageMs = ConvertNumber(PieceOf(line, comma, 7).toString());
+    record.coldAverageMs = ConvertNumber(PieceOf(line, comma, 8).toString());
     record.comment = CommentOf(PieceOf(line, u" , ", 9));
     return record;
 }

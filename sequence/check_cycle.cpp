@@ -5,19 +5,12 @@
 #include "probes/address.h"
 #include "probes/ping_worker.h"
 #include "sequence/probe_port.h"
+#include "startup/number_text.h"
 #include "startup/numbers.h"
 #include "startup/tick.h"
 #include "ui/window_port.h"
 
 namespace {
-
-// Spaces only, as everywhere in the program (QString::trimmed strips all blanks).
-QString TrimSpaces(const QString& text) {
-    qsizetype begin = 0, end = text.size();
-    while (begin < end && text.at(begin) == QLatin1Char(' ')) ++begin;
-    while (end > begin && text.at(end - 1) == QLatin1Char(' ')) --end;
-    return text.mid(begin, end - begin);
-}
 
 struct PingStage {
     const QString& address;

@@ -1,17 +1,10 @@
 #include "ui/composer.h"
 
+#include "startup/number_text.h"
+
 #include "startup/numbers.h"
 
 namespace {
-
-// Spaces only, as the parser trims; QString::trimmed() would take tabs too.
-QString TrimSpacesOnly(const QString& text) {
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && text.at(first) == QLatin1Char(' ')) ++first;
-    while (last > first && text.at(last - 1) == QLatin1Char(' ')) --last;
-    return text.mid(first, last - first);
-}
 
 QString AdapterPart(const QString& pattern) {
     if (pattern.size() < 2 || !pattern.contains(QLatin1Char('.'))) return QString();
@@ -56,7 +49,7 @@ QString ComposedLine(const Settings& settings, ConfigActions& actions) {
     if (settings.retryMs != 500) work += QStringLiteral(" retry ") + QString::number(settings.retryMs);
     if (settings.lingerMs != -1000)
         work += QStringLiteral(" linger ") + QString::number(settings.lingerMs);
-    return TrimSpacesOnly(work) + QLatin1Char(' ') + TrimSpacesOnly(settings.otherParameters);
+    return TrimSpaces(work) + QLatin1Char(' ') + TrimSpaces(settings.otherParameters);
 }
 
 void ComposeCommandLine(Settings& settings, WindowPort& window, ConfigActions& actions) {

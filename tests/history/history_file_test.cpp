@@ -10,7 +10,7 @@
 
 #include "history/history_file.h"
 #include "history/history_line.h"
-#include "history/history_number.h"
+#include "startup/number_text.h"
 #include "history/wake_class.h"
 #include "tests/history/history_test_util.h"
 #include "tests/support/fake_clock.h"
@@ -338,7 +338,7 @@ TEST(HistoryText, NumbersFollowTheCommandLineRules) {
         {"-99999999999999999999", -1661992959},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(ReadHistoryNumber(QString::fromUtf8(c.text)), c.value) << c.text;
+        EXPECT_EQ(ConvertNumber(QString::fromUtf8(c.text)), c.value) << c.text;
     }
 }
 
