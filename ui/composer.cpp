@@ -1,7 +1,6 @@
 #include "ui/composer.h"
 
 #include "startup/number_text.h"
-
 #include "startup/numbers.h"
 
 namespace {
