@@ -8,7 +8,7 @@ constexpr int kRowGap = 20;
 
 using Gadgets = QList<GadgetSpec>;
 
-GadgetSpec Spec(int gadget, GadgetKind kind, int x, int y, int width, int height,
+GadgetSpec MakeEntry(int gadget, GadgetKind kind, int x, int y, int width, int height,
                 const QString& text = {}, int image = -1, const QString& tooltip = {}) {
     GadgetSpec g;
     g.gadget = gadget;
@@ -24,11 +24,11 @@ GadgetSpec Spec(int gadget, GadgetKind kind, int x, int y, int width, int height
 }
 
 void AddLed(Gadgets& out, int gadget, int y) {
-    out.append(Spec(gadget, KindImage, kRowX, y, 16, 16, {}, LedWhite));
+    out.append(MakeEntry(gadget, KindImage, kRowX, y, 16, 16, {}, LedWhite));
 }
 
 void AddCaption(Gadgets& out, int gadget, int y, const QString& text) {
-    out.append(Spec(gadget, KindText, kRowX + 20, y + 2, 100, 16, text));
+    out.append(MakeEntry(gadget, KindText, kRowX + 20, y + 2, 100, 16, text));
 }
 
 // An address: an edit field in the configuration layout, a plain text (2 pixels
@@ -36,14 +36,14 @@ void AddCaption(Gadgets& out, int gadget, int y, const QString& text) {
 void AddField(Gadgets& out, int gadget, int y, bool config, const QString& text,
               const QString& tooltip, int runHeight = 18) {
     if (config) {
-        out.append(Spec(gadget, KindEdit, kRowX + 140, y, 100, 18, text, -1, tooltip));
+        out.append(MakeEntry(gadget, KindEdit, kRowX + 140, y, 100, 18, text, -1, tooltip));
     } else {
-        out.append(Spec(gadget, KindText, kRowX + 140, y + 2, 100, runHeight, text));
+        out.append(MakeEntry(gadget, KindText, kRowX + 140, y + 2, 100, runHeight, text));
     }
 }
 
 void AddInfo(Gadgets& out, int gadget, int y, int width, int height, const QString& text = {}) {
-    out.append(Spec(gadget, KindText, kRowX + 265, y, width, height, text));
+    out.append(MakeEntry(gadget, KindText, kRowX + 265, y, width, height, text));
 }
 
 // Returns the y of the next row.
@@ -82,7 +82,7 @@ int AddServerRow(Gadgets& out, int y, bool config, const Settings& s) {
              16);
     if (config) {
         out.append(
-            Spec(ButtonCopyMac, KindButton, kRowX + 241, macY - 1, 18, 20, QStringLiteral("<")));
+            MakeEntry(ButtonCopyMac, KindButton, kRowX + 241, macY - 1, 18, 20, QStringLiteral("<")));
     }
     return y + 40 + kRowGap;
 }
@@ -90,33 +90,33 @@ int AddServerRow(Gadgets& out, int y, bool config, const Settings& s) {
 int AddFourthRow(Gadgets& out, int y, bool config, const Settings& s) {
     if (config) {
         AddCaption(out, LabelRetry, y, QStringLiteral("Retry time (msec)"));
-        out.append(Spec(FieldRetry, KindEdit, kRowX + 140, y, 100, 18, QString::number(s.retryMs),
+        out.append(MakeEntry(FieldRetry, KindEdit, kRowX + 140, y, 100, 18, QString::number(s.retryMs),
                         -1, QStringLiteral("Retry time in msec")));
         AddInfo(out, NoteRetry, y, 225, 30,
                 QStringLiteral("If a check fails retry / delay will be used. Always applies "
                                "when using GUI. Minimal 300."));
     } else {
-        out.append(Spec(ProgressWake, KindProgress, kRowX + 20, y, 450, 18));
+        out.append(MakeEntry(ProgressWake, KindProgress, kRowX + 20, y, 450, 18));
         if (s.historyOn) AddLed(out, LedHistory, y);
     }
     return y + 30 + kRowGap;
 }
 
 void AddImageButton(Gadgets& out, int gadget, int x, int image, const QString& tooltip = {}) {
-    out.append(Spec(gadget, KindImageButton, x, 360, 32, 32, {}, image, tooltip));
+    out.append(MakeEntry(gadget, KindImageButton, x, 360, 32, 32, {}, image, tooltip));
 }
 
 // The "Other" row, the command-line row (48 high) and the button row, each
 // after a gap of 10.
 void AddConfigRows(Gadgets& out, int y, const Settings& s) {
-    out.append(Spec(LabelOther, KindText, 30, y, 100, 16, QStringLiteral("Other (see help)")));
-    out.append(Spec(FieldOther, KindEdit, 150, y, 350, 18, s.otherParameters));
+    out.append(MakeEntry(LabelOther, KindText, 30, y, 100, 16, QStringLiteral("Other (see help)")));
+    out.append(MakeEntry(FieldOther, KindEdit, 150, y, 350, 18, s.otherParameters));
     y += 30 + 10;
-    out.append(Spec(LabelCommandLine, KindText, 30, y, 100, 16, QStringLiteral("Command line")));
-    out.append(Spec(TextCommandLine, KindText, 150, y, 350, 48));
+    out.append(MakeEntry(LabelCommandLine, KindText, 30, y, 100, 16, QStringLiteral("Command line")));
+    out.append(MakeEntry(TextCommandLine, KindText, 150, y, 350, 48));
     // The buttons stand 35 pixels apart; the LED sits 25 left of the first, 9 lower.
     const int first = 295;
-    out.append(Spec(LedAutorun, KindImage, first - 25, 360 + 9, 16, 16, {}, LedGreen));
+    out.append(MakeEntry(LedAutorun, KindImage, first - 25, 360 + 9, 16, 16, {}, LedGreen));
     AddImageButton(out, ButtonAutorunAdd, first, IconAutorunAdd,
                    QStringLiteral("Create autorun entry in the registry, requires valid command "
                                   "line"));
