@@ -7,19 +7,17 @@
 
 #include "history/history_file.h"
 #include "history/wake_class.h"
-#include "probes/address.h"
 #include "probes/real_probes.h"
 #include "resources/help_text.h"
 #include "sequence/check_cycle.h"
 #include "sequence/completion.h"
 #include "startup/autorun.h"
 #include "startup/command_line.h"
-#include "startup/number_text.h"
+#include "startup/program_config_hooks.h"
 #include "startup/program_path.h"
 #include "startup/stop_signals.h"
 #include "startup/tick.h"
 #include "ui/composer.h"
-#include "ui/desktop_shortcut.h"
 #include "ui/help_viewer.h"
 #include "ui/qt_config_actions.h"
 #include "ui/status_lines.h"
@@ -78,16 +76,6 @@ public:
     void ShowHelp() override { PrintHelpText(stdout); }
 };
 
-ConfigHooks RealConfigHooks() {
-    ConfigHooks hooks;
-    hooks.storeAutorunEntry = StoreAutorunEntry;
-    hooks.removeAutorunEntry = RemoveAutorunEntry;
-    hooks.createDesktopShortcut = CreateDesktopShortcut;
-    hooks.isValidIPv4 = IsValidIPv4;
-    hooks.convertNumber = ConvertNumber;
-    return hooks;
-}
-
 // Everything that lives from start-up to the end of the process.
 struct Run {
     Settings settings;
@@ -108,7 +96,7 @@ void RunWindowAndCycle(Run& run, bool screen) {
     StatusWindow window(s, autorunExists, screen);
     StatusLinesWindow port(window, s, screen ? nullptr : stderr);
     RealProbes probes(&s.serverAddress);  // edits in the window count at once
-    QtConfigActions actions(RealConfigHooks());
+    QtConfigActions actions(ProgramConfigHooks());
     PredictionState prediction = PredictionNone;
 
     CycleContext cycle{s, run.stats, run.state, port, probes, {}, {}, {}, {}};

@@ -18,6 +18,7 @@
 #include "startup/autorun.h"
 #include "startup/command_line.h"
 #include "startup/number_text.h"
+#include "startup/program_config_hooks.h"
 #include "startup/program_path.h"
 #include "tests/startup/qstring_print.h"
 #include "tests/ui/temp_xdg_home.h"
@@ -28,16 +29,6 @@
 #include "ui/status_window.h"
 
 namespace {
-
-ConfigHooks RealHooks() {
-    ConfigHooks hooks;
-    hooks.storeAutorunEntry = StoreAutorunEntry;
-    hooks.removeAutorunEntry = RemoveAutorunEntry;
-    hooks.createDesktopShortcut = CreateDesktopShortcut;
-    hooks.isValidIPv4 = IsValidIPv4;
-    hooks.convertNumber = ConvertNumber;
-    return hooks;
-}
 
 // What the program starts with when it has no parameters and no entry.
 Settings FreshConfigSettings() {
@@ -101,7 +92,7 @@ protected:
     TempXdgHome xdg_;
     Settings settings_ = FreshConfigSettings();
     CycleState cycle_;
-    QtConfigActions actions_{RealHooks()};
+    QtConfigActions actions_{ProgramConfigHooks()};
     std::unique_ptr<StatusWindow> window_;
 };
 
