@@ -49,14 +49,21 @@ class GadgetEdit : public QLineEdit {
    protected:
     void focusInEvent(QFocusEvent* event) override {
         QLineEdit::focusInEvent(event);
-        Report();
+        if (ByTheUser(event)) Report();
     }
     void focusOutEvent(QFocusEvent* event) override {
         QLineEdit::focusOutEvent(event);
-        Report();
+        if (ByTheUser(event)) Report();
     }
 
    private:
+    // The focus a field gets when the window is shown or activated is not the
+    // user moving between fields; counting it would re-read the fields (and
+    // bound the retry time) before anything was typed.
+    static bool ByTheUser(const QFocusEvent* event) {
+        Qt::FocusReason r = event->reason();
+        return r != Qt::ActiveWindowFocusReason && r != Qt::PopupFocusReason;
+    }
     void Report() { owner_->PostEvent({EventGadget, gadget_}); }
     StatusWindow* owner_;
     int gadget_;

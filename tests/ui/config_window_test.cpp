@@ -96,6 +96,16 @@ protected:
     std::unique_ptr<StatusWindow> window_;
 };
 
+TEST_F(ConfigWindow, ShowingTheWindowIsNoFieldEvent) {
+    // The first field takes the focus as the window appears; that must not
+    // re-read the fields (which would bound the retry time to 1600 at once).
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_->Window(), 1000));
+    EXPECT_EQ(window_->WaitEvent(100).kind, EventNone);
+    EXPECT_NE(QApplication::focusWidget(), nullptr);
+    Compose();
+    EXPECT_EQ(settings_.commandLine, QStringLiteral("retry 1200 "));
+}
+
 TEST_F(ConfigWindow, TypedFieldsBecomeTheSettingsAndTheCommandLine) {
     EXPECT_EQ(settings_.commandLine, QStringLiteral("retry 1200 "));
     EXPECT_EQ(window_->GetText(TextCommandLine), QStringLiteral("zorbelfink.exe retry 1200 "));

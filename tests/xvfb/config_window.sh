@@ -121,9 +121,10 @@ is_green "$before" && fail "LedAutorun is lit before any entry exists ($before)"
 
 xdotool mousemove --sync --window "$wid" $((295 + 16)) $((360 + 16)) click 1
 until_true 100 test -s "$entry" || fail "no autostart entry after clicking add autorun"
-# The composed line of a fresh start. The first field takes the focus when
-# the window appears; that field event raises the retry time to the GUI's
-# lower bound of 4 x 400, so 1200 turns into 1600 from the second stage on.
+# The composed line of a fresh start (the trailing space escaped as \s). The
+# click takes the focus from the first field, and that field event re-reads the
+# retry time with the window's lower bound of 4 x 400; when a stage begins
+# between press and release, the line already says 1600.
 data="X-Zorbelfink-Data=\"$program\" retry"
 grep -Fqx -e "$data 1200\\s" -e "$data 1600\\s" "$entry" ||
   { cat "$entry"; fail "the entry lacks the composed line"; }
