@@ -22,6 +22,7 @@ mkdir -p "$artifacts"
 work=$(mktemp -d)
 xvfb_pid=""
 app_pid=""
+netns=""
 
 # Ends only what this script started, by PID.
 cleanup() {
@@ -31,6 +32,7 @@ cleanup() {
     for _ in $(seq 50); do kill -0 "$xvfb_pid" 2>/dev/null || break; sleep 0.1; done
     kill -KILL "$xvfb_pid" 2>/dev/null || true
   fi
+  if [ -n "$netns" ]; then ip netns del "$netns" 2>/dev/null || true; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -83,12 +85,25 @@ echo "Xvfb on $DISPLAY"
 mkdir -p "$work/home" "$work/config" "$work/state" "$work/runtime"
 chmod 700 "$work/runtime"
 entry="$work/config/autostart/zorbelfink.desktop"
+# The checks of configuration mode look up this machine's name and addresses;
+# as root the program runs in a network namespace of its own, so nothing of it
+# reaches a real network. X still works: its socket is a file.
+run_in=()
+if [ "$(id -u)" -eq 0 ] && command -v ip >/dev/null; then
+  netns="zfx$$"
+  if ip netns add "$netns" 2>/dev/null; then
+    ip -n "$netns" link set lo up
+    run_in=(ip netns exec "$netns")
+  else
+    netns=""
+  fi
+fi
 (
   # ctest runs the widget tests offscreen; this one needs the X server.
   unset QT_QPA_PLATFORM WAYLAND_DISPLAY
   export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state"
   export XDG_RUNTIME_DIR="$work/runtime"
-  exec "$program"
+  exec "${run_in[@]}" "$program"
 ) >"$work/app.log" 2>&1 &
 app_pid=$!
 
