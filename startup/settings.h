@@ -32,5 +32,5 @@ struct WakeStats {
 };
 
 // Shown after "Zorbelfink v1.44 - " in titles.
-inline const QString kProgramNotice = QStringLiteral("wake-on-LAN and confirm, GPL");
+inline const QString kProgramNotice = QStringLiteral("wake-on-LAN and confirm");
 inline const QString kProgramVersion = QStringLiteral("v1.44");
