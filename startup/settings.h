@@ -31,6 +31,7 @@ struct WakeStats {
     int32_t coldAverageMs = 40000;
 };
 
-// Shown after "Zorbelfink v1.44 - " in titles.
+// The notice at the end of the titles of the window, the help viewer and the
+// message box.
 inline const QString kProgramNotice = QStringLiteral("wake-on-LAN and confirm");
 inline const QString kProgramVersion = QStringLiteral("v1.44");
