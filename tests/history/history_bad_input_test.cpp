@@ -33,15 +33,6 @@ struct BadInput {
 // Names the case in test listings instead of dumping its bytes.
 void PrintTo(const BadInput& c, std::ostream* os) { *os << c.name; }
 
-WakeStats Stats(int32_t count, int32_t warm, int32_t overall, int32_t cold) {
-    WakeStats s;
-    s.wakeCount = count;
-    s.warmAverageMs = warm;
-    s.overallAverageMs = overall;
-    s.coldAverageMs = cold;
-    return s;
-}
-
 QByteArray Binary() {
     QByteArray bytes;
     for (int round = 0; round < 4; ++round) {

@@ -1,8 +1,10 @@
 #pragma once
-// Small file helpers for the history tests.
+// Small helpers for the history tests: files and statistics.
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+
+#include "startup/settings.h"
 
 inline void WriteBytes(const QString& path, const QByteArray& bytes) {
     QFile file(path);
@@ -12,4 +14,13 @@ inline void WriteBytes(const QString& path, const QByteArray& bytes) {
 inline QByteArray ReadBytes(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+inline WakeStats Stats(int32_t count, int32_t warm, int32_t overall, int32_t cold) {
+    WakeStats s;
+    s.wakeCount = count;
+    s.warmAverageMs = warm;
+    s.overallAverageMs = overall;
+    s.coldAverageMs = cold;
+    return s;
 }

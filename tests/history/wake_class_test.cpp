@@ -3,19 +3,11 @@
 #include <climits>
 
 #include "history/wake_class.h"
+#include "tests/history/history_test_util.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/recording_window.h"
 
 namespace {
-
-WakeStats Stats(int32_t count, int32_t warm, int32_t overall, int32_t cold) {
-    WakeStats s;
-    s.wakeCount = count;
-    s.warmAverageMs = warm;
-    s.overallAverageMs = overall;
-    s.coldAverageMs = cold;
-    return s;
-}
 
 using Led = RecordingWindow::LedCall;
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "probes/adapter_check.h"
-#include "tests/probes/recording_window.h"
+#include "tests/support/recording_window.h"
 
 namespace {
 

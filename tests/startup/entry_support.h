@@ -6,6 +6,16 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include "startup/command_line.h"
+
+// Parser hooks for a start with no autorun entry and nothing to report.
+class NoAutorun : public ParserHooks {
+public:
+    int ReadAutorun(QString*) override { return -1; }
+    void ReportUnknown(const QString&) override {}
+    void ShowHelp() override {}
+};
+
 // Points HOME and XDG_CONFIG_HOME at fresh temporary folders for the life of
 // the object and restores the old values afterwards.
 class TempHome {

@@ -14,13 +14,6 @@
 
 namespace {
 
-class NoAutorun : public ParserHooks {
-public:
-    int ReadAutorun(QString*) override { return -1; }
-    void ReportUnknown(const QString&) override {}
-    void ShowHelp() override {}
-};
-
 class Launcher : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(temp_.ok()); }

@@ -1,6 +1,7 @@
 #pragma once
 // A window that only remembers what was done to it: every SetLed in order, the
-// last image per LED, texts and the progress value. WaitEvent gives EventNone.
+// last image per LED, texts (and how often one was written) and the progress
+// value. WaitEvent gives EventNone.
 #include <QMap>
 #include <QString>
 #include <QVector>
@@ -22,7 +23,10 @@ public:
     int LedShows(int gadget, int image) override {
         return leds.contains(gadget) && leds[gadget] == image ? 1 : 0;
     }
-    void SetText(int gadget, const QString& text) override { texts[gadget] = text; }
+    void SetText(int gadget, const QString& text) override {
+        texts[gadget] = text;
+        ++textWrites;
+    }
     QString GetText(int gadget) override { return texts.value(gadget); }
     void SetProgress(int value) override { progress = value; }
     void SetVisible(int, bool) override {}
@@ -34,4 +38,5 @@ public:
     QMap<int, int> leds;
     QMap<int, QString> texts;
     int progress = -1;
+    int textWrites = 0;
 };
