@@ -17,7 +17,7 @@
 #include "probes/address.h"
 #include "probes/magic_packet.h"
 #include "probes/ping_worker.h"
-#include "tests/probes/recording_window.h"
+#include "tests/support/recording_window.h"
 #include "tests/probes/wire_tap.h"
 #include "tests/support/netns.h"
 
