@@ -17,8 +17,7 @@
 #include "probes/address.h"
 #include "probes/magic_packet.h"
 #include "probes/ping_worker.h"
-#include "tests/support/recording_window.h"
-#include "tests/probes/wire_tap.h"
+#include "tests/support/wire_tap.h"
 #include "tests/support/netns.h"
 
 namespace {
@@ -77,14 +76,12 @@ bool Build(NetnsLab& lab, std::string* sender, std::string* peer) {
 }
 
 void BenchAdapter(int rounds) {
-    QString shown;
-    RecordingWindow window;
     Report("adapter pass, 20 addresses (whole stage)",
-           TimeUs(rounds, [&] { CheckAdapter(QStringLiteral("198.51.100.*"), shown, window); }), "us");
+           TimeUs(rounds, [&] { CheckAdapter(QStringLiteral("198.51.100.*")); }), "us");
     AdapterSource quiet = SystemAdapterSource();
     quiet.resolveHost = [](const QString&) { return QString(); };
     Report("adapter pass, 20 addresses (without host lookup)",
-           TimeUs(rounds, [&] { CheckAdapter(QStringLiteral("198.51.100.*"), shown, window, quiet); }), "us");
+           TimeUs(rounds, [&] { CheckAdapter(QStringLiteral("198.51.100.*"), quiet); }), "us");
     QString host = LocalHostName();
     Report("  of which ResolveHostAddress(own name)", TimeUs(rounds, [&] { ResolveHostAddress(host); }), "us");
 }

@@ -8,7 +8,7 @@
 #include <QWidget>
 #include <cstdio>
 
-#include "startup/settings.h"
+#include "common/settings.h"
 #include "ui/images.h"
 #include "ui/status_window.h"
 

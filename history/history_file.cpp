@@ -12,7 +12,8 @@
 #include <algorithm>
 
 #include "history/history_line.h"
-#include "startup/program_path.h"
+#include "common/program_path.h"
+#include "common/xdg_folders.h"
 
 namespace {
 
@@ -73,16 +74,7 @@ int32_t UsedSlots(const HistoryStore& store) {
     return static_cast<int32_t>(std::min<qsizetype>(store.recordCount, available));
 }
 
-QString StateFolder() {
-    QString base = qEnvironmentVariable("XDG_STATE_HOME");
-    // The XDG rules ignore a relative value.
-    if (!QDir::isAbsolutePath(base)) {
-        QString home = qEnvironmentVariable("HOME");
-        if (home.isEmpty()) home = QDir::homePath();
-        base = home + QStringLiteral("/.local/state");
-    }
-    return base + QStringLiteral("/zorbelfink/");
-}
+QString StateFolder() { return XdgStateHome() + QStringLiteral("/zorbelfink/"); }
 
 }  // namespace
 
@@ -179,12 +171,4 @@ QString StripEnds(const QString& text, int32_t fromStart, int32_t fromEnd) {
     const qsizetype end = std::max<int32_t>(fromEnd, 0);
     if (start + end >= text.size()) return QString();
     return text.mid(start, text.size() - start - end);
-}
-
-QString TrimSpaces(QStringView text) {
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && text[start] == u' ') ++start;
-    while (end > start && text[end - 1] == u' ') --end;
-    return text.mid(start, end - start).toString();
 }

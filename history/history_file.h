@@ -6,7 +6,8 @@
 #include <cstdint>
 #include <ctime>
 
-#include "startup/settings.h"
+#include "common/number_text.h"
+#include "common/settings.h"
 
 // One line of the file. The averages stand here as overall, cold, warm; in the
 // file they are written warm, overall, cold.
@@ -73,6 +74,3 @@ QString NowDateStamp();
 // Removes fromEnd characters at the end, then fromStart at the start, when
 // together they are fewer than the text's length; otherwise gives "".
 QString StripEnds(const QString& text, int32_t fromStart, int32_t fromEnd);
-
-// Removes spaces (U+0020 only) at both ends; tabs and other blanks stay.
-QString TrimSpaces(QStringView text);

@@ -1,6 +1,6 @@
 #include "history/history_line.h"
 
-#include "startup/number_text.h"
+#include "common/number_text.h"
 
 QStringView NextLine(QStringView text, qsizetype& pos) {
     const qsizetype start = pos;

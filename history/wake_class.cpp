@@ -4,8 +4,8 @@
 #include <climits>
 #include <cmath>
 
-#include "startup/tick.h"
-#include "ui/window_port.h"
+#include "common/numbers.h"
+#include "common/tick.h"
 
 namespace {
 
@@ -15,13 +15,16 @@ constexpr int64_t kLateStepMs = 180;
 constexpr int64_t kProgressFull = 1000;
 constexpr int64_t kWeightCap = 10;
 
-// The LED changes only on the step from the state just before.
-void StepPrediction(PredictionState& state, PredictionState from, PredictionState to, int image,
-                    WindowPort& window) {
+// The state moves only on the step from the state just before; the step taken
+// is reported so that the caller can show it.
+void StepPrediction(PredictionState& state, PredictionState from, PredictionState to,
+                    PredictionState& stepped) {
     if (state != from) return;
     state = to;
-    window.SetLed(LedHistory, image);
+    stepped = to;
 }
+
+int64_t Scaled(int32_t value, double factor) { return RoundHalfEven(static_cast<double>(value) * factor); }
 
 struct Averages {
     int64_t warm, overall, cold;
@@ -33,7 +36,7 @@ struct Averages {
 QString ClassifyOn(int64_t t, int64_t n, const WakeStats& old, Averages& a) {
     const int64_t w = a.warm, o = a.overall, c = a.cold;
     if (t < kHotLimitMs) return kBootHot;
-    if (t < ScaleRounded(old.warmAverageMs, 0.95)) {
+    if (t < Scaled(old.warmAverageMs, 0.95)) {
         a.warm = (w * n + 4 * t) / (n + 4);
         a.overall = (o * n + t) / (n + 1);
         return kBootWarmWarm;
@@ -44,7 +47,7 @@ QString ClassifyOn(int64_t t, int64_t n, const WakeStats& old, Averages& a) {
         a.overall = (o * n + t) / (n + 1);
         return kBootWarm;
     }
-    if (t < ScaleRounded(old.coldAverageMs, 1.05)) {
+    if (t < Scaled(old.coldAverageMs, 1.05)) {
         a.warm = (2 * w * n + t) / (2 * n + 1);
         a.cold = (c * n + t) / (n + 1);
         a.overall = (o * n + t) / (n + 1);
@@ -58,37 +61,30 @@ QString ClassifyOn(int64_t t, int64_t n, const WakeStats& old, Averages& a) {
 
 }  // namespace
 
-int64_t ScaleRounded(int32_t value, double factor) {
-    const double product = static_cast<double>(value) * factor;
-    double whole = std::floor(product);
-    const double rest = product - whole;
-    if (rest > 0.5 || (rest == 0.5 && std::fmod(whole, 2.0) != 0.0)) whole += 1.0;
-    return static_cast<int64_t>(whole);
-}
-
 int PredictionApplies(const WakeStats& stats) {
     return stats.warmAverageMs > 0 && stats.coldAverageMs > 0 ? 1 : 0;
 }
 
-int32_t UpdatePrediction(int32_t elapsedMs, const WakeStats& stats, PredictionState& state,
-                         WindowPort& window) {
-    if (!PredictionApplies(stats)) return 0;
+PredictionStep UpdatePrediction(int32_t elapsedMs, const WakeStats& stats, PredictionState& state) {
+    PredictionStep step;
+    if (!PredictionApplies(stats)) return step;
     // 64 bits: e × 920 leaves the 32-bit range after about 39 minutes.
     const int64_t e = elapsedMs;
     int64_t bar = kProgressFull;
-    if (e < ScaleRounded(stats.warmAverageMs, kBandFactor)) {
-        StepPrediction(state, PredictionNone, PredictionWarm, LedGreen, window);
+    if (e < Scaled(stats.warmAverageMs, kBandFactor)) {
+        StepPrediction(state, PredictionNone, PredictionWarm, step.steppedTo);
         bar = e * kProgressScale / stats.warmAverageMs;
-    } else if (e < ScaleRounded(stats.coldAverageMs, kBandFactor)) {
-        StepPrediction(state, PredictionWarm, PredictionCold, LedYellow, window);
+    } else if (e < Scaled(stats.coldAverageMs, kBandFactor)) {
+        StepPrediction(state, PredictionWarm, PredictionCold, step.steppedTo);
         bar = e * kProgressScale / stats.coldAverageMs;
     } else if (e < kFailLimitMs) {
-        StepPrediction(state, PredictionCold, PredictionLate, LedRed, window);
+        StepPrediction(state, PredictionCold, PredictionLate, step.steppedTo);
         bar = e / kLateStepMs;
     } else {
-        StepPrediction(state, PredictionLate, PredictionFailed, LedCyan, window);
+        StepPrediction(state, PredictionLate, PredictionFailed, step.steppedTo);
     }
-    return static_cast<int32_t>(std::clamp<int64_t>(bar, 0, kProgressFull));
+    step.bar = static_cast<int32_t>(std::clamp<int64_t>(bar, 0, kProgressFull));
+    return step;
 }
 
 QString ClassifyWake(int32_t wakeTimeMs, WakeStats& stats) {

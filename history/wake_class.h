@@ -5,11 +5,10 @@
 #include <cstdint>
 
 #include "history/history_file.h"
-#include "startup/settings.h"
+#include "common/settings.h"
 
-class WindowPort;
-
-// Moves only forward, one step at a time; the history LED follows each step.
+// Moves only forward, one step at a time; the history LED follows each step
+// (the colours are the caller's to show).
 enum PredictionState {
     PredictionNone = 0,
     PredictionWarm = 1,     // green
@@ -29,18 +28,19 @@ inline const QString kBootFail = QStringLiteral("fail");
 constexpr int32_t kFailLimitMs = 180000;
 constexpr int32_t kHotLimitMs = 2000;
 
-// `value` × `factor` in double precision, rounded to nearest with halves to
-// even. 64 bits wide, so large averages cannot overflow.
-int64_t ScaleRounded(int32_t value, double factor);
-
 // 1 when the averages allow a prediction (warm and cold both above 0).
 int PredictionApplies(const WakeStats& stats);
 
-// The bar's new value (0..1000) for `elapsedMs` since the start of the run;
-// sets LedHistory on a step of `state`. Without PredictionApplies it changes
-// nothing and gives 0.
-int32_t UpdatePrediction(int32_t elapsedMs, const WakeStats& stats, PredictionState& state,
-                         WindowPort& window);
+// One look at the prediction: the bar's new value, and the state stepped into
+// when this look moved it (PredictionNone when it stayed).
+struct PredictionStep {
+    int32_t bar = 0;
+    PredictionState steppedTo = PredictionNone;
+};
+
+// The bar (0..1000) for `elapsedMs` since the start of the run, stepping
+// `state` on. Without PredictionApplies nothing changes and the bar is 0.
+PredictionStep UpdatePrediction(int32_t elapsedMs, const WakeStats& stats, PredictionState& state);
 
 // Classifies a wake-up of `wakeTimeMs`, raises the count (a negative one counts
 // as 0) and updates the averages; gives the class.

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include "probes/address.h"
-#include "ui/window_port.h"
 
 AdapterSource SystemAdapterSource() {
     AdapterSource source;
@@ -59,38 +58,30 @@ QString AdapterInfoText(const QString& hostName, const QString& hostAddress,
     return text;
 }
 
-StepState CheckAdapter(const QString& pattern, QString& shownAdapterInfo, WindowPort& window,
-                       const AdapterSource& source) {
-    StepState step = StepFailed;
+AdapterFinding CheckAdapter(const QString& pattern, const AdapterSource& source) {
+    AdapterFinding finding;
     const QString prefix = FoldAdapterPattern(pattern);
     const QString hostName = source.hostName();
     QStringList listed;
     QStringList macs;
+    bool matched = false;
     for (const QString& address : source.localAddresses()) {
         if (address == QLatin1String("127.0.0.1")) continue;
         listed.append(address);
         macs.append(source.macOf(address));
-        if (!prefix.isEmpty() && address.startsWith(prefix)) step = StepPassed;
+        if (!prefix.isEmpty() && address.startsWith(prefix)) matched = true;
         if (listed.size() == kMostListedAdapters) break;
     }
-    const QString info = AdapterInfoText(hostName, source.resolveHost(hostName), listed, macs);
-    if (info != shownAdapterInfo) {
-        shownAdapterInfo = info;
-        window.SetText(InfoAdapter, info);
-    }
-    // The LED follows the pattern as typed, not its folded prefix.
+    finding.infoText = AdapterInfoText(hostName, source.resolveHost(hostName), listed, macs);
+    // The answer follows the pattern as typed, not its folded prefix.
     if (pattern.isEmpty()) {
-        window.SetLed(LedAdapter, LedWhite);
-        return StepSkipped;
+        finding.match = AdapterPatternEmpty;
+    } else if (pattern.size() < 2 || !pattern.contains(QLatin1Char('.'))) {
+        finding.match = AdapterPatternInvalid;
+    } else {
+        finding.match = matched ? AdapterMatched : AdapterNoMatch;
     }
-    if (pattern.size() < 2 || !pattern.contains(QLatin1Char('.'))) {
-        window.SetLed(LedAdapter, LedYellow);
-        return StepSkipped;
-    }
-    window.SetLed(LedAdapter, step == StepPassed ? LedGreen : LedRed);
-    return step;
+    return finding;
 }
 
-StepState CheckAdapter(const QString& pattern, QString& shownAdapterInfo, WindowPort& window) {
-    return CheckAdapter(pattern, shownAdapterInfo, window, SystemAdapterSource());
-}
+AdapterFinding CheckAdapter(const QString& pattern) { return CheckAdapter(pattern, SystemAdapterSource()); }

@@ -1,14 +1,10 @@
 #pragma once
-// The adapter stage: does this machine hold an IPv4 address that begins with
-// the adapter pattern? Lists the local addresses with their MACs in
-// InfoAdapter and shows the answer on LedAdapter.
+// The adapter check: does this machine hold an IPv4 address that begins with
+// the adapter pattern? Gives the answer and the list of local addresses with
+// their MACs; the check cycle decides what the window shows.
 #include <QString>
 #include <QStringList>
 #include <functional>
-
-#include "sequence/stage.h"
-
-class WindowPort;
 
 constexpr int kMostListedAdapters = 20;
 
@@ -37,8 +33,18 @@ QString FoldAdapterPattern(const QString& pattern);
 QString AdapterInfoText(const QString& hostName, const QString& hostAddress,
                         const QStringList& addresses, const QStringList& macs);
 
-// One pass: sets LedAdapter, writes InfoAdapter only when its text changed
-// (remembered in `shownAdapterInfo`), gives StepPassed, StepFailed or StepSkipped.
-StepState CheckAdapter(const QString& pattern, QString& shownAdapterInfo, WindowPort& window,
-                       const AdapterSource& source);
-StepState CheckAdapter(const QString& pattern, QString& shownAdapterInfo, WindowPort& window);
+enum AdapterMatch {
+    AdapterMatched = 1,        // an address begins with the pattern
+    AdapterNoMatch = 2,        // the pattern is valid; no address begins with it
+    AdapterPatternEmpty = 3,   // no pattern given
+    AdapterPatternInvalid = 4, // shorter than two characters, or without a dot
+};
+
+struct AdapterFinding {
+    AdapterMatch match = AdapterNoMatch;
+    QString infoText;  // AdapterInfoText of this machine
+};
+
+// One look at the machine's addresses against `pattern`.
+AdapterFinding CheckAdapter(const QString& pattern, const AdapterSource& source);
+AdapterFinding CheckAdapter(const QString& pattern);

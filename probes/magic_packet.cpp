@@ -190,11 +190,3 @@ int SendMagicPacketVia(const QString& macText, const QString& addressText, int p
         *reason = wentOut ? QString() : QStringLiteral("magic packet not sent: ") + ErrnoWords(firstFailure);
     return wentOut;
 }
-
-int SendMagicPacket(const QString& macText, const QString& addressText, int port, QString* reason) {
-    return SendMagicPacketVia(macText, addressText, port, QString(), reason);
-}
-
-int SendMagicPacket(const QString& macText, const QString& addressText, int port) {
-    return SendMagicPacketVia(macText, addressText, port, QString(), nullptr);
-}

@@ -29,10 +29,6 @@ QStringList ChooseWakeInterfaces(const QString& serverAddress);
 int SendMagicPacketVia(const QString& macText, const QString& addressText, int port,
                        const QString& serverAddress, QString* reason);
 
-// As above with no server preference.
-int SendMagicPacket(const QString& macText, const QString& addressText, int port);
-int SendMagicPacket(const QString& macText, const QString& addressText, int port, QString* reason);
-
 // An errno in plain words ("network unreachable").
 QString ErrnoWords(int error);
 

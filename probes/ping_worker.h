@@ -3,7 +3,7 @@
 // PingRequest. The main thread only starts workers and polls; it never waits.
 #include <QString>
 
-#include "probes/ping_request.h"
+#include "common/ping_request.h"
 
 enum IcmpKind {
     IcmpNone = 0,

@@ -4,7 +4,7 @@
 #include <QString>
 #include <cstdio>
 
-#include "startup/settings.h"
+#include "common/settings.h"
 
 // The text as stored; its data() ends with the zero byte that ends the block.
 const QByteArray& HelpTextBlock();

@@ -2,13 +2,14 @@
 
 #include <QStringList>
 
+#include "history/wake_class.h"
 #include "probes/address.h"
 #include "probes/ping_worker.h"
 #include "sequence/probe_port.h"
-#include "startup/number_text.h"
-#include "startup/numbers.h"
-#include "startup/tick.h"
-#include "ui/window_port.h"
+#include "common/number_text.h"
+#include "common/numbers.h"
+#include "common/tick.h"
+#include "sequence/window_port.h"
 
 namespace {
 
@@ -45,6 +46,15 @@ QString ServerNotice(CycleContext& ctx, const QString& magicProblem) {
     return notice;
 }
 
+int PredictionLed(PredictionState state) {
+    switch (state) {
+        case PredictionWarm: return LedGreen;
+        case PredictionCold: return LedYellow;
+        case PredictionLate: return LedRed;
+        default: return LedCyan;
+    }
+}
+
 class Cycle {
 public:
     explicit Cycle(CycleContext& ctx) : ctx_(ctx), s_(ctx.settings), st_(ctx.state) {}
@@ -68,8 +78,7 @@ private:
             case StageAdapter:
                 st_.stepState = StepFailed;
                 st_.infoText.clear();
-                st_.stepState = ctx_.probes.CheckAdapter(s_.adapterPattern, st_.shownAdapterInfo,
-                                                         ctx_.window);
+                st_.stepState = ShowAdapter(ctx_.probes.CheckAdapter(s_.adapterPattern));
                 break;
             case StageRouter:
             case StageServer:
@@ -81,6 +90,29 @@ private:
             default:
                 break;
         }
+    }
+
+    // InfoAdapter is written only when its text changed; the LED every pass.
+    StepState ShowAdapter(const AdapterReport& report) {
+        if (report.infoText != st_.shownAdapterInfo) {
+            st_.shownAdapterInfo = report.infoText;
+            ctx_.window.SetText(InfoAdapter, report.infoText);
+        }
+        switch (report.answer) {
+            case AdapterAnswerNoPattern:
+                ctx_.window.SetLed(LedAdapter, LedWhite);
+                return StepSkipped;
+            case AdapterAnswerBadPattern:
+                ctx_.window.SetLed(LedAdapter, LedYellow);
+                return StepSkipped;
+            case AdapterAnswerMatched:
+                ctx_.window.SetLed(LedAdapter, LedGreen);
+                return StepPassed;
+            case AdapterAnswerNoMatch:
+                break;
+        }
+        ctx_.window.SetLed(LedAdapter, LedRed);
+        return StepFailed;
     }
 
     void StartPing() {
@@ -157,9 +189,10 @@ private:
     }
 
     void UpdateProgress() {
-        const WakeStats& w = ctx_.stats;
-        if (s_.historyOn && w.warmAverageMs > 0 && w.coldAverageMs > 0 && ctx_.updatePrediction) {
-            st_.progress = ctx_.updatePrediction();
+        if (s_.historyOn && PredictionApplies(ctx_.stats) && ctx_.updatePrediction) {
+            const PredictionStep step = ctx_.updatePrediction();
+            if (step.steppedTo != PredictionNone) ctx_.window.SetLed(LedHistory, PredictionLed(step.steppedTo));
+            st_.progress = step.bar;
         } else {
             st_.progress = LargerOf(st_.progress, 200 * static_cast<int32_t>(st_.stage));
         }

@@ -6,8 +6,9 @@
 #include <cstdint>
 #include <functional>
 
+#include "history/wake_class.h"
 #include "sequence/cycle_state.h"
-#include "startup/settings.h"
+#include "common/settings.h"
 
 class WindowPort;
 class ProbePort;
@@ -22,8 +23,9 @@ struct CycleContext {
     std::function<void()> composeCommandLine;
     // Every gadget event goes here (the configuration layout's fields and buttons).
     std::function<void(int gadget)> handleGadgetEvent;
-    // Run mode with a usable history: gives the predicted progress (and sets LedHistory).
-    std::function<int32_t()> updatePrediction;
+    // Run mode with a usable history: the predicted progress and the history
+    // LED's step, which the cycle shows.
+    std::function<PredictionStep()> updatePrediction;
     // A problem that no retry can cure or that the user must see (headless: stderr).
     std::function<void(const QString& text)> reportProblem;
 };

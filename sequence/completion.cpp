@@ -1,22 +1,14 @@
 #include "sequence/completion.h"
 
-#include <cfenv>
-#include <cmath>
-
+#include "history/wake_class.h"
 #include "sequence/probe_port.h"
-#include "startup/numbers.h"
-#include "startup/tick.h"
-#include "ui/window_port.h"
+#include "common/numbers.h"
+#include "common/tick.h"
+#include "sequence/window_port.h"
 
 namespace {
 
-// Nearest integer, halves to even (the default rounding mode), kept in range.
-int32_t RoundHalfEven(double value) {
-    double r = std::nearbyint(value);
-    if (r > 2147483647.0) return INT32_MAX;
-    if (r < -2147483648.0) return INT32_MIN;
-    return static_cast<int32_t>(r);
-}
+int32_t Rounded(double value) { return SaturateToInt32(RoundHalfEven(value)); }
 
 void WaitOutWorker(CompletionContext& ctx) {
     const Settings& s = ctx.settings;
@@ -54,12 +46,10 @@ void Linger(CompletionContext& ctx, const WakeOutcome& outcome) {
 int32_t StretchLinger(int32_t lingerMs, const QString& bootClass, int32_t wakeTimeMs) {
     const double l = lingerMs;
     const double t = wakeTimeMs;
-    if (bootClass == QLatin1String("warm warm")) return RoundHalfEven(l * 1.4 + 500);
-    if (bootClass == QLatin1String("warm")) return RoundHalfEven(l * 1.4 * 1.3 + t / 20 + 1000);
-    if (bootClass == QLatin1String("cold")) return RoundHalfEven(l * 1.4 * 1.3 * 1.2 + t / 10 + 1500);
-    if (bootClass == QLatin1String("cold cold")) {
-        return RoundHalfEven(l * 1.4 * 1.3 * 1.2 * 1.1 + t / 5 + 2000);
-    }
+    if (bootClass == kBootWarmWarm) return Rounded(l * 1.4 + 500);
+    if (bootClass == kBootWarm) return Rounded(l * 1.4 * 1.3 + t / 20 + 1000);
+    if (bootClass == kBootCold) return Rounded(l * 1.4 * 1.3 * 1.2 + t / 10 + 1500);
+    if (bootClass == kBootColdCold) return Rounded(l * 1.4 * 1.3 * 1.2 * 1.1 + t / 5 + 2000);
     return lingerMs;  // "hot" and no class
 }
 
@@ -75,9 +65,9 @@ WakeOutcome CompleteRun(CompletionContext& ctx) {
     WakeOutcome outcome;
     if (s.historyOn && st.stage == StageDone && ctx.classifyAndSave) outcome = ctx.classifyAndSave();
 
-    if (outcome.bootClass == QLatin1String("fail")) {
+    if (outcome.bootClass == kBootFail) {
         if (ctx.windowCanBeClosed) WaitForClose(ctx.window);
-    } else if (s.lingerMs < 0 && outcome.bootClass == QLatin1String("hot")) {
+    } else if (s.lingerMs < 0 && outcome.bootClass == kBootHot) {
         // a hot server needs no settling time
     } else if (s.lingerMs != 0 && st.stage != StageQuit) {
         Linger(ctx, outcome);

@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "sequence/cycle_state.h"
-#include "startup/settings.h"
+#include "common/settings.h"
 
 class WindowPort;
 class ProbePort;

@@ -4,7 +4,7 @@
 #include <QString>
 #include <cstdint>
 
-#include "probes/ping_request.h"
+#include "common/ping_request.h"
 #include "sequence/stage.h"
 
 struct CycleState {

@@ -1,12 +1,22 @@
 #pragma once
-// What the check cycle needs from the network side. The real implementation
-// lives in probes/; tests script it.
+// What the check cycle needs from the network side, in the cycle's own words.
+// startup/ adapts the real probes to it; tests script it.
 #include <QString>
 
-#include "probes/ping_request.h"
-#include "sequence/stage.h"
+#include "common/ping_request.h"
 
-class WindowPort;
+// What the adapter look found; the cycle turns it into LedAdapter and InfoAdapter.
+enum AdapterAnswer {
+    AdapterAnswerMatched = 1,
+    AdapterAnswerNoMatch = 2,
+    AdapterAnswerNoPattern = 3,
+    AdapterAnswerBadPattern = 4,
+};
+
+struct AdapterReport {
+    AdapterAnswer answer = AdapterAnswerNoMatch;
+    QString infoText;
+};
 
 class ProbePort {
 public:
@@ -20,8 +30,6 @@ public:
                                 QString* reason) = 0;
     virtual QString ArpLookupMac(const QString& address) = 0;
     virtual QString ReverseLookupName(const QString& address) = 0;
-    // The adapter stage: sets LedAdapter and (when changed) InfoAdapter through
-    // `window`, keeps `shownAdapterInfo`, gives StepPassed, StepFailed or StepSkipped.
-    virtual StepState CheckAdapter(const QString& pattern, QString& shownAdapterInfo,
-                                   WindowPort& window) = 0;
+    // One look at the machine's addresses against the adapter pattern.
+    virtual AdapterReport CheckAdapter(const QString& pattern) = 0;
 };

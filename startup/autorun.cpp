@@ -6,8 +6,9 @@
 #include <cerrno>
 
 #include "startup/command_line.h"
-#include "startup/desktop_entry.h"
-#include "startup/program_path.h"
+#include "common/desktop_entry.h"
+#include "common/xdg_folders.h"
+#include "common/program_path.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
-#include <utility>
 
-#include "startup/settings.h"
+#include "common/command_tokens.h"
+#include "common/settings.h"
 
 // What the parser needs from the outside world, so that it never opens a
 // window itself. main wires a message box (or standard error headless) and
@@ -22,37 +22,10 @@ public:
     virtual void ShowHelp() = 0;
 };
 
-// Hooks for a run without a display: unknown parameters go to standard error,
-// help goes to standard output, the autorun entry is read from its file.
-class StderrParserHooks : public ParserHooks {
-public:
-    explicit StderrParserHooks(QString helpText = QString()) : helpText_(std::move(helpText)) {}
-    int ReadAutorun(QString* data) override;
-    void ReportUnknown(const QString& token) override;
-    void ShowHelp() override;
-
-private:
-    QString helpText_;
-};
-
 // Title and text of the unknown-parameter report.
 QString UnknownParameterTitle();
 QString UnknownParameterText(const QString& token);
 
-// Number of tokens: runs of characters with no space outside double quotes.
-int32_t CountTokens(const QString& text);
-
-// Token `n` (from 1), or "" when there are fewer. With stripQuotes = 1 a token
-// that starts with a double quote loses its first and last characters and is
-// then trimmed of spaces.
-QString GetToken(const QString& text, int32_t n, int32_t stripQuotes);
-
-// A token as GetToken returns it with stripQuotes = 1.
-QString StripTokenQuotes(const QString& token);
-
-// All tokens at once, unstripped: one scan instead of one per token, so long
-// command lines stay linear.
-QStringList SplitTokens(const QString& text);
 
 // argv[1..argc-1] decoded from the locale's encoding (UTF-8). Call it before
 // QApplication is built: that constructor removes the arguments it
@@ -72,11 +45,6 @@ QString AutorunCommandLine(const QString& data);
 // turned into double quotes and spaces trimmed.
 QString TakeCommandLine(const QStringList& params, ParserHooks& hooks);
 
-// The parameters that make the intake give back `commandLine`: one per token,
-// with double quotes written as single quotes (the intake removes double
-// quotes from parameters and turns single quotes into double quotes). The
-// trailing space of a composed line separates nothing, so it adds no parameter.
-QStringList LaunchParameters(const QString& commandLine);
 
 // Intake, keyword parsing and corrections on `s`. s.commandLine is "" afterwards.
 void ParseCommandLine(Settings& s, const QStringList& params, ParserHooks& hooks);

@@ -2,8 +2,8 @@
 #include <cstdint>
 
 #include "startup/command_line.h"
-#include "startup/number_text.h"
-#include "startup/numbers.h"
+#include "common/number_text.h"
+#include "common/numbers.h"
 
 namespace {
 

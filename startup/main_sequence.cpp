@@ -7,16 +7,17 @@
 
 #include "history/history_file.h"
 #include "history/wake_class.h"
-#include "probes/real_probes.h"
+#include "startup/real_probes.h"
 #include "resources/help_text.h"
 #include "sequence/check_cycle.h"
 #include "sequence/completion.h"
 #include "startup/autorun.h"
 #include "startup/command_line.h"
+#include "startup/headless_parser_hooks.h"
 #include "startup/program_config_hooks.h"
-#include "startup/program_path.h"
-#include "startup/stop_signals.h"
-#include "startup/tick.h"
+#include "common/program_path.h"
+#include "common/stop_signals.h"
+#include "common/tick.h"
 #include "ui/composer.h"
 #include "ui/help_viewer.h"
 #include "ui/qt_config_actions.h"
@@ -71,11 +72,6 @@ public:
     void ShowHelp() override { HelpViewer(HelpViewerTitle(), QString(), HelpText()); }
 };
 
-class HeadlessParserHooks : public StderrParserHooks {
-public:
-    void ShowHelp() override { PrintHelpText(stdout); }
-};
-
 // Everything that lives from start-up to the end of the process.
 struct Run {
     Settings settings;
@@ -105,7 +101,7 @@ void RunWindowAndCycle(Run& run, bool screen) {
         HandleGadgetEvent(gadget, s, run.state, port, actions);
     };
     cycle.updatePrediction = [&] {
-        return UpdatePrediction(TickElapsed(TickNow(), run.state.startTick), run.stats, prediction, port);
+        return UpdatePrediction(TickElapsed(TickNow(), run.state.startTick), run.stats, prediction);
     };
     cycle.reportProblem = [screen](const QString& text) {
         if (!screen) PrintLine(stderr, QStringLiteral("zorbelfink: ") + text);

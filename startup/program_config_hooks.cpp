@@ -2,7 +2,7 @@
 
 #include "probes/address.h"
 #include "startup/autorun.h"
-#include "startup/number_text.h"
+#include "common/number_text.h"
 #include "ui/desktop_shortcut.h"
 
 ConfigHooks ProgramConfigHooks() {

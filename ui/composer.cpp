@@ -1,7 +1,7 @@
 #include "ui/composer.h"
 
-#include "startup/number_text.h"
-#include "startup/numbers.h"
+#include "common/number_text.h"
+#include "common/numbers.h"
 
 namespace {
 

@@ -3,9 +3,10 @@
 #include <QFile>
 #include <QList>
 
-#include "startup/command_line.h"
-#include "startup/desktop_entry.h"
-#include "startup/program_path.h"
+#include "common/command_tokens.h"
+#include "common/desktop_entry.h"
+#include "common/xdg_folders.h"
+#include "common/program_path.h"
 
 namespace {
 

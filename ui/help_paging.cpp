@@ -1,6 +1,6 @@
 #include "ui/help_paging.h"
 
-#include "startup/numbers.h"
+#include "common/numbers.h"
 
 namespace {
 

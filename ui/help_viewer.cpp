@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "startup/numbers.h"
+#include "common/numbers.h"
 
 namespace {
 

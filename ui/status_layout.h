@@ -5,8 +5,8 @@
 #include <QList>
 #include <QString>
 
-#include "startup/settings.h"
-#include "ui/gadgets.h"
+#include "common/settings.h"
+#include "sequence/gadgets.h"
 
 enum GadgetKind {
     KindImage = 1,        // shows one image

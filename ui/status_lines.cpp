@@ -1,8 +1,8 @@
 #include "ui/status_lines.h"
 
-#include "startup/numbers.h"
-#include "startup/stop_signals.h"
-#include "startup/tick.h"
+#include "common/numbers.h"
+#include "common/stop_signals.h"
+#include "common/tick.h"
 
 namespace {
 constexpr int kSignalCheckMs = 100;

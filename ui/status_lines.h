@@ -5,8 +5,8 @@
 #include <QString>
 #include <cstdio>
 
-#include "startup/settings.h"
-#include "ui/window_port.h"
+#include "common/settings.h"
+#include "sequence/window_port.h"
 
 class StatusLinesWindow : public WindowPort {
 public:

@@ -14,7 +14,7 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "startup/numbers.h"
+#include "common/numbers.h"
 #include "ui/images.h"
 #include "ui/status_layout.h"
 

@@ -14,9 +14,9 @@
 #include <deque>
 #include <memory>
 
-#include "startup/settings.h"
-#include "ui/gadgets.h"
-#include "ui/window_port.h"
+#include "common/settings.h"
+#include "sequence/gadgets.h"
+#include "sequence/window_port.h"
 
 class QEventLoop;
 class QWidget;

@@ -10,7 +10,7 @@
 
 #include "history/history_file.h"
 #include "history/history_line.h"
-#include "startup/number_text.h"
+#include "common/number_text.h"
 #include "history/wake_class.h"
 #include "tests/history/history_test_util.h"
 #include "tests/support/fake_clock.h"

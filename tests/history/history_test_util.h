@@ -4,7 +4,7 @@
 #include <QFile>
 #include <QString>
 
-#include "startup/settings.h"
+#include "common/settings.h"
 
 inline void WriteBytes(const QString& path, const QByteArray& bytes) {
     QFile file(path);

@@ -1,15 +1,24 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 
+#include "common/numbers.h"
 #include "history/wake_class.h"
 #include "tests/history/history_test_util.h"
 #include "tests/support/fake_clock.h"
-#include "tests/support/recording_window.h"
 
 namespace {
 
-using Led = RecordingWindow::LedCall;
+// Collects the steps that the prediction reports, as the cycle would show them.
+struct StepLog {
+    int32_t Update(int32_t elapsedMs, const WakeStats& stats, PredictionState& state) {
+        const PredictionStep step = UpdatePrediction(elapsedMs, stats, state);
+        if (step.steppedTo != PredictionNone) steps.append(step.steppedTo);
+        return step.bar;
+    }
+    QVector<PredictionState> steps;
+};
 
 }  // namespace
 
@@ -28,17 +37,17 @@ TEST(Prediction, DefaultBandsAndBarValues) {
         {180000, 1000, PredictionFailed}, {2000000000, 1000, PredictionFailed},
     };
     const WakeStats stats;
-    RecordingWindow window;
+    StepLog window;
     PredictionState state = PredictionNone;
     for (const Case& c : cases) {
-        EXPECT_EQ(UpdatePrediction(c.e, stats, state, window), c.bar) << c.e;
+        EXPECT_EQ(window.Update(c.e, stats, state), c.bar) << c.e;
         EXPECT_EQ(state, c.state) << c.e;
     }
-    const QVector<Led> expected{{LedHistory, LedGreen},
-                                {LedHistory, LedYellow},
-                                {LedHistory, LedRed},
-                                {LedHistory, LedCyan}};
-    EXPECT_EQ(window.ledCalls, expected);
+    const QVector<PredictionState> expected{PredictionWarm,
+                                PredictionCold,
+                                PredictionLate,
+                                PredictionFailed};
+    EXPECT_EQ(window.steps, expected);
 }
 
 TEST(Prediction, PassedOverBandsFreezeTheLed) {
@@ -47,7 +56,7 @@ TEST(Prediction, PassedOverBandsFreezeTheLed) {
         WakeStats stats;
         QVector<int32_t> times;
         QVector<int32_t> bars;
-        QVector<Led> leds;
+        QVector<PredictionState> leds;
     };
     const Case cases[] = {
         // Warm band below 13 ms, gone before the first update: the LED stays white.
@@ -57,19 +66,19 @@ TEST(Prediction, PassedOverBandsFreezeTheLed) {
         {"cold average 150000", Stats(0, 10000, 25000, 150000),
          {1000, 20000, 163043, 163044, 194999, 195000, 400000},
          {92, 122, 999, 1000, 1000, 1000, 1000},
-         {{LedHistory, LedGreen}, {LedHistory, LedYellow}}},
+         {PredictionWarm, PredictionCold}},
         // A jump from the warm band straight to the late one.
         {"jump over cold", Stats(0, 10000, 25000, 40000), {1000, 60000, 200000},
-         {92, 333, 1000}, {{LedHistory, LedGreen}}},
+         {92, 333, 1000}, {PredictionWarm}},
     };
     for (const Case& c : cases) {
-        RecordingWindow window;
+        StepLog window;
         PredictionState state = PredictionNone;
         for (int i = 0; i < c.times.size(); ++i) {
-            EXPECT_EQ(UpdatePrediction(c.times[i], c.stats, state, window), c.bars[i])
+            EXPECT_EQ(window.Update(c.times[i], c.stats, state), c.bars[i])
                 << c.name << " at " << c.times[i];
         }
-        EXPECT_EQ(window.ledCalls, c.leds) << c.name;
+        EXPECT_EQ(window.steps, c.leds) << c.name;
     }
 }
 
@@ -77,35 +86,38 @@ TEST(Prediction, NoPredictionWithoutPositiveAverages) {
     const WakeStats cases[] = {Stats(3, 0, 25000, 40000), Stats(3, 10000, 25000, 0),
                                Stats(3, -5, 25000, -1)};
     for (const WakeStats& s : cases) {
-        RecordingWindow window;
+        StepLog window;
         PredictionState state = PredictionNone;
         EXPECT_EQ(PredictionApplies(s), 0);
-        EXPECT_EQ(UpdatePrediction(5000, s, state, window), 0);
+        EXPECT_EQ(window.Update(5000, s, state), 0);
         EXPECT_EQ(state, PredictionNone);
-        EXPECT_TRUE(window.ledCalls.isEmpty());
+        EXPECT_TRUE(window.steps.isEmpty());
     }
     EXPECT_EQ(PredictionApplies(WakeStats()), 1);
 }
 
 TEST(Prediction, HugeAveragesAndTimesStayInRange) {
     // e × 920 overflows 32 bits here; the bar must still follow the formula.
-    RecordingWindow window;
+    StepLog window;
     PredictionState state = PredictionNone;
     const WakeStats big = Stats(1, INT32_MAX, INT32_MAX, INT32_MAX);
-    EXPECT_EQ(UpdatePrediction(1 << 30, big, state, window), 460);
-    EXPECT_EQ(UpdatePrediction(INT32_MAX, big, state, window), 920);
+    EXPECT_EQ(window.Update(1 << 30, big, state), 460);
+    EXPECT_EQ(window.Update(INT32_MAX, big, state), 920);
     EXPECT_EQ(state, PredictionWarm);
     const WakeStats one = Stats(1, 1, 1, 1);
-    EXPECT_EQ(UpdatePrediction(INT32_MIN, one, state, window), 0);
+    EXPECT_EQ(window.Update(INT32_MIN, one, state), 0);
 }
 
 TEST(Rounding, HalvesGoToEven) {
-    EXPECT_EQ(ScaleRounded(10000, 1.3), 13000);
-    EXPECT_EQ(ScaleRounded(5, 0.5), 2);   // 2.5
-    EXPECT_EQ(ScaleRounded(7, 0.5), 4);   // 3.5
-    EXPECT_EQ(ScaleRounded(-5, 0.5), -2); // -2.5
-    EXPECT_EQ(ScaleRounded(9, 1.05), 9);  // 9.45
-    EXPECT_EQ(ScaleRounded(INT32_MAX, 1.3), 2791728741);
+    EXPECT_EQ(RoundHalfEven(double(10000) * 1.3), 13000);
+    EXPECT_EQ(RoundHalfEven(double(5) * 0.5), 2);   // 2.5
+    EXPECT_EQ(RoundHalfEven(double(7) * 0.5), 4);   // 3.5
+    EXPECT_EQ(RoundHalfEven(double(-5) * 0.5), -2); // -2.5
+    EXPECT_EQ(RoundHalfEven(double(9) * 1.05), 9);  // 9.45
+    EXPECT_EQ(RoundHalfEven(double(INT32_MAX) * 1.3), 2791728741);
+    EXPECT_EQ(RoundHalfEven(1e300), INT64_MAX);
+    EXPECT_EQ(RoundHalfEven(-1e300), INT64_MIN);
+    EXPECT_EQ(RoundHalfEven(std::nan("")), 0);
 }
 
 TEST(Classify, FiguresOfTheRules) {

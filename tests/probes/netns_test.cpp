@@ -17,9 +17,8 @@
 #include "probes/address.h"
 #include "probes/magic_packet.h"
 #include "probes/ping_worker.h"
-#include "probes/real_probes.h"
-#include "tests/support/recording_window.h"
-#include "tests/probes/wire_tap.h"
+#include "startup/real_probes.h"
+#include "tests/support/wire_tap.h"
 #include "tests/support/netns.h"
 
 namespace {
@@ -437,21 +436,20 @@ TEST_F(ProbesOnTheWire, AdapterCheckListsTheFirstTwentyOfTwentySixAddresses) {
 
     struct Case {
         const char* pattern;
-        StepState step;
-        int led;
+        AdapterMatch match;
     };
     const Case cases[] = {
-        {"198.51.100.*", StepPassed, LedGreen}, {"198.51.*.*", StepPassed, LedGreen},
-        {"10.*.*.*", StepFailed, LedRed},       {"198.51.100.34", StepFailed, LedRed},
-        {"198", StepSkipped, LedYellow},        {"", StepSkipped, LedWhite},
+        {"198.51.100.*", AdapterMatched}, {"198.51.*.*", AdapterMatched},
+        {"10.*.*.*", AdapterNoMatch},     {"198.51.100.34", AdapterNoMatch},
+        {"198", AdapterPatternInvalid},   {"", AdapterPatternEmpty},
     };
-    QString shown;
-    RecordingWindow window;
+    QStringList texts;
     for (const Case& c : cases) {
-        EXPECT_EQ(CheckAdapter(QString::fromLatin1(c.pattern), shown, window), c.step) << c.pattern;
-        EXPECT_EQ(window.leds.value(LedAdapter), c.led) << c.pattern;
+        const AdapterFinding finding = CheckAdapter(QString::fromLatin1(c.pattern));
+        EXPECT_EQ(finding.match, c.match) << c.pattern;
+        texts.append(finding.infoText);
     }
-    const QString text = window.texts.value(InfoAdapter);
+    const QString text = texts.value(0);
     EXPECT_TRUE(text.startsWith(LocalHostName() + QLatin1Char(' '))) << qPrintable(text);
     EXPECT_TRUE(text.contains(QStringLiteral(" 20 adapter(s)\r\n1 - 198.51.100.1 - 02:00:00:00:00:01\r\n"
                                              "2 - 198.51.100.10 - 02:00:00:00:00:01\r\n")))
@@ -459,7 +457,7 @@ TEST_F(ProbesOnTheWire, AdapterCheckListsTheFirstTwentyOfTwentySixAddresses) {
     EXPECT_TRUE(text.endsWith(QStringLiteral("\r\n20 - 198.51.100.28 - 02:00:00:00:00:01"))) << qPrintable(text);
     EXPECT_FALSE(text.contains(QStringLiteral("198.51.100.99")));
     EXPECT_FALSE(text.contains(QStringLiteral("127.0.0.1 -")));
-    EXPECT_EQ(window.textWrites, 1) << "an unchanged list was written again";
+    EXPECT_EQ(texts.removeDuplicates(), texts.size() - 1) << "the list changed between passes";
 }
 
 }  // namespace

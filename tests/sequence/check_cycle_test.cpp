@@ -38,7 +38,7 @@ struct Rig {
     WakeStats stats;
     CycleState state;
     int composes = 0;
-    int32_t predicted = 0;
+    PredictionStep predicted;
     int32_t startTick = 0;
     std::vector<int> gadgets;
     QStringList problems;
@@ -189,10 +189,61 @@ TEST(CheckCycle, ProgressByStageNeverGoesBack) {
 TEST(CheckCycle, PredictionReplacesTheStageProgressWithHistoryOn) {
     Rig r;
     r.settings.historyOn = 1;
-    r.predicted = 123;
+    r.predicted.bar = 123;
     r.Run();
     ASSERT_FALSE(r.window.progressLog.empty());
     for (int p : r.window.progressLog) EXPECT_EQ(p, 123);
+}
+
+// The prediction reports its steps; the cycle shows each on the history LED.
+TEST(CheckCycle, HistoryLedShowsThePredictionStep) {
+    const std::pair<PredictionState, int> cases[] = {
+        {PredictionWarm, LedGreen}, {PredictionCold, LedYellow},
+        {PredictionLate, LedRed},   {PredictionFailed, LedCyan},
+    };
+    for (const auto& [state, led] : cases) {
+        Rig r;
+        r.window.hasHistoryLed = true;
+        r.settings.historyOn = 1;
+        r.predicted.steppedTo = state;
+        r.Run();
+        EXPECT_EQ(r.window.leds.value(LedHistory, -1), led) << state;
+    }
+    Rig still;
+    still.window.hasHistoryLed = true;
+    still.settings.historyOn = 1;
+    still.Run();
+    EXPECT_FALSE(still.window.leds.contains(LedHistory));
+}
+
+// The adapter probe reports what it found; the cycle decides LED and step, and
+// writes the adapter text only when it changed.
+TEST(CheckCycle, AdapterAnswerDecidesTheLedAndStep) {
+    struct Case {
+        AdapterAnswer answer;
+        int led;
+    };
+    const Case cases[] = {
+        {AdapterAnswerMatched, LedGreen},
+        {AdapterAnswerNoMatch, LedRed},
+        {AdapterAnswerNoPattern, LedWhite},
+        {AdapterAnswerBadPattern, LedYellow},
+    };
+    for (const Case& c : cases) {
+        Rig r;
+        r.settings.serverAddress = kServer;
+        r.settings.adapterPattern = QStringLiteral("192.168.*.*");
+        r.probes.adapterAnswer = c.answer;
+        r.probes.adapterInfo = QStringLiteral("mediabox 192.168.0.5 1 adapter(s)");
+        r.probes.hosts[PackIPv4(kServer)] = {r.clock.Now() + 5000, 3};
+        r.Run();
+        EXPECT_EQ(r.window.leds.value(LedAdapter, -1), c.led) << c.answer;
+        EXPECT_GT(r.probes.adapterChecks, 1) << c.answer;
+        int writes = 0;
+        for (const auto& [gadget, text] : r.window.textLog) writes += gadget == InfoAdapter;
+        EXPECT_EQ(writes, 1) << c.answer;
+        EXPECT_EQ(r.window.texts.value(InfoAdapter), r.probes.adapterInfo);
+    }
 }
 
 TEST(CheckCycle, FastRouterTextIsShortAndSlowOneIsLong) {

@@ -11,7 +11,7 @@
 #include "probes/address.h"
 #include "sequence/probe_port.h"
 #include "tests/support/fake_clock.h"
-#include "ui/window_port.h"
+#include "sequence/window_port.h"
 
 struct ScriptedEvent {
     int32_t at;  // fake tick at which the event arrives
@@ -21,10 +21,10 @@ struct ScriptedEvent {
 class ScriptedWindow : public WindowPort {
 public:
     explicit ScriptedWindow(FakeClock& clock, bool hasHistoryLed = false)
-        : clock_(clock), hasHistoryLed_(hasHistoryLed) {}
+        : hasHistoryLed(hasHistoryLed), clock_(clock) {}
 
     void SetLed(int gadget, int image) override {
-        if (gadget == LedHistory && !hasHistoryLed_) return;
+        if (gadget == LedHistory && !hasHistoryLed) return;
         leds[gadget] = image;
         ledLog.push_back({gadget, image});
     }
@@ -70,10 +70,10 @@ public:
     std::deque<ScriptedEvent> events;
     std::function<void()> onWait;
     int hides = 0, shows = 0;
+    bool hasHistoryLed;  // the run layout has a history LED only with the history on
 
 private:
     FakeClock& clock_;
-    bool hasHistoryLed_;
 };
 
 // Hosts answer after `rttMs` from the moment they are awake; the worker stays
@@ -118,14 +118,17 @@ public:
         ++nameLookups;
         return names.value(address);
     }
-    StepState CheckAdapter(const QString& pattern, QString&, WindowPort& window) override {
+    AdapterReport CheckAdapter(const QString& pattern) override {
         ++adapterChecks;
-        if (pattern.isEmpty()) {
-            window.SetLed(LedAdapter, LedWhite);
-            return StepSkipped;
-        }
-        window.SetLed(LedAdapter, adapterMatches ? LedGreen : LedRed);
-        return adapterMatches ? StepPassed : StepFailed;
+        AdapterReport report;
+        report.infoText = adapterInfo;
+        if (adapterAnswer != 0)
+            report.answer = static_cast<AdapterAnswer>(adapterAnswer);
+        else if (pattern.isEmpty())
+            report.answer = AdapterAnswerNoPattern;
+        else
+            report.answer = adapterMatches ? AdapterAnswerMatched : AdapterAnswerNoMatch;
+        return report;
     }
 
     // Writes the outcome of every ping whose answer is due.
@@ -153,6 +156,8 @@ public:
     QString magicFailure;
     std::function<void()> onMagic;
     bool adapterMatches = true;
+    int adapterAnswer = 0;  // an AdapterAnswer that overrides adapterMatches
+    QString adapterInfo;
     bool icmpBroken = false;
     int32_t timeoutMs = 400;
     int32_t workerExtraBusyMs = 0;  // keeps a worker alive past its answer

@@ -9,9 +9,11 @@
 
 #include "entry_support.h"
 #include "startup/autorun.h"
+#include "resources/help_text.h"
 #include "startup/command_line.h"
-#include "startup/number_text.h"
-#include "startup/program_path.h"
+#include "startup/headless_parser_hooks.h"
+#include "common/number_text.h"
+#include "common/program_path.h"
 
 namespace {
 
@@ -51,7 +53,7 @@ TEST_F(Autorun, StoreReadReplaceRemove) {
     ASSERT_EQ(ReadAutorunEntry(&data), 0);
     EXPECT_EQ(data, u'"' + ProgramPath() + QStringLiteral("\" server 192.168.0.6 "));
     EXPECT_EQ(AutorunCommandLine(data), QStringLiteral("server 192.168.0.6 gui"));
-    StderrParserHooks hooks;
+    HeadlessParserHooks hooks;
     EXPECT_EQ(TakeCommandLine({}, hooks), QStringLiteral("server 192.168.0.6 gui"));
 
     ASSERT_EQ(StoreAutorunEntry(QStringLiteral("router 10.0.0.1 ")), 0);
@@ -112,7 +114,7 @@ TEST_F(Autorun, DamagedOrForeignFiles) {
         QString data = QStringLiteral("untouched");
         EXPECT_EQ(ReadAutorunEntry(&data) == 0 ? 0 : -1, c.status) << c.name;
         EXPECT_EQ(data, c.data ? QString::fromUtf8(c.data) : QStringLiteral("untouched")) << c.name;
-        StderrParserHooks hooks;
+        HeadlessParserHooks hooks;
         TakeCommandLine({}, hooks);
         EXPECT_EQ(ReadFile(EntryFile()), c.bytes) << c.name;
         EXPECT_EQ(QFileInfo(EntryFile()).lastModified(), stamp) << c.name;

@@ -6,8 +6,10 @@
 #include <functional>
 #include <random>
 
+#include "resources/help_text.h"
 #include "startup/command_line.h"
-#include "startup/number_text.h"
+#include "startup/headless_parser_hooks.h"
+#include "common/number_text.h"
 
 namespace {
 
@@ -283,14 +285,16 @@ TEST(CommandLine, LongLineParsesInLinearTime) {
 }
 
 TEST(CommandLine, HeadlessHooksWriteToTheStandardStreams) {
-    StderrParserHooks hooks(QStringLiteral("Help text\n"));
+    HeadlessParserHooks hooks;
     testing::internal::CaptureStderr();
     hooks.ReportUnknown(QStringLiteral("foo"));
     hooks.ReportUnknown(QStringLiteral("a\x1b[2Jb"));  // no raw escape sequence reaches the terminal
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Unknown parameter: foo\nUnknown parameter: a\\x1b[2Jb\n");
     testing::internal::CaptureStdout();
     hooks.ShowHelp();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Help text\n");
+    QByteArray help = HelpTextBlock();
+    help.replace("\r\n", "\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), help.toStdString());
     EXPECT_EQ(UnknownParameterTitle(), QStringLiteral("Zorbelfink v1.44 - ") + kProgramNotice);
 }
 

@@ -2,7 +2,7 @@
 
 #include "qstring_print.h"
 
-#include "startup/desktop_entry.h"
+#include "common/desktop_entry.h"
 
 TEST(DesktopEntry, ExecArgumentQuoting) {
     struct Case {

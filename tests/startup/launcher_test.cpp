@@ -8,8 +8,8 @@
 
 #include "entry_support.h"
 #include "startup/command_line.h"
-#include "startup/desktop_entry.h"
-#include "startup/program_path.h"
+#include "common/desktop_entry.h"
+#include "common/program_path.h"
 #include "ui/desktop_shortcut.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <climits>
 
-#include "startup/number_text.h"
+#include "common/number_text.h"
 
 TEST(NumberText, ConvertNumberTable) {
     struct Case {

@@ -2,8 +2,8 @@
 
 #include <climits>
 
-#include "startup/numbers.h"
-#include "startup/tick.h"
+#include "common/numbers.h"
+#include "common/tick.h"
 
 TEST(Tick, DeadlineComparisonSurvivesTheWrap) {
     struct Case {

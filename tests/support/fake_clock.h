@@ -1,6 +1,6 @@
 #pragma once
 // A tick source that moves only when told to; installed for the life of the object.
-#include "startup/tick.h"
+#include "common/tick.h"
 
 class FakeClock : public TickSource {
 public:

@@ -8,7 +8,7 @@
 #include <QStringList>
 #include <deque>
 
-#include "ui/window_port.h"
+#include "sequence/window_port.h"
 
 class ScriptedWindow : public WindowPort {
 public:

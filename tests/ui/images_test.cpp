@@ -7,7 +7,7 @@
 #include <QImage>
 #include <QPainter>
 
-#include "ui/gadgets.h"
+#include "sequence/gadgets.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 // Settings that fill every field of the window, for the widget tests.
-#include "startup/settings.h"
+#include "common/settings.h"
 
 inline Settings SampleSettings(int configMode, int historyOn = 0) {
     Settings s;

@@ -4,7 +4,7 @@
 
 #include <csignal>
 
-#include "startup/stop_signals.h"
+#include "common/stop_signals.h"
 #include "tests/support/scripted_window.h"
 #include "ui/status_lines.h"
 

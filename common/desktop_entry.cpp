@@ -1,4 +1,4 @@
-#include "startup/desktop_entry.h"
+#include "common/desktop_entry.h"
 
 #include <QDir>
 #include <QFile>
@@ -132,16 +132,4 @@ int ReadDesktopKey(const QString& path, const QString& key, QString* value) {
         return 0;
     }
     return -2;
-}
-
-QString HomeFolder() {
-    const QString home = qEnvironmentVariable("HOME");
-    return home.isEmpty() ? QDir::homePath() : home;
-}
-
-QString XdgConfigHome() {
-    const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
-    // The base-directory rules say a relative path is invalid and must be ignored.
-    if (config.startsWith(u'/')) return config;
-    return HomeFolder() + QStringLiteral("/.config");
 }

@@ -1,4 +1,4 @@
-#include "startup/number_text.h"
+#include "common/number_text.h"
 
 namespace {
 
@@ -42,10 +42,10 @@ int32_t ConvertNumber(const QString& text) {
     return static_cast<int32_t>(static_cast<uint32_t>(value));
 }
 
-QString TrimSpaces(const QString& text) {
+QString TrimSpaces(QStringView text) {
     qsizetype start = 0;
     qsizetype end = text.size();
     while (start < end && text[start] == u' ') ++start;
     while (end > start && text[end - 1] == u' ') --end;
-    return text.mid(start, end - start);
+    return text.mid(start, end - start).toString();
 }

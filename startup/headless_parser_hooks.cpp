@@ -1,8 +1,9 @@
-// Parser hooks for runs without a display: nothing modal may open there.
+#include "startup/headless_parser_hooks.h"
+
 #include <cstdio>
 
+#include "resources/help_text.h"
 #include "startup/autorun.h"
-#include "startup/command_line.h"
 
 namespace {
 
@@ -21,17 +22,13 @@ QByteArray Printable(const QString& text) {
 
 }  // namespace
 
-int StderrParserHooks::ReadAutorun(QString* data) {
+int HeadlessParserHooks::ReadAutorun(QString* data) {
     return ReadAutorunEntry(data);
 }
 
-void StderrParserHooks::ReportUnknown(const QString& token) {
+void HeadlessParserHooks::ReportUnknown(const QString& token) {
     std::fprintf(stderr, "%s\n", Printable(UnknownParameterText(token)).constData());
     std::fflush(stderr);
 }
 
-void StderrParserHooks::ShowHelp() {
-    const QByteArray text = helpText_.toUtf8();
-    std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stdout);
-    std::fflush(stdout);
-}
+void HeadlessParserHooks::ShowHelp() { PrintHelpText(stdout); }

@@ -1,4 +1,4 @@
-#include "startup/tick.h"
+#include "common/tick.h"
 
 #include <atomic>
 #include <ctime>

@@ -5,7 +5,7 @@
 // does nothing.
 #include <QString>
 
-#include "ui/gadgets.h"
+#include "sequence/gadgets.h"
 
 class WindowPort {
    public:

@@ -1,4 +1,4 @@
-#include "startup/stop_signals.h"
+#include "common/stop_signals.h"
 
 #include <csignal>
 

@@ -12,4 +12,4 @@
 int32_t ConvertNumber(const QString& text);
 
 // `text` without the spaces at both ends; every other character is kept.
-QString TrimSpaces(const QString& text);
+QString TrimSpaces(QStringView text);

@@ -41,9 +41,3 @@ int WriteDesktopFile(const QString& path, const QList<DesktopKey>& keys, int exe
 // 0 when found, -1 when the file cannot be read, -2 when the key is absent.
 // Only reads; the file is never changed.
 int ReadDesktopKey(const QString& path, const QString& key, QString* value);
-
-// $XDG_CONFIG_HOME when it is an absolute path, else $HOME/.config.
-QString XdgConfigHome();
-
-// $HOME, or the account's home folder when HOME is unset.
-QString HomeFolder();

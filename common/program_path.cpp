@@ -1,4 +1,4 @@
-#include "startup/program_path.h"
+#include "common/program_path.h"
 
 #include <unistd.h>
 

@@ -1,0 +1,12 @@
+#pragma once
+// Parser hooks for a run without a display, where nothing modal may open:
+// unknown parameters go to standard error, the help text to standard output,
+// and the autorun entry is read from its file.
+#include "startup/command_line.h"
+
+class HeadlessParserHooks : public ParserHooks {
+public:
+    int ReadAutorun(QString* data) override;
+    void ReportUnknown(const QString& token) override;
+    void ShowHelp() override;
+};

@@ -1,0 +1,33 @@
+#include "startup/real_probes.h"
+
+#include "probes/adapter_check.h"
+#include "probes/address.h"
+#include "probes/magic_packet.h"
+#include "probes/ping_worker.h"
+
+RealProbes::RealProbes(const QString* serverAddress) : serverAddress_(serverAddress) {}
+
+int RealProbes::StartPingWorker(PingRequest* request) { return StartPingThread(request); }
+
+bool RealProbes::IsThreadRunning(int thread) { return ::IsThreadRunning(thread); }
+
+int RealProbes::SendMagicPacket(const QString& mac, const QString& address, int port, QString* reason) {
+    return SendMagicPacketVia(mac, address, port, serverAddress_ ? *serverAddress_ : QString(), reason);
+}
+
+QString RealProbes::ArpLookupMac(const QString& address) { return ::ArpLookupMac(address); }
+
+QString RealProbes::ReverseLookupName(const QString& address) { return ::ReverseLookupName(address); }
+
+AdapterReport RealProbes::CheckAdapter(const QString& pattern) {
+    const AdapterFinding finding = ::CheckAdapter(pattern);
+    AdapterReport report;
+    report.infoText = finding.infoText;
+    switch (finding.match) {
+        case AdapterMatched: report.answer = AdapterAnswerMatched; break;
+        case AdapterNoMatch: report.answer = AdapterAnswerNoMatch; break;
+        case AdapterPatternEmpty: report.answer = AdapterAnswerNoPattern; break;
+        case AdapterPatternInvalid: report.answer = AdapterAnswerBadPattern; break;
+    }
+    return report;
+}
