@@ -17,8 +17,8 @@
 #include "probes/address.h"
 #include "probes/magic_packet.h"
 #include "probes/ping_worker.h"
-#include "tests/support/wire_tap.h"
 #include "tests/support/netns.h"
+#include "tests/support/wire_tap.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <QSaveFile>
 #include <algorithm>
 
-#include "history/history_line.h"
 #include "common/program_path.h"
 #include "common/xdg_folders.h"
+#include "history/history_line.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <QString>
 #include <cstdint>
 
-#include "history/history_file.h"
 #include "common/settings.h"
+#include "history/history_file.h"
 
 // Moves only forward, one step at a time; the history LED follows each step
 // (the colours are the caller's to show).

@@ -2,13 +2,13 @@
 
 #include <QStringList>
 
+#include "common/number_text.h"
+#include "common/numbers.h"
+#include "common/tick.h"
 #include "history/wake_class.h"
 #include "probes/address.h"
 #include "probes/ping_worker.h"
 #include "sequence/probe_port.h"
-#include "common/number_text.h"
-#include "common/numbers.h"
-#include "common/tick.h"
 #include "sequence/window_port.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <functional>
 
+#include "common/settings.h"
 #include "history/wake_class.h"
 #include "sequence/cycle_state.h"
-#include "common/settings.h"
 
 class WindowPort;
 class ProbePort;

@@ -1,9 +1,9 @@
 #include "sequence/completion.h"
 
-#include "history/wake_class.h"
-#include "sequence/probe_port.h"
 #include "common/numbers.h"
 #include "common/tick.h"
+#include "history/wake_class.h"
+#include "sequence/probe_port.h"
 #include "sequence/window_port.h"
 
 namespace {

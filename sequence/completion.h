@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "sequence/cycle_state.h"
 #include "common/settings.h"
+#include "sequence/cycle_state.h"
 
 class WindowPort;
 class ProbePort;

@@ -5,10 +5,10 @@
 #include <QFile>
 #include <cerrno>
 
-#include "startup/command_line.h"
 #include "common/desktop_entry.h"
-#include "common/xdg_folders.h"
 #include "common/program_path.h"
+#include "common/xdg_folders.h"
+#include "startup/command_line.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // The keyword table and the corrections that follow it.
 #include <cstdint>
 
-#include "startup/command_line.h"
 #include "common/number_text.h"
 #include "common/numbers.h"
+#include "startup/command_line.h"
 
 namespace {
 

@@ -5,9 +5,11 @@
 #include <QMessageBox>
 #include <cstdio>
 
+#include "common/program_path.h"
+#include "common/stop_signals.h"
+#include "common/tick.h"
 #include "history/history_file.h"
 #include "history/wake_class.h"
-#include "startup/real_probes.h"
 #include "resources/help_text.h"
 #include "sequence/check_cycle.h"
 #include "sequence/completion.h"
@@ -15,9 +17,7 @@
 #include "startup/command_line.h"
 #include "startup/headless_parser_hooks.h"
 #include "startup/program_config_hooks.h"
-#include "common/program_path.h"
-#include "common/stop_signals.h"
-#include "common/tick.h"
+#include "startup/real_probes.h"
 #include "ui/composer.h"
 #include "ui/help_viewer.h"
 #include "ui/qt_config_actions.h"

@@ -1,8 +1,8 @@
 #include "startup/program_config_hooks.h"
 
+#include "common/number_text.h"
 #include "probes/address.h"
 #include "startup/autorun.h"
-#include "common/number_text.h"
 #include "ui/desktop_shortcut.h"
 
 ConfigHooks ProgramConfigHooks() {

@@ -1,10 +1,10 @@
 #pragma once
 // Configuration mode: the command line composed from the settings, and the
 // reactions to the window's gadgets.
-#include "sequence/cycle_state.h"
 #include "common/settings.h"
-#include "ui/config_actions.h"
+#include "sequence/cycle_state.h"
 #include "sequence/window_port.h"
+#include "ui/config_actions.h"
 
 // Shown in front of the command line in TextCommandLine and on the clipboard.
 inline const QString kCommandPrefix = QStringLiteral("zorbelfink.exe ");

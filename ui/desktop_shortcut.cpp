@@ -5,8 +5,8 @@
 
 #include "common/command_tokens.h"
 #include "common/desktop_entry.h"
-#include "common/xdg_folders.h"
 #include "common/program_path.h"
+#include "common/xdg_folders.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include <QScreen>
 
 #include "common/numbers.h"
+#include "ui/screen_centre.h"
 
 namespace {
 
@@ -57,18 +58,6 @@ QPushButton* MakeButton(const QString& label, QWidget* parent, int x, int y) {
     button->setFocusPolicy(Qt::NoFocus);
     button->setAutoDefault(false);
     return button;
-}
-
-// The outer rectangle centred on the primary screen, at 0 in a direction in
-// which it is larger than the screen.
-void CentreOnPrimaryScreen(QWidget* window) {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen) return;
-    const QRect area = screen->geometry();
-    const QRect frame = window->frameGeometry();
-    const int x = LargerOf(0, (area.width() - frame.width()) / 2);
-    const int y = LargerOf(0, (area.height() - frame.height()) / 2);
-    window->move(area.x() + x, area.y() + y);
 }
 
 int PrimaryDisplayHeight() {

@@ -151,12 +151,6 @@ Qt::WindowFlags WindowFlagsForStyle(WindowStyle style) {
            Qt::WindowCloseButtonHint;
 }
 
-QPoint CentredOrigin(QSize frame, const QRect& screen) {
-    const int x = frame.width() > screen.width() ? 0 : (screen.width() - frame.width()) / 2;
-    const int y = frame.height() > screen.height() ? 0 : (screen.height() - frame.height()) / 2;
-    return screen.topLeft() + QPoint(x, y);
-}
-
 QFont FittingFont(const QFont& base, const QStringList& texts, int width, int lineHeight) {
     QFont font = base;
     const double minimum = 7.0;

@@ -17,6 +17,7 @@
 #include "common/settings.h"
 #include "sequence/gadgets.h"
 #include "sequence/window_port.h"
+#include "ui/screen_centre.h"
 
 class QEventLoop;
 class QWidget;
@@ -74,10 +75,6 @@ class StatusWindow : public WindowPort {
 
 // The frame of a style; no style has a minimise or maximise box.
 Qt::WindowFlags WindowFlagsForStyle(WindowStyle style);
-
-// Top-left corner that centres an outer frame of `frame` size on `screen`; in a
-// direction where the frame is larger than the screen it goes to the edge.
-QPoint CentredOrigin(QSize frame, const QRect& screen);
 
 // The application's default font, made smaller in half points (not below 7)
 // only as far as needed for each of `texts` to fit `width` pixels in one line

@@ -8,9 +8,9 @@
 #include <QTemporaryDir>
 #include <csignal>
 
+#include "common/number_text.h"
 #include "history/history_file.h"
 #include "history/history_line.h"
-#include "common/number_text.h"
 #include "history/wake_class.h"
 #include "tests/history/history_test_util.h"
 #include "tests/support/fake_clock.h"

@@ -18,8 +18,8 @@
 #include "probes/magic_packet.h"
 #include "probes/ping_worker.h"
 #include "startup/real_probes.h"
-#include "tests/support/wire_tap.h"
 #include "tests/support/netns.h"
+#include "tests/support/wire_tap.h"
 
 namespace {
 

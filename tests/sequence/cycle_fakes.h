@@ -1,6 +1,6 @@
 #pragma once
-// A scripted window and scripted probes for the cycle and completion tests. The
-// window's WaitEvent moves the fake clock, so a whole run takes microseconds.
+// Scripted probes for the cycle and completion tests, on the fake clock that
+// the scripted window moves.
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -10,71 +10,9 @@
 
 #include "probes/address.h"
 #include "sequence/probe_port.h"
-#include "tests/support/fake_clock.h"
 #include "sequence/window_port.h"
-
-struct ScriptedEvent {
-    int32_t at;  // fake tick at which the event arrives
-    WindowEvent event;
-};
-
-class ScriptedWindow : public WindowPort {
-public:
-    explicit ScriptedWindow(FakeClock& clock, bool hasHistoryLed = false)
-        : hasHistoryLed(hasHistoryLed), clock_(clock) {}
-
-    void SetLed(int gadget, int image) override {
-        if (gadget == LedHistory && !hasHistoryLed) return;
-        leds[gadget] = image;
-        ledLog.push_back({gadget, image});
-    }
-    int LedShows(int gadget, int image) override {
-        return leds.contains(gadget) ? leds[gadget] == image : image == LedWhite;
-    }
-    void SetText(int gadget, const QString& text) override {
-        texts[gadget] = text;
-        textLog.push_back({gadget, text});
-    }
-    QString GetText(int gadget) override { return texts.value(gadget); }
-    void SetProgress(int value) override { progressLog.push_back(value); }
-    void SetVisible(int gadget, bool visible) override { visibleLog[gadget] = visible; }
-    void HideWindow() override { ++hides; }
-    void ShowWindow() override { ++shows; }
-
-    WindowEvent WaitEvent(int timeoutMs) override {
-        waits.push_back(timeoutMs);
-        int32_t end = TickAdd(clock_.Now(), timeoutMs);
-        WindowEvent ev;
-        if (!events.empty() && !TickPassed(events.front().at, end)) {
-            if (TickPassed(events.front().at, clock_.Now())) clock_.Set(events.front().at);
-            ev = events.front().event;
-            events.pop_front();
-        } else {
-            clock_.Set(end);
-        }
-        if (onWait) onWait();
-        // A run that never ends is a test failure, not a hang.
-        if (waits.size() > 200000) ev = WindowEvent{EventClose, 0};
-        return ev;
-    }
-
-    void Push(int32_t at, EventKind kind, int gadget = 0) { events.push_back({at, {kind, gadget}}); }
-
-    QMap<int, int> leds;
-    QMap<int, QString> texts;
-    QMap<int, bool> visibleLog;
-    std::vector<std::pair<int, int>> ledLog;
-    std::vector<std::pair<int, QString>> textLog;
-    std::vector<int> progressLog;
-    std::vector<int> waits;
-    std::deque<ScriptedEvent> events;
-    std::function<void()> onWait;
-    int hides = 0, shows = 0;
-    bool hasHistoryLed;  // the run layout has a history LED only with the history on
-
-private:
-    FakeClock& clock_;
-};
+#include "tests/support/fake_clock.h"
+#include "tests/support/scripted_window.h"
 
 // Hosts answer after `rttMs` from the moment they are awake; the worker stays
 // busy for the ping time-out when there is no answer.

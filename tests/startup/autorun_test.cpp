@@ -7,13 +7,13 @@
 #include <QFileInfo>
 #include <cerrno>
 
-#include "entry_support.h"
-#include "startup/autorun.h"
-#include "resources/help_text.h"
-#include "startup/command_line.h"
-#include "startup/headless_parser_hooks.h"
 #include "common/number_text.h"
 #include "common/program_path.h"
+#include "entry_support.h"
+#include "resources/help_text.h"
+#include "startup/autorun.h"
+#include "startup/command_line.h"
+#include "startup/headless_parser_hooks.h"
 
 namespace {
 

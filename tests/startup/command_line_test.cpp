@@ -6,10 +6,10 @@
 #include <functional>
 #include <random>
 
+#include "common/number_text.h"
 #include "resources/help_text.h"
 #include "startup/command_line.h"
 #include "startup/headless_parser_hooks.h"
-#include "common/number_text.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "entry_support.h"
-#include "startup/command_line.h"
 #include "common/desktop_entry.h"
 #include "common/program_path.h"
+#include "entry_support.h"
+#include "startup/command_line.h"
 #include "ui/desktop_shortcut.h"
 
 namespace {

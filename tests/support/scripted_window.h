@@ -1,31 +1,51 @@
 #pragma once
-// A window without widgets: it keeps what was set per gadget, logs every
-// operation in order, and hands out queued events. Gadgets that were never
-// set read as empty text, hidden, and showing no image.
+// The one window without widgets for every test: it keeps what was set per
+// gadget, logs every operation in order, and hands out scripted events. With a
+// fake clock, WaitEvent moves the clock to the next event or to the end of the
+// wait, so a whole run takes microseconds; without one, queued events arrive
+// one per wait. LEDs never set show white, as in a freshly opened window.
 #include <QMap>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 #include <deque>
+#include <functional>
+#include <utility>
+#include <vector>
 
+#include "common/tick.h"
 #include "sequence/window_port.h"
+#include "tests/support/fake_clock.h"
+
+struct ScriptedEvent {
+    int32_t at;  // fake tick at which the event arrives (ignored without a clock)
+    WindowEvent event;
+};
 
 class ScriptedWindow : public WindowPort {
 public:
+    ScriptedWindow() = default;
+    explicit ScriptedWindow(FakeClock& clock, bool hasHistoryLed = false)
+        : hasHistoryLed(hasHistoryLed), clock_(&clock) {}
+
     void SetLed(int gadget, int image) override {
+        if (gadget == LedHistory && !hasHistoryLed) return;
         leds[gadget] = image;
+        ledLog.push_back({gadget, image});
         Log(QStringLiteral("led %1 %2").arg(gadget).arg(image));
     }
     int LedShows(int gadget, int image) override {
-        return leds.contains(gadget) && leds.value(gadget) == image ? 1 : 0;
+        return (leds.contains(gadget) ? leds.value(gadget) == image : image == LedWhite) ? 1 : 0;
     }
     void SetText(int gadget, const QString& text) override {
         texts[gadget] = text;
+        textLog.push_back({gadget, text});
         Log(QStringLiteral("text %1 %2").arg(gadget).arg(text));
     }
     QString GetText(int gadget) override { return texts.value(gadget); }
     void SetProgress(int value) override {
         progress = value;
+        progressLog.push_back(value);
         Log(QStringLiteral("progress %1").arg(value));
     }
     void SetVisible(int gadget, bool visible) override {
@@ -33,23 +53,47 @@ public:
             shown.insert(gadget);
         else
             shown.remove(gadget);
+        visibleLog[gadget] = visible;
         Log(QStringLiteral("visible %1 %2").arg(gadget).arg(visible ? 1 : 0));
     }
     void HideWindow() override {
         windowShown = false;
+        ++hides;
         Log(QStringLiteral("hide window"));
     }
     void ShowWindow() override {
         windowShown = true;
+        ++shows;
         Log(QStringLiteral("show window"));
     }
     WindowEvent WaitEvent(int timeoutMs) override {
+        waits.push_back(timeoutMs);
         Log(QStringLiteral("wait %1").arg(timeoutMs));
-        if (events.empty()) return WindowEvent{};
-        const WindowEvent next = events.front();
-        events.pop_front();
-        return next;
+        WindowEvent ev;
+        if (clock_ == nullptr) {
+            if (!events.empty()) {
+                ev = events.front().event;
+                events.pop_front();
+            }
+        } else {
+            const int32_t end = TickAdd(clock_->Now(), timeoutMs);
+            if (!events.empty() && !TickPassed(events.front().at, end)) {
+                if (TickPassed(events.front().at, clock_->Now())) clock_->Set(events.front().at);
+                ev = events.front().event;
+                events.pop_front();
+            } else {
+                clock_->Set(end);
+            }
+        }
+        if (onWait) onWait();
+        // A run that never ends is a test failure, not a hang.
+        if (waits.size() > 200000) ev = WindowEvent{EventClose, 0};
+        return ev;
     }
+
+    // An event at fake tick `at`; without a clock, the next wait's.
+    void Push(int32_t at, EventKind kind, int gadget = 0) { events.push_back({at, {kind, gadget}}); }
+    void Push(const WindowEvent& event) { events.push_back({0, event}); }
 
     // The user typing: the text changes without a SetText from the program.
     void Type(int gadget, const QString& text) { texts[gadget] = text; }
@@ -61,10 +105,21 @@ public:
     QMap<int, int> leds;
     QMap<int, QString> texts;
     QSet<int> shown;
+    QMap<int, bool> visibleLog;
+    std::vector<std::pair<int, int>> ledLog;
+    std::vector<std::pair<int, QString>> textLog;
+    std::vector<int> progressLog;
+    std::vector<int> waits;
+    std::deque<ScriptedEvent> events;
+    std::function<void()> onWait;
     int progress = 0;
     bool windowShown = true;
-    std::deque<WindowEvent> events;
+    int hides = 0, shows = 0;
+    bool hasHistoryLed = true;  // the run layout has a history LED only with the history on
     // Shared with other test doubles so that one log shows the order of all calls.
     QStringList ownLog;
     QStringList* log = &ownLog;
+
+private:
+    FakeClock* clock_ = nullptr;
 };

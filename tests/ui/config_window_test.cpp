@@ -13,13 +13,13 @@
 #include <QTest>
 #include <QTimer>
 
+#include "common/number_text.h"
+#include "common/program_path.h"
 #include "probes/address.h"
 #include "sequence/cycle_state.h"
 #include "startup/autorun.h"
 #include "startup/command_line.h"
-#include "common/number_text.h"
 #include "startup/program_config_hooks.h"
-#include "common/program_path.h"
 #include "tests/startup/qstring_print.h"
 #include "tests/ui/temp_xdg_home.h"
 #include "ui/composer.h"

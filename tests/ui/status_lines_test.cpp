@@ -29,7 +29,7 @@ TEST_F(StopSignal, IsReportedAtOnceThenEveryLaterWaitSleepsBeforeReportingIt) {
         SCOPED_TRACE(sig);
         StatusLinesWindow fresh(inner, settings, nullptr);
         inner.ownLog.clear();
-        inner.events.push_back(WindowEvent{EventGadget, 7});
+        inner.Push(WindowEvent{EventGadget, 7});
         ASSERT_EQ(std::raise(sig), 0);
 
         EXPECT_EQ(fresh.WaitEvent(300).kind, EventClose);
@@ -42,7 +42,7 @@ TEST_F(StopSignal, IsReportedAtOnceThenEveryLaterWaitSleepsBeforeReportingIt) {
 }
 
 TEST_F(StopSignal, WithoutOneTheInnerWindowsEventsPassThrough) {
-    inner.events.push_back(WindowEvent{EventShortcut, ShortcutEscape});
+    inner.Push(WindowEvent{EventShortcut, ShortcutEscape});
     WindowEvent e = window.WaitEvent(300);
     EXPECT_EQ(e.kind, EventShortcut);
     EXPECT_EQ(e.gadget, ShortcutEscape);
