@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QStringList>
 
 #include "common/numbers.h"
 #include "ui/screen_centre.h"
@@ -21,31 +22,41 @@ QFont PageFont() {
     return font;
 }
 
-// The longest line by characters; with a monospace face also the widest.
-QString LongestLine(const QString& text) {
-    QString longest;
-    for (const QString& line : text.split(QStringLiteral("\r\n")))
-        if (line.size() > longest.size()) longest = line;
-    return longest;
+// Every page as the page text shows it, with "\n" line breaks.
+QStringList ShownPages(const QString& text, const PageTable& table) {
+    QStringList pages;
+    for (int page = 1; page <= table.size(); ++page) {
+        QString shown = PageText(text, table, page);
+        shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        pages.append(shown);
+    }
+    return pages;
 }
 
-// Pixels that `lines` lines of `font` take.
-int TextHeight(const QFont& font, int lines) {
-    const QFontMetrics metrics(font);
-    return metrics.lineSpacing() * (lines - 1) + metrics.height();
+// The room that the tallest and the widest of `pages` take in `label` set in
+// `font`, as the label itself lays them out: it rounds each line up on its own,
+// so n lines can need more than the font's n line spacings (DejaVu Sans Mono at
+// 9 px: 10 px a line by the metrics, 11 as laid out).
+QSize PagesExtent(QLabel* label, const QFont& font, const QStringList& pages) {
+    label->setFont(font);
+    QSize extent;
+    for (const QString& page : pages) {
+        label->setText(page);
+        extent = extent.expandedTo(label->sizeHint());
+    }
+    return extent;
 }
 
 // The substitute for Courier New can be taller or wider than it (Noto Sans
 // Mono at 9 pt needs 17 px a line, so a 46-line page would lose its last
-// four lines). Step the size down until a page fits, but not below a size
-// still worth reading; the window then grows instead.
-QFont FitPageFont(QFont font, int lines, int textHeight, const QString& widestLine) {
+// four lines). Step the size down until every page fits, but not below a
+// size still worth reading; the window then grows instead.
+QFont FitPageFont(QLabel* label, QFont font, const QStringList& pages, int textHeight) {
     constexpr int kSmallestPixels = 9;
     int pixels = QFontInfo(font).pixelSize();
     while (pixels > kSmallestPixels) {
-        if (TextHeight(font, lines) <= textHeight &&
-            QFontMetrics(font).horizontalAdvance(widestLine) <= kHelpPageWidth)
-            break;
+        const QSize extent = PagesExtent(label, font, pages);
+        if (extent.height() <= textHeight && extent.width() <= kHelpPageWidth) break;
         font.setPixelSize(--pixels);
     }
     return font;
@@ -76,11 +87,14 @@ HelpWindow::HelpWindow(const QString& title, const QString& text, int displayHei
       paging_(ComputePaging(text, displayHeight)),
       table_(BuildPageTable(text, paging_.linesPerPage)),
       font_(PageFont()) {
-    const int lines = SmallerOf(paging_.linesPerPage, paging_.lineCount);
-    font_ = FitPageFont(font_, lines, ComputeHelpGeometry(paging_.pageHeight).textHeight,
-                        LongestLine(text));
-    const HelpGeometry geometry =
-        ComputeHelpGeometry(paging_.pageHeight, TextHeight(font_, lines));
+    pageText_ = new QLabel(this);
+    pageText_->setTextFormat(Qt::PlainText);
+    pageText_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    const QStringList pages = ShownPages(text_, table_);
+    font_ = FitPageFont(pageText_, font_, pages,
+                        ComputeHelpGeometry(paging_.pageHeight).textHeight);
+    const QSize extent = PagesExtent(pageText_, font_, pages);
+    const HelpGeometry geometry = ComputeHelpGeometry(paging_.pageHeight, extent.height());
     setWindowTitle(title);
     setFixedSize(geometry.clientWidth, geometry.clientHeight);
     move(10, 10);
@@ -92,10 +106,6 @@ HelpWindow::HelpWindow(const QString& title, const QString& text, int displayHei
 }
 
 void HelpWindow::BuildGadgets(const HelpGeometry& geometry) {
-    pageText_ = new QLabel(this);
-    pageText_->setTextFormat(Qt::PlainText);
-    pageText_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    pageText_->setFont(font_);
     pageText_->setGeometry(kHelpMargin, kHelpMargin, kHelpPageWidth, geometry.textHeight);
 
     // Wide enough for the longest counter this text can need ("12/12").

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFontInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -49,6 +50,19 @@ TEST(HelpWindow, AsksForCourierNewAtNinePointsWhereItFits) {
     EXPECT_EQ(w.PageLabel()->font().pointSize(), 9);
 }
 
+// Makes `face` stand in for Courier New while it lives; "" leaves the choice
+// to fontconfig (DejaVu Sans Mono with the pinned fonts).
+class StandIn {
+public:
+    explicit StandIn(const char* face) {
+        if (*face) QFont::insertSubstitution(kFamily, QString::fromLatin1(face));
+    }
+    ~StandIn() { QFont::removeSubstitutions(kFamily); }
+
+private:
+    const QString kFamily = QStringLiteral("Courier New");
+};
+
 // Whatever face stands in for Courier New, every line of a full page and the
 // longest line of the text are inside the page text gadget.
 TEST(HelpWindow, FullPagesFitTheirGadget) {
@@ -56,16 +70,27 @@ TEST(HelpWindow, FullPagesFitTheirGadget) {
     QString longest;
     for (const QString& line : text.split(QStringLiteral("\r\n")))
         if (line.size() > longest.size()) longest = line;
-    for (int display : {1080, 768, 600, 200, 40}) {
-        SCOPED_TRACE(display);
-        HelpWindow w(HelpViewerTitle(), text, display);
-        const QLabel* page = w.PageLabel();
-        const QFontMetrics metrics(page->font());
-        const int lines = std::min(w.Paging().linesPerPage, w.Paging().lineCount);
-        EXPECT_LE(metrics.lineSpacing() * (lines - 1) + metrics.height(), page->height());
-        EXPECT_LE(metrics.horizontalAdvance(longest), page->width());
-        EXPECT_LE(page->sizeHint().height(), page->height());
-        EXPECT_GE(w.CounterLabel()->y(), page->y() + page->height());
+    for (const char* face : {"", "DejaVu Sans", "DejaVu Serif"}) {
+        const StandIn standIn(face);
+        for (int display : {1080, 768, 600, 200, 40}) {
+            SCOPED_TRACE(testing::Message() << "face '" << face << "' display " << display);
+            HelpWindow w(HelpViewerTitle(), text, display);
+            QLabel* page = w.PageLabel();
+            if (*face) {
+                EXPECT_EQ(QFontInfo(page->font()).family(), QString::fromLatin1(face));
+            }
+            const QFontMetrics metrics(page->font());
+            const int lines = std::min(w.Paging().linesPerPage, w.Paging().lineCount);
+            EXPECT_LE(metrics.lineSpacing() * (lines - 1) + metrics.height(), page->height());
+            EXPECT_LE(metrics.horizontalAdvance(longest), page->width());
+            EXPECT_GE(w.CounterLabel()->y(), page->y() + page->height());
+            // Each page as the label lays it out, the last (shorter) one included.
+            for (int i = 1; i <= w.PageCount(); ++i) {
+                w.ShowPage(i);
+                EXPECT_LE(page->sizeHint().height(), page->height()) << "page " << i;
+                EXPECT_LE(page->sizeHint().width(), page->width()) << "page " << i;
+            }
+        }
     }
 }
 

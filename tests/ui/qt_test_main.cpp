@@ -1,12 +1,18 @@
 // GoogleTest main for tests that need a QApplication. Test discovery runs the
 // binary at build time without the test environment, so the offscreen
-// platform is chosen here unless the caller picked one.
+// platform is chosen here unless the caller picked one, and the fonts are
+// pinned here for the same reason.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTemporaryDir>
+
+#include "tests/ui/pinned_fonts.h"
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    const QTemporaryDir fontFolder;
+    if (!fontFolder.isValid() || !PinFontsToDejaVu(fontFolder.path())) return 1;
     QApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
