@@ -6,8 +6,9 @@
 #include "sequence/window_port.h"
 #include "ui/config_actions.h"
 
-// Shown in front of the command line in TextCommandLine and on the clipboard.
-inline const QString kCommandPrefix = QStringLiteral("zorbelfink.exe ");
+// The program's name, in front of the command line in TextCommandLine and on
+// the clipboard, so that the copied line runs as it is in a shell.
+inline const QString kCommandPrefix = QStringLiteral("zorbelfink ");
 
 // The command line for the current settings, in the parser's grammar, without
 // the program name. Ends with a space when otherParameters is empty.

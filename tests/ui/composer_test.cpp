@@ -37,7 +37,7 @@ TEST_P(ComposeLine, FollowsTheGrammar) {
 
     EXPECT_EQ(s.commandLine.toStdString(), c.expected.toStdString());
     EXPECT_EQ(window.GetText(TextCommandLine).toStdString(),
-              ("zorbelfink.exe " + c.expected).toStdString());
+              ("zorbelfink " + c.expected).toStdString());
 }
 
 const QString kMac = QStringLiteral("D0:50:99:48:E1:9D");

@@ -108,7 +108,7 @@ TEST_F(ConfigWindow, ShowingTheWindowIsNoFieldEvent) {
 
 TEST_F(ConfigWindow, TypedFieldsBecomeTheSettingsAndTheCommandLine) {
     EXPECT_EQ(settings_.commandLine, QStringLiteral("retry 1200 "));
-    EXPECT_EQ(window_->GetText(TextCommandLine), QStringLiteral("zorbelfink.exe retry 1200 "));
+    EXPECT_EQ(window_->GetText(TextCommandLine), QStringLiteral("zorbelfink retry 1200 "));
 
     TypeAllFields();
     EXPECT_EQ(settings_.adapterPattern, QStringLiteral("192."));
@@ -119,7 +119,7 @@ TEST_F(ConfigWindow, TypedFieldsBecomeTheSettingsAndTheCommandLine) {
     EXPECT_EQ(window_->GetText(FieldRetry), QStringLiteral("500"));
     EXPECT_EQ(settings_.otherParameters, QStringLiteral(" history all "));
     EXPECT_EQ(settings_.commandLine, QString::fromLatin1(kTypedLine));
-    EXPECT_EQ(window_->GetText(TextCommandLine), QStringLiteral("zorbelfink.exe ") + kTypedLine);
+    EXPECT_EQ(window_->GetText(TextCommandLine), QStringLiteral("zorbelfink ") + kTypedLine);
 
     Type(FieldRetry, QStringLiteral("2000"));
     Type(FieldServer, QStringLiteral("nas.local"));
@@ -134,7 +134,11 @@ TEST_F(ConfigWindow, CopyPutsTheShownCommandLineOnTheClipboard) {
     QGuiApplication::clipboard()->setText(QStringLiteral("something older"));
     Press(ButtonCopyCommandLine);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), window_->GetText(TextCommandLine));
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("zorbelfink.exe ") + kTypedLine);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("zorbelfink ") + kTypedLine);
+    // Pasted into a shell, the first word is the program as it is built.
+    const QStringList words = SplitTokens(QGuiApplication::clipboard()->text());
+    ASSERT_FALSE(words.isEmpty());
+    EXPECT_EQ(words.first(), QFileInfo(QStringLiteral(ZF_BINARY)).fileName());
 }
 
 TEST_F(ConfigWindow, AutorunButtonsWriteAndRemoveTheEntry) {

@@ -106,7 +106,7 @@ TEST_F(GadgetHandler, CopyPutsExactlyTheShownLineOnTheClipboard) {
     ComposeCommandLine(settings, window, actions);
     Handle(ButtonCopyCommandLine);
     EXPECT_EQ(actions.clipboard, window.GetText(TextCommandLine));
-    EXPECT_EQ(actions.clipboard, QStringLiteral("zorbelfink.exe retry 1200 "));
+    EXPECT_EQ(actions.clipboard, QStringLiteral("zorbelfink retry 1200 "));
 }
 
 TEST_F(GadgetHandler, HelpRunsWhileTheWindowIsHidden) {

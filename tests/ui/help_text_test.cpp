@@ -11,9 +11,9 @@ namespace {
 
 TEST(HelpText, MeetsItsCounts) {
     const QByteArray& text = HelpTextBlock();
-    EXPECT_EQ(text.size(), 13405);
+    EXPECT_EQ(text.size(), 13441);
     // The block ends with the zero byte that the viewer reads up to.
-    EXPECT_EQ(std::strlen(HelpText()), 13405u);
+    EXPECT_EQ(std::strlen(HelpText()), 13441u);
     EXPECT_EQ(text.count("\r\n"), 369);
     EXPECT_EQ(text.count('\r'), 369) << "a CR outside a CR LF pair";
     EXPECT_EQ(text.count('\n'), 369) << "an LF outside a CR LF pair";
@@ -105,7 +105,7 @@ TEST(HelpText, PrintsWithUnixLineEnds) {
     std::fclose(out);
     EXPECT_EQ(printed.count('\r'), 0);
     EXPECT_EQ(printed.count('\n'), 369);
-    EXPECT_EQ(printed.size(), 13405 - 369);
+    EXPECT_EQ(printed.size(), 13441 - 369);
     QByteArray back = printed;
     EXPECT_EQ(back.replace("\n", "\r\n"), HelpTextBlock());
 }

@@ -17,8 +17,8 @@ int32_t Number(const QString& text) { return text.toInt(); }
 
 TEST(QtConfigActions, CopiesToTheClipboard) {
     QtConfigActions actions(ConfigHooks{});
-    actions.CopyToClipboard(QStringLiteral("zorbelfink.exe retry 1200 "));
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("zorbelfink.exe retry 1200 "));
+    actions.CopyToClipboard(QStringLiteral("zorbelfink retry 1200 "));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("zorbelfink retry 1200 "));
 }
 
 TEST(QtConfigActions, PassesCallsToTheHooks) {
