@@ -27,8 +27,10 @@ void AddLed(Gadgets& out, int gadget, int y) {
     out.append(MakeEntry(gadget, KindImage, kRowX, y, 16, 16, {}, LedWhite));
 }
 
-void AddCaption(Gadgets& out, int gadget, int y, const QString& text) {
+// A caption and the field it names.
+void AddCaption(Gadgets& out, int gadget, int y, const QString& text, int field) {
     out.append(MakeEntry(gadget, KindText, kRowX + 20, y + 2, 100, 16, text));
+    out.last().buddy = field;
 }
 
 // An address: an edit field in the configuration layout, a plain text (2 pixels
@@ -49,7 +51,7 @@ void AddInfo(Gadgets& out, int gadget, int y, int width, int height, const QStri
 // Returns the y of the next row.
 int AddAdapterRow(Gadgets& out, int y, bool config, const Settings& s) {
     AddLed(out, LedAdapter, y);
-    AddCaption(out, LabelAdapter, y, QStringLiteral("Adapter (local IP)"));
+    AddCaption(out, LabelAdapter, y, QStringLiteral("Adapter (local IP)"), FieldAdapter);
     AddField(out, FieldAdapter, y, config, s.adapterPattern,
              QStringLiteral("Local adapter address or pattern, for example 192.168.*.*, leave "
                             "empty if not needed"));
@@ -59,7 +61,7 @@ int AddAdapterRow(Gadgets& out, int y, bool config, const Settings& s) {
 
 int AddRouterRow(Gadgets& out, int y, bool config, const Settings& s) {
     AddLed(out, LedRouter, y);
-    AddCaption(out, LabelRouter, y, QStringLiteral("Router IP address"));
+    AddCaption(out, LabelRouter, y, QStringLiteral("Router IP address"), FieldRouter);
     AddField(out, FieldRouter, y, config, s.routerAddress,
              QStringLiteral("Some always-on device to ping, typically a router, leave empty if "
                             "not needed"));
@@ -71,9 +73,9 @@ int AddRouterRow(Gadgets& out, int y, bool config, const Settings& s) {
 int AddServerRow(Gadgets& out, int y, bool config, const Settings& s) {
     const int macY = y + 20;
     AddLed(out, LedServer, y);
-    AddCaption(out, LabelServer, y, QStringLiteral("Server IP address"));
+    AddCaption(out, LabelServer, y, QStringLiteral("Server IP address"), FieldServer);
     AddInfo(out, InfoServer, y, 225, 40);
-    AddCaption(out, LabelMac, macY, QStringLiteral("MAC address"));
+    AddCaption(out, LabelMac, macY, QStringLiteral("MAC address"), FieldMac);
     AddField(out, FieldServer, y, config, s.serverAddress,
              QStringLiteral("IP address of device to wake up, used to test if WOL succeeded."));
     AddField(out, FieldMac, macY, config, s.macAddress.toUpper(),
@@ -83,13 +85,14 @@ int AddServerRow(Gadgets& out, int y, bool config, const Settings& s) {
     if (config) {
         out.append(
             MakeEntry(ButtonCopyMac, KindButton, kRowX + 241, macY - 1, 18, 20, QStringLiteral("<")));
+        out.last().name = QStringLiteral("Copy the discovered MAC address");
     }
     return y + 40 + kRowGap;
 }
 
 int AddFourthRow(Gadgets& out, int y, bool config, const Settings& s) {
     if (config) {
-        AddCaption(out, LabelRetry, y, QStringLiteral("Retry time (msec)"));
+        AddCaption(out, LabelRetry, y, QStringLiteral("Retry time (msec)"), FieldRetry);
         out.append(MakeEntry(FieldRetry, KindEdit, kRowX + 140, y, 100, 18, QString::number(s.retryMs),
                         -1, QStringLiteral("Retry time in msec")));
         AddInfo(out, NoteRetry, y, 225, 30,
@@ -102,32 +105,52 @@ int AddFourthRow(Gadgets& out, int y, bool config, const Settings& s) {
     return y + 30 + kRowGap;
 }
 
-void AddImageButton(Gadgets& out, int gadget, int x, int image, const QString& tooltip = {}) {
+void AddImageButton(Gadgets& out, int gadget, int x, int image, const QString& name,
+                    const QString& tooltip) {
     out.append(MakeEntry(gadget, KindImageButton, x, 360, 32, 32, {}, image, tooltip));
+    out.last().name = name;
 }
 
 // The "Other" row, the command-line row (48 high) and the button row, each
 // after a gap of 10.
 void AddConfigRows(Gadgets& out, int y, const Settings& s) {
     out.append(MakeEntry(LabelOther, KindText, 30, y, 100, 16, QStringLiteral("Other (see help)")));
+    out.last().buddy = FieldOther;
     out.append(MakeEntry(FieldOther, KindEdit, 150, y, 350, 18, s.otherParameters));
     y += 30 + 10;
     out.append(MakeEntry(LabelCommandLine, KindText, 30, y, 100, 16, QStringLiteral("Command line")));
+    out.last().buddy = TextCommandLine;
     out.append(MakeEntry(TextCommandLine, KindText, 150, y, 350, 48));
     // The buttons stand 35 pixels apart; the LED sits 25 left of the first, 9 lower.
     const int first = 295;
     out.append(MakeEntry(LedAutorun, KindImage, first - 25, 360 + 9, 16, 16, {}, LedGreen));
     AddImageButton(out, ButtonAutorunAdd, first, IconAutorunAdd,
-                   QStringLiteral("Create autorun entry in the registry, requires valid command "
-                                  "line"));
+                   QStringLiteral("Add autostart entry"),
+                   QStringLiteral("Create the autostart entry, which runs this command line at "
+                                  "each login, requires valid command line"));
     AddImageButton(out, ButtonAutorunRemove, first + 35, IconAutorunRemove,
-                   QStringLiteral("Remove autorun entry from the registry"));
+                   QStringLiteral("Remove autostart entry"),
+                   QStringLiteral("Remove the autostart entry"));
     AddImageButton(out, ButtonShortcut, first + 70, IconShortcut,
-                   QStringLiteral("Create shortcut, requires server IP to be set"));
+                   QStringLiteral("Create desktop launcher"),
+                   QStringLiteral("Create a desktop launcher, requires server IP to be set"));
     AddImageButton(out, ButtonCopyCommandLine, first + 105, IconCopy,
-                   QStringLiteral("Copy commandline to clipboard"));
-    AddImageButton(out, ButtonHelp, first + 140, IconHelp);
-    AddImageButton(out, ButtonExit, first + 175, IconExit);
+                   QStringLiteral("Copy command line"),
+                   QStringLiteral("Copy the command line to the clipboard"));
+    AddImageButton(out, ButtonHelp, first + 140, IconHelp, QStringLiteral("Help"),
+                   QStringLiteral("Show the help text"));
+    AddImageButton(out, ButtonExit, first + 175, IconExit, QStringLiteral("Exit"),
+                   QStringLiteral("Exit zorbelfink"));
+}
+
+// A screen reader calls an edit field by its caption.
+void NameFieldsByTheirCaptions(Gadgets& out) {
+    for (const GadgetSpec& caption : out) {
+        if (caption.buddy == 0) continue;
+        for (GadgetSpec& field : out) {
+            if (field.gadget == caption.buddy && field.kind == KindEdit) field.name = caption.text;
+        }
+    }
 }
 
 }  // namespace
@@ -143,6 +166,7 @@ QList<GadgetSpec> LayoutGadgets(const Settings& settings) {
     y = AddServerRow(out, y, config, settings);
     y = AddFourthRow(out, y, config, settings);
     if (config) AddConfigRows(out, y, settings);
+    NameFieldsByTheirCaptions(out);
     return out;
 }
 

@@ -27,6 +27,8 @@ struct GadgetSpec {
     QString text;     // initial text of texts, edits and buttons
     int image = -1;   // initial image of images and image buttons
     QString tooltip;  // empty: none
+    QString name;     // accessible name; empty: the toolkit's own (a text's text)
+    int buddy = 0;    // a caption: the gadget it names
 };
 
 constexpr int kClientWidth = 510;
@@ -38,6 +40,8 @@ int LayoutHeight(int configMode);
 
 // Every gadget of the layout in creation order. With `configMode` 0 the run
 // layout (LedHistory only with `historyOn`), otherwise the configuration layout.
+// Every caption names its field as buddy; an edit field is called by its
+// caption and every button has an accessible name.
 QList<GadgetSpec> LayoutGadgets(const Settings& settings);
 
 // WindowStyle for a `borderStyle` value.

@@ -208,12 +208,19 @@ StatusWindow::~StatusWindow() {
 
 void StatusWindow::CreateGadgets(const Settings& settings) {
     // Creation order is the tab order.
-    for (const GadgetSpec& g : LayoutGadgets(settings)) {
+    const QList<GadgetSpec> specs = LayoutGadgets(settings);
+    for (const GadgetSpec& g : specs) {
         QWidget* w = MakeGadget(g, frame_.get(), this);
         w->setGeometry(g.x, g.y, g.width, g.height);
         if (!g.tooltip.isEmpty()) w->setToolTip(g.tooltip);
+        if (!g.name.isEmpty()) w->setAccessibleName(g.name);
         gadgets_[g.gadget] = w;
         if (g.kind == KindImage) images_[g.gadget] = g.image;
+    }
+    // A caption is made before its field, so the buddies are linked afterwards.
+    for (const GadgetSpec& g : specs) {
+        auto* caption = qobject_cast<QLabel*>(gadgets_[g.gadget]);
+        if (g.buddy != 0 && caption) caption->setBuddy(gadgets_[g.buddy]);
     }
 }
 

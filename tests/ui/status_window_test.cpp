@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
@@ -84,14 +85,40 @@ const std::vector<Expected> kConfigLayout = {
     {TextCommandLine, 'T', 150, 302, 350, 48, "", -1, ""},
     {LedAutorun, 'I', 270, 369, 16, 16, "", LedGreen, ""},
     {ButtonAutorunAdd, 'M', 295, 360, 32, 32, "", IconAutorunAdd,
-     "Create autorun entry in the registry, requires valid command line"},
+     "Create the autostart entry, which runs this command line at each login, requires valid "
+     "command line"},
     {ButtonAutorunRemove, 'M', 330, 360, 32, 32, "", IconAutorunRemove,
-     "Remove autorun entry from the registry"},
+     "Remove the autostart entry"},
     {ButtonShortcut, 'M', 365, 360, 32, 32, "", IconShortcut,
-     "Create shortcut, requires server IP to be set"},
-    {ButtonCopyCommandLine, 'M', 400, 360, 32, 32, "", IconCopy, "Copy commandline to clipboard"},
-    {ButtonHelp, 'M', 435, 360, 32, 32, "", IconHelp, ""},
-    {ButtonExit, 'M', 470, 360, 32, 32, "", IconExit, ""},
+     "Create a desktop launcher, requires server IP to be set"},
+    {ButtonCopyCommandLine, 'M', 400, 360, 32, 32, "", IconCopy,
+     "Copy the command line to the clipboard"},
+    {ButtonHelp, 'M', 435, 360, 32, 32, "", IconHelp, "Show the help text"},
+    {ButtonExit, 'M', 470, 360, 32, 32, "", IconExit, "Exit zorbelfink"},
+};
+
+// What a screen reader calls the fields and buttons; a field's name is its
+// caption's text, and the caption is its buddy (0: a button, no caption).
+struct NameCase {
+    int gadget;
+    int caption;
+    const char* name;
+};
+
+const NameCase kConfigNames[] = {
+    {FieldAdapter, LabelAdapter, "Adapter (local IP)"},
+    {FieldRouter, LabelRouter, "Router IP address"},
+    {FieldServer, LabelServer, "Server IP address"},
+    {FieldMac, LabelMac, "MAC address"},
+    {ButtonCopyMac, 0, "Copy the discovered MAC address"},
+    {FieldRetry, LabelRetry, "Retry time (msec)"},
+    {FieldOther, LabelOther, "Other (see help)"},
+    {ButtonAutorunAdd, 0, "Add autostart entry"},
+    {ButtonAutorunRemove, 0, "Remove autostart entry"},
+    {ButtonShortcut, 0, "Create desktop launcher"},
+    {ButtonCopyCommandLine, 0, "Copy command line"},
+    {ButtonHelp, 0, "Help"},
+    {ButtonExit, 0, "Exit"},
 };
 
 bool SameImage(const QPixmap& a, const QPixmap& b) {
@@ -195,6 +222,48 @@ TEST(StatusWindowLayout, TabKeyFollowsCreationOrder) {
     }
 }
 
+TEST(StatusWindowAccessibility, FieldsAndButtonsHaveNamesAndCaptionsTheirBuddies) {
+    StatusWindow window(SampleSettings(1), 1);
+    for (const NameCase& c : kConfigNames) {
+        SCOPED_TRACE(testing::Message() << "gadget " << c.gadget);
+        QWidget* w = window.GadgetWidget(c.gadget);
+        ASSERT_NE(w, nullptr);
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(w);
+        ASSERT_NE(face, nullptr);
+        EXPECT_EQ(face->text(QAccessible::Name), QString::fromUtf8(c.name));
+        if (c.caption == 0) continue;
+        auto* caption = qobject_cast<QLabel*>(window.GadgetWidget(c.caption));
+        ASSERT_NE(caption, nullptr);
+        EXPECT_EQ(caption->buddy(), w);
+        EXPECT_EQ(caption->text(), QString::fromUtf8(c.name));
+        // The caption is what assistive tools see as the field's label.
+        const auto labels = face->relations(QAccessible::Label);
+        ASSERT_EQ(labels.size(), 1);
+        EXPECT_EQ(labels.first().first->object(), caption);
+    }
+    // No field or button of the layout is left out of the table.
+    for (int g = 1; g < kGadgetSlots; ++g) {
+        QWidget* w = window.GadgetWidget(g);
+        if (!qobject_cast<QLineEdit*>(w) && !qobject_cast<QPushButton*>(w)) continue;
+        bool listed = false;
+        for (const NameCase& c : kConfigNames) listed = listed || c.gadget == g;
+        EXPECT_TRUE(listed) << "gadget " << g;
+    }
+}
+
+TEST(StatusWindowAccessibility, RunLayoutCaptionsNameTheirTexts) {
+    StatusWindow window(SampleSettings(0, 1), 0);
+    const std::pair<int, int> pairs[] = {{LabelAdapter, FieldAdapter},
+                                         {LabelRouter, FieldRouter},
+                                         {LabelServer, FieldServer},
+                                         {LabelMac, FieldMac}};
+    for (const auto& [caption, field] : pairs) {
+        auto* label = qobject_cast<QLabel*>(window.GadgetWidget(caption));
+        ASSERT_NE(label, nullptr) << caption;
+        EXPECT_EQ(label->buddy(), window.GadgetWidget(field)) << caption;
+    }
+}
+
 TEST(StatusWindowLayout, LedAutorunFollowsTheEntry) {
     for (int exists : {0, 1}) {
         StatusWindow window(SampleSettings(1), exists);
@@ -225,7 +294,7 @@ TEST(StatusWindowLayout, TitleAndScreenshots) {
     SaveArtifact(blackWindow.Window(), "status_run_black.png");
 
     StatusWindow configWindow(SampleSettings(1), 1);
-    configWindow.SetText(TextCommandLine, QStringLiteral("zorbelfink.exe server 192.168.0.6 mac "
+    configWindow.SetText(TextCommandLine, QStringLiteral("zorbelfink server 192.168.0.6 mac "
                                                          "D0:50:99:48:E1:9D retry 1200 history"));
     configWindow.SetLed(LedServer, LedGreen);
     SaveArtifact(configWindow.Window(), "status_config.png");
