@@ -1,5 +1,6 @@
 #include "ui/help_viewer.h"
 
+#include <QClipboard>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -62,6 +63,18 @@ QFont FitPageFont(QLabel* label, QFont font, const QStringList& pages, int textH
     return font;
 }
 
+// Examples can be selected with the mouse and copied. The text never takes
+// the focus, so the paging keys keep working after a selection. Made before
+// the font is fitted: a selectable label lays its text out on its own.
+QLabel* MakePageText(QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label->setFocusPolicy(Qt::NoFocus);
+    return label;
+}
+
 QPushButton* MakeButton(const QString& label, QWidget* parent, int x, int y) {
     auto* button = new QPushButton(label, parent);
     button->setGeometry(x, y, 50, 22);
@@ -87,9 +100,7 @@ HelpWindow::HelpWindow(const QString& title, const QString& text, int displayHei
       paging_(ComputePaging(text, displayHeight)),
       table_(BuildPageTable(text, paging_.linesPerPage)),
       font_(PageFont()) {
-    pageText_ = new QLabel(this);
-    pageText_->setTextFormat(Qt::PlainText);
-    pageText_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    pageText_ = MakePageText(this);
     const QStringList pages = ShownPages(text_, table_);
     font_ = FitPageFont(pageText_, font_, pages,
                         ComputeHelpGeometry(paging_.pageHeight).textHeight);
@@ -117,7 +128,9 @@ void HelpWindow::BuildGadgets(const HelpGeometry& geometry) {
     counter_->setGeometry(kHelpMargin, geometry.rowY, counterWidth, 16);
 
     previous_ = MakeButton(QStringLiteral("<"), this, kHelpPageWidth - 140, geometry.rowY);
+    previous_->setAccessibleName(QStringLiteral("Previous page"));
     next_ = MakeButton(QStringLiteral(">"), this, kHelpPageWidth - 90, geometry.rowY);
+    next_->setAccessibleName(QStringLiteral("Next page"));
     close_ = MakeButton(QStringLiteral("Ok"), this, kHelpPageWidth - 40, geometry.rowY);
 }
 
@@ -126,12 +139,33 @@ void HelpWindow::ShowPage(int page) {
     QString shown = PageText(text_, table_, page_);
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     pageText_->setText(shown);
+    // A selection would otherwise stay over the new page's text.
+    pageText_->setSelection(0, 0);
     counter_->setText(QStringLiteral("%1/%2").arg(page_).arg(PageCount()));
     previous_->setEnabled(page_ > 1);
     next_->setEnabled(page_ < PageCount());
 }
 
+void HelpWindow::CopySelection() {
+    QString selected = pageText_->selectedText();
+    if (selected.isEmpty()) return;
+    // The label's selection separates lines as paragraphs; a paste wants "\n".
+    selected.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    selected.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(selected);
+}
+
 void HelpWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Copy)) {
+        CopySelection();
+        event->accept();
+        return;
+    }
+    if (event->matches(QKeySequence::SelectAll)) {
+        pageText_->setSelection(0, static_cast<int>(pageText_->text().size()));
+        event->accept();
+        return;
+    }
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
@@ -140,10 +174,18 @@ void HelpWindow::keyPressEvent(QKeyEvent* event) {
         break;
     case Qt::Key_Space:
     case Qt::Key_Down:
+    case Qt::Key_PageDown:
         ShowPage(page_ + 1);
         break;
     case Qt::Key_Up:
+    case Qt::Key_PageUp:
         ShowPage(page_ - 1);
+        break;
+    case Qt::Key_Home:
+        ShowPage(1);
+        break;
+    case Qt::Key_End:
+        ShowPage(PageCount());
         break;
     default:
         QDialog::keyPressEvent(event);

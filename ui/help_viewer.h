@@ -14,7 +14,10 @@ class QPushButton;
 class HelpWindow : public QDialog {
 public:
     // Builds the window for `text` (CR LF line breaks) paged for a primary
-    // display `displayHeight` pixels high; it starts on page 1.
+    // display `displayHeight` pixels high; it starts on page 1. Space, Down
+    // and PageDown page forward, Up and PageUp back, Home and End go to the
+    // first and last page; Enter and Escape close it. The page text can be
+    // selected with the mouse (or Ctrl+A) and copied with Ctrl+C.
     HelpWindow(const QString& title, const QString& text, int displayHeight,
                QWidget* parent = nullptr);
 
@@ -35,6 +38,9 @@ protected:
 
 private:
     void BuildGadgets(const HelpGeometry& geometry);
+    // Puts the selected part of the page on the clipboard; nothing selected
+    // leaves the clipboard as it was.
+    void CopySelection();
 
     QString text_;
     HelpPaging paging_;

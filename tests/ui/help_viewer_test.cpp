@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <QDir>
+#include <QGuiApplication>
 #include <QFontInfo>
 #include <QLabel>
 #include <QPushButton>
@@ -128,6 +130,96 @@ TEST(HelpWindow, KeysAndButtonsPageWithinTheEnds) {
     QTest::mouseClick(w.NextButton(), Qt::LeftButton);
     ExpectPage(w, 9, "9/9");
     EXPECT_TRUE(w.isVisible());
+}
+
+struct KeyCase {
+    const char* name;
+    int from;
+    Qt::Key key;
+    int to;
+};
+
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
+
+class HelpWindowKeys : public testing::TestWithParam<KeyCase> {};
+
+// One key from a given page of the nine that a 1080-pixel display gives.
+TEST_P(HelpWindowKeys, MoveWithinTheEnds) {
+    const KeyCase& c = GetParam();
+    HelpWindow w(HelpViewerTitle(), EmbeddedText(), 1080);
+    w.show();
+    w.ShowPage(c.from);
+    ASSERT_EQ(w.CurrentPage(), c.from);
+    QTest::keyClick(&w, c.key);
+    const QByteArray counter = QByteArray::number(c.to) + "/9";
+    ExpectPage(w, c.to, counter.constData());
+    EXPECT_TRUE(w.isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HelpWindowKeys,
+    testing::Values(KeyCase{"SpaceForward", 1, Qt::Key_Space, 2},
+                    KeyCase{"DownForward", 4, Qt::Key_Down, 5},
+                    KeyCase{"PageDownForward", 4, Qt::Key_PageDown, 5},
+                    KeyCase{"UpBack", 4, Qt::Key_Up, 3},
+                    KeyCase{"PageUpBack", 4, Qt::Key_PageUp, 3},
+                    KeyCase{"HomeToFirst", 5, Qt::Key_Home, 1},
+                    KeyCase{"EndToLast", 5, Qt::Key_End, 9},
+                    KeyCase{"SpaceStopsAtLast", 9, Qt::Key_Space, 9},
+                    KeyCase{"DownStopsAtLast", 9, Qt::Key_Down, 9},
+                    KeyCase{"PageDownStopsAtLast", 9, Qt::Key_PageDown, 9},
+                    KeyCase{"EndOnLast", 9, Qt::Key_End, 9},
+                    KeyCase{"UpStopsAtFirst", 1, Qt::Key_Up, 1},
+                    KeyCase{"PageUpStopsAtFirst", 1, Qt::Key_PageUp, 1},
+                    KeyCase{"HomeOnFirst", 1, Qt::Key_Home, 1},
+                    KeyCase{"OtherKeyNothing", 4, Qt::Key_A, 4}),
+    [](const testing::TestParamInfo<KeyCase>& param) { return std::string(param.param.name); });
+
+// Text dragged over with the mouse is copied with Ctrl+C, with plain line
+// breaks, so that an example pastes into a shell; the keys still page.
+TEST(HelpWindow, SelectedTextIsCopied) {
+    HelpWindow w(HelpViewerTitle(), QStringLiteral("first line\r\nsecond line\r\nthird"), 1080);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->setText(QStringLiteral("before"));
+    QLabel* page = w.PageLabel();
+
+    // Nothing selected: the clipboard keeps what it had.
+    QTest::keyClick(&w, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clipboard->text(), QStringLiteral("before"));
+
+    // From the start of the first line down into the second.
+    const QFontMetrics metrics(page->font());
+    const QPoint start(1, metrics.height() / 2);
+    const QPoint end(metrics.horizontalAdvance(QStringLiteral("second")),
+                     metrics.lineSpacing() + metrics.height() / 2);
+    QTest::mousePress(page, Qt::LeftButton, Qt::NoModifier, start);
+    QTest::mouseMove(page, end);
+    QTest::mouseRelease(page, Qt::LeftButton, Qt::NoModifier, end);
+    EXPECT_TRUE(page->hasSelectedText());
+    EXPECT_FALSE(page->hasFocus());
+    QTest::keyClick(&w, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clipboard->text(), QStringLiteral("first line\nsecond"));
+
+    // Ctrl+A takes the whole page.
+    QTest::keyClick(&w, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(&w, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clipboard->text(), QStringLiteral("first line\nsecond line\nthird"));
+    QTest::keyClick(&w, Qt::Key_Escape);
+    EXPECT_FALSE(w.isVisible());
+}
+
+TEST(HelpWindow, PagingKeysWorkAfterASelection) {
+    HelpWindow w(HelpViewerTitle(), EmbeddedText(), 1080);
+    w.show();
+    QTest::keyClick(&w, Qt::Key_A, Qt::ControlModifier);
+    ASSERT_TRUE(w.PageLabel()->hasSelectedText());
+    QTest::keyClick(&w, Qt::Key_Space);
+    ExpectPage(w, 2, "2/9");
+    EXPECT_FALSE(w.PageLabel()->hasSelectedText());
+    QTest::keyClick(&w, Qt::Key_End);
+    ExpectPage(w, 9, "9/9");
 }
 
 TEST(HelpWindow, TwelvePagesOnA768PixelDisplay) {
