@@ -6,6 +6,12 @@ machine: python3 resources/make_images.py [output folder]
 The LEDs and the 16-colour icons are written as 4-bit palette images with the
 classic 16-colour palette (fuchsia stands for transparent); the flags are
 32-bit with alpha and the shortcut icon 24-bit, as their roles ask.
+
+Screens at 2x and 4x scale get drawings of their own, 32x32 in x2/ and 64x64
+in x4/ (32-bit with alpha): the same pictures described as shapes in the
+16x16 grid and sampled at the finer size, with outlines kept thin, so that
+they stay sharp instead of showing enlarged pixels. Every picture carries an
+outline or a ground of its own, so it reads on light and dark buttons alike.
 """
 import math
 import os
@@ -130,8 +136,28 @@ def _flag_quarter(px, py):
     return (0 if px < 10.0 else 1) + (0 if py < middle else 2)
 
 
-def flag(greyed):
-    pole = (0x50, 0x50, 0x50)
+# Mid grey: the pole must show on light and on dark buttons.
+POLE = (0x86, 0x86, 0x86)
+BADGE_RED, BADGE_RIM = (0xD3, 0x1F, 0x1F), (0xFF, 0xFF, 0xFF)
+BADGE_CENTRE, BADGE_RADIUS, BADGE_RIM_WIDTH = (11.9, 11.9), 4.1, 0.9
+
+
+def _badge(px, py):
+    """The remove mark: a red disc with a white rim and a white bar, or None."""
+    d = math.hypot(px - BADGE_CENTRE[0], py - BADGE_CENTRE[1])
+    if d > BADGE_RADIUS:
+        return None
+    if d > BADGE_RADIUS - BADGE_RIM_WIDTH:
+        return BADGE_RIM
+    if abs(py - BADGE_CENTRE[1]) <= 0.8 and abs(px - BADGE_CENTRE[0]) <= 2.1:
+        return BADGE_RIM
+    return BADGE_RED
+
+
+def flag(remove):
+    """The waving flag; with `remove` in full colour too, under a remove mark,
+    so that the button reads as an action and not as a disabled one."""
+    pole = POLE
     pixels = []
     for y in range(SIZE):
         row = []
@@ -152,10 +178,15 @@ def flag(greyed):
                               for c in range(3))
                 colour = mix(colour, blend, pane / max(pane + alpha * (1 - pane), 1e-9))
                 alpha = pane + alpha * (1 - pane)
-            if greyed:
-                lum = 0.299 * colour[0] + 0.587 * colour[1] + 0.114 * colour[2]
-                grey = int(round(110 + lum * 0.45))
-                colour, alpha = (grey, grey, grey), alpha * 0.85
+            if remove:
+                hits = [_badge(x + (i + 0.5) / 4, y + (j + 0.5) / 4)
+                        for j in range(4) for i in range(4)]
+                inside = [h for h in hits if h is not None]
+                if inside:
+                    badge = tuple(sum(h[c] for h in inside) / len(inside) for c in range(3))
+                    cover = len(inside) / 16
+                    colour = mix(colour, badge, cover / max(cover + alpha * (1 - cover), 1e-9))
+                    alpha = cover + alpha * (1 - cover)
             row.append(tuple(int(v) for v in colour) + (int(round(alpha * 255)),))
         pixels.append(row)
     return pixels
@@ -253,6 +284,225 @@ def shortcut_icon():
     return pixels
 
 
+# ---- scalable drawings for 2x and 4x screens (32-bit with alpha) ------------
+#
+# A picture is a function from a point of the 16x16 grid to a colour with
+# alpha (None: transparent), painted in layers; `line` is the width of its
+# outlines in grid units, chosen per size so that an outline stays one to two
+# screen pixels wide instead of growing with the picture.
+
+def render(n, paint, samples=4):
+    """n x n RGBA pixels of `paint`, each the average of samples^2 points."""
+    unit = 16.0 / n
+    rows = []
+    for y in range(n):
+        row = []
+        for x in range(n):
+            acc, hits = [0.0, 0.0, 0.0], 0.0
+            for j in range(samples):
+                for i in range(samples):
+                    c = paint((x + (i + 0.5) / samples) * unit, (y + (j + 0.5) / samples) * unit)
+                    if c is None:
+                        continue
+                    a = c[3] if len(c) > 3 else 1.0
+                    for k in range(3):
+                        acc[k] += c[k] * a
+                    hits += a
+            alpha = hits / (samples * samples)
+            colour = tuple(int(round(acc[k] / hits)) for k in range(3)) if hits else (0, 0, 0)
+            row.append(colour + (int(round(alpha * 255)),))
+        rows.append(row)
+    return rows
+
+
+def line_width(n):
+    return {32: 0.75, 64: 0.5}[n]
+
+
+def near(inside, px, py, reach):
+    """Whether a point lies within `reach` of the shape `inside` (12 probes)."""
+    for k in range(12):
+        angle = k * math.pi / 6
+        if inside(px + reach * math.cos(angle), py + reach * math.sin(angle)):
+            return True
+    return False
+
+
+def outlined(inside, fill, ink, line):
+    """A shape filled with `fill` and ringed outside by `ink`."""
+    def paint(px, py):
+        if inside(px, py):
+            return fill
+        if near(inside, px, py, line) or near(inside, px, py, line / 2):
+            return ink
+        return None
+    return paint
+
+
+def layers(*paints):
+    """The topmost colour of several pictures, first on top."""
+    def paint(px, py):
+        for p in paints:
+            c = p(px, py)
+            if c is not None:
+                return c
+        return None
+    return paint
+
+
+def scaled_led(main, shade, highlight):
+    c = [PALETTE[i] for i in (main, shade, highlight)]
+
+    def draw(n):
+        rim = 7.9 - {32: 1.0, 64: 0.8}[n]
+
+        def paint(px, py):
+            dx, dy = px - 8.0, py - 8.0
+            d = math.hypot(dx, dy)
+            if d > 7.9:
+                return None
+            if d > rim:
+                return PALETTE[0]
+            if math.hypot(px - 5.6, py - 5.4) < 1.7:
+                return c[2]
+            # The lower right darkens smoothly towards the rim.
+            t = max(0.0, min(1.0, ((dx + dy) / math.sqrt(2) - 1.2) / 3.5)) * min(1.0, d / 4.0)
+            return mix(c[0], c[1], t)
+        return paint
+    return draw
+
+
+def scaled_flag(remove):
+    def draw(n):
+        line = line_width(n)
+        pane_dark = [mix(col, (0, 0, 0), 0.35) for col in FLAG_COLOURS]
+
+        def cloth(px, py):
+            q = _flag_quarter(px, py)
+            if q < 0:
+                return None
+            edge = any(_flag_quarter(px + line * math.cos(a), py + line * math.sin(a)) < 0
+                       for a in (0, math.pi / 2, math.pi, 3 * math.pi / 2))
+            return pane_dark[q] if edge else FLAG_COLOURS[q]
+
+        pole = outlined(lambda px, py: 2.0 <= px <= 3.2 and 0.9 <= py <= 15.3,
+                        mix(POLE, (0xFF, 0xFF, 0xFF), 0.35), (0x3A, 0x3A, 0x3A), line)
+        mark = _badge if remove else (lambda px, py: None)
+        return layers(mark, cloth, pole)
+    return draw
+
+
+def scaled_copy(n):
+    line = line_width(n)
+    navy, white, ink = PALETTE[4], PALETTE[15], PALETTE[0]
+
+    def document(x0, y0, x1, y1, text_rows, text_ends):
+        def paint(px, py):
+            if not (x0 <= px <= x1 and y0 <= py <= y1):
+                return None
+            if px < x0 + 2 * line or px > x1 - 2 * line or py < y0 + 2 * line or py > y1 - 2 * line:
+                return navy
+            for row, end in zip(text_rows, text_ends):
+                if abs(py - row) <= 0.45 and x0 + 2.0 <= px <= end:
+                    return ink
+            return white
+        return paint
+
+    back = document(0.3, 0.3, 9.4, 10.6, (2.6, 4.6, 6.6, 8.6), (7.2, 7.2, 5.5, 5.5))
+    front = document(6.3, 5.3, 15.7, 15.7, (7.6, 9.6, 11.6, 13.6), (13.6, 13.6, 13.6, 11.5))
+    return layers(front, back)
+
+
+def scaled_help(n):
+    line = line_width(n)
+    cx, cy, r, half = 8.0, 5.4, 3.3, 1.25
+    start, end = math.radians(-40), math.radians(180)
+    tail = (cx + r * math.cos(start), cy - r * math.sin(start))
+    knee = (8.0, 9.6)
+    foot = (8.0, 10.9)
+
+    def segment(px, py, a, b):
+        ax, ay = a
+        bx, by = b
+        t = ((px - ax) * (bx - ax) + (py - ay) * (by - ay)) / ((bx - ax) ** 2 + (by - ay) ** 2)
+        t = max(0.0, min(1.0, t))
+        return math.hypot(px - (ax + t * (bx - ax)), py - (ay + t * (by - ay)))
+
+    def hook(px, py):
+        t = math.atan2(-(py - cy), px - cx)
+        if start <= t <= end:
+            d = abs(math.hypot(px - cx, py - cy) - r)
+        else:
+            d = min(math.hypot(px - cx + r, py - cy), math.hypot(px - tail[0], py - tail[1]))
+        return min(d, segment(px, py, tail, knee), segment(px, py, knee, foot))
+
+    def paint(px, py):
+        d = min(hook(px, py) - half, math.hypot(px - 8.0, py - 13.9) - 1.35)
+        if d <= 0:
+            return PALETTE[11]
+        if d <= line:
+            return PALETTE[0]
+        return None
+    return paint
+
+
+def scaled_exit(n):
+    line = line_width(n)
+
+    def door(px, py):
+        if not (8.2 <= px <= 15.6 and 0.6 <= py <= 15.6):
+            return None
+        if px < 8.2 + 1.5 * line or px > 15.6 - 1.5 * line or py < 0.6 + 1.5 * line \
+                or py > 15.6 - 1.5 * line:
+            return PALETTE[0]
+        return PALETTE[7] if px > 13.0 else PALETTE[8]
+
+    def arrow(px, py):
+        shaft = 1.2 <= px <= 7.0 and 7.1 <= py <= 9.9
+        head = 6.0 <= px <= 11.2 and abs(py - 8.5) <= (11.2 - px) * 0.9
+        return shaft or head
+
+    return layers(outlined(arrow, PALETTE[14], PALETTE[0], line), door)
+
+
+def scaled_shortcut(n):
+    line = line_width(n)
+    face, rim, ink = (0xF4, 0xF4, 0xF0), (0x90, 0x90, 0x90), (0x40, 0x40, 0x40)
+
+    def in_arrow(px, py):
+        d = math.hypot(px - 12.0, py - 14.5)
+        if px <= 11.5 and py <= 14.5 and 5.2 <= d <= 8.3:
+            return True
+        if 10.5 <= px <= 15.0:
+            return abs(py - 7.75) <= (15.0 - px) * 0.95
+        return False
+
+    def paint(px, py):
+        if in_arrow(px, py):
+            return ink
+        if px < 1.5 * line or px > 16 - 1.5 * line or py < 1.5 * line or py > 16 - 1.5 * line:
+            return rim
+        return face
+    return paint
+
+
+def large_images():
+    """(file name, drawing for a size n) for images 0 to 10 in their order."""
+    return [
+        ("led_red.png", scaled_led(9, 1, 15)),
+        ("led_green.png", scaled_led(10, 2, 15)),
+        ("led_white.png", scaled_led(15, 7, 15)),
+        ("led_yellow.png", scaled_led(11, 3, 15)),
+        ("led_cyan.png", scaled_led(14, 6, 15)),
+        ("autorun_add.png", scaled_flag(False)),
+        ("autorun_remove.png", scaled_flag(True)),
+        ("copy.png", scaled_copy),
+        ("help.png", scaled_help),
+        ("exit.png", scaled_exit),
+        ("shortcut.png", scaled_shortcut),
+    ]
+
+
 # ---- the program icon (64x64, 32-bit) ---------------------------------------
 
 def program_icon():
@@ -316,6 +566,11 @@ def main():
     for name, data in images():
         with open(os.path.join(out, name), "wb") as f:
             f.write(data)
+    for folder, n in (("x2", 32), ("x4", 64)):
+        os.makedirs(os.path.join(out, folder), exist_ok=True)
+        for name, draw in large_images():
+            with open(os.path.join(out, folder, name), "wb") as f:
+                f.write(png_rgba(render(n, draw(n)), n, n))
     with open(os.path.join(sys.argv[1] if len(sys.argv) > 1 else top, "zorbelfink.png"), "wb") as f:
         f.write(program_icon())
 

@@ -6,16 +6,24 @@
 
 namespace {
 
-const char* const kImagePaths[kImageCount] = {
-    ":/images/led_red.png",        ":/images/led_green.png", ":/images/led_white.png",
-    ":/images/led_yellow.png",     ":/images/led_cyan.png",  ":/images/autorun_add.png",
-    ":/images/autorun_remove.png", ":/images/copy.png",      ":/images/help.png",
-    ":/images/exit.png",           ":/images/shortcut.png",
+const char* const kImageNames[kImageCount] = {
+    "led_red.png",  "led_green.png",   "led_white.png",      "led_yellow.png",
+    "led_cyan.png", "autorun_add.png", "autorun_remove.png", "copy.png",
+    "help.png",     "exit.png",        "shortcut.png",
 };
+
+// The resource path of an image; with folder "x2/" or "x4/" that of its
+// 32x32 or 64x64 drawing.
+QString ImagePath(int image, const char* folder = "") {
+    return QStringLiteral(":/images/") + QLatin1StringView(folder) +
+           QLatin1StringView(kImageNames[image]);
+}
 
 struct ImageStore {
     std::array<QPixmap, kImageCount> pixmaps;
+    std::array<QIcon, kImageCount> icons;
     QPixmap none;
+    QIcon noIcon;
     int loaded = 0;
 };
 
@@ -35,7 +43,13 @@ int LoadImages() {
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return 0;
     store = new ImageStore;
     for (int i = 0; i < kImageCount; ++i) {
-        if (store->pixmaps[i].load(QString::fromLatin1(kImagePaths[i]))) ++store->loaded;
+        if (!store->pixmaps[i].load(ImagePath(i))) continue;
+        ++store->loaded;
+        store->icons[i].addPixmap(store->pixmaps[i]);
+        for (const char* folder : {"x2/", "x4/"}) {
+            const QPixmap large(ImagePath(i, folder));
+            if (!large.isNull()) store->icons[i].addPixmap(large);
+        }
     }
     qAddPostRoutine(ReleaseImages);
     return store->loaded;
@@ -47,6 +61,20 @@ const QPixmap& ImagePixmap(int image) {
     Q_ASSERT(store);
     if (image < 0 || image >= kImageCount) return store->none;
     return store->pixmaps[image];
+}
+
+const QIcon& ImageIcon(int image) {
+    LoadImages();
+    Q_ASSERT(store);
+    if (image < 0 || image >= kImageCount) return store->noIcon;
+    return store->icons[image];
+}
+
+QPixmap ImagePixmapFor(int image, qreal devicePixelRatio) {
+    // At 1x the 16x16 image itself, exactly as loaded.
+    if (devicePixelRatio <= 1.0) return ImagePixmap(image);
+    const QIcon& icon = ImageIcon(image);
+    return icon.isNull() ? QPixmap() : icon.pixmap(QSize(16, 16), devicePixelRatio);
 }
 
 QIcon ProgramIcon() { return QIcon(QStringLiteral(":/zorbelfink.png")); }

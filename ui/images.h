@@ -13,5 +13,12 @@ int LoadImages();
 // gives a null pixmap, which leaves the gadget showing it empty.
 const QPixmap& ImagePixmap(int image);
 
+// Image 0..10 with its drawings for screens at 2x and 4x scale, from which
+// Qt picks by device pixel ratio; null where the 16x16 image failed to load.
+const QIcon& ImageIcon(int image);
+
+// Image 0..10 for a 16x16 gadget on a screen of `devicePixelRatio`.
+QPixmap ImagePixmapFor(int image, qreal devicePixelRatio);
+
 // The program's icon (also the desktop launcher's, beside the executable).
 QIcon ProgramIcon();

@@ -91,8 +91,9 @@ QLabel* MakeText(const GadgetSpec& g, QWidget* parent) {
 QPushButton* MakeButton(const GadgetSpec& g, QWidget* parent, StatusWindow* owner) {
     auto* button = new QPushButton(parent);
     if (g.kind == KindImageButton) {
-        const QPixmap& pixmap = ImagePixmap(g.image);
-        if (!pixmap.isNull()) button->setIcon(QIcon(pixmap));
+        // The icon holds the drawings for 2x and 4x screens too.
+        const QIcon& icon = ImageIcon(g.image);
+        if (!icon.isNull()) button->setIcon(icon);
         button->setIconSize(QSize(16, 16));
     } else {
         button->setText(g.text);
@@ -108,7 +109,7 @@ QWidget* MakeGadget(const GadgetSpec& g, QWidget* parent, StatusWindow* owner) {
     switch (g.kind) {
         case KindImage: {
             auto* label = new QLabel(parent);
-            const QPixmap& pixmap = ImagePixmap(g.image);
+            const QPixmap pixmap = ImagePixmapFor(g.image, parent->devicePixelRatioF());
             if (!pixmap.isNull()) label->setPixmap(pixmap);
             return label;
         }
@@ -262,7 +263,8 @@ void StatusWindow::SetLed(int gadget, int image) {
     if (gadget < 1 || gadget >= kGadgetSlots || images_[gadget] < 0) return;
     if (image < 0 || image >= kImageCount) return;
     images_[gadget] = image;
-    static_cast<QLabel*>(gadgets_[gadget])->setPixmap(ImagePixmap(image));
+    auto* led = static_cast<QLabel*>(gadgets_[gadget]);
+    led->setPixmap(ImagePixmapFor(image, led->devicePixelRatioF()));
 }
 
 int StatusWindow::LedShows(int gadget, int image) {

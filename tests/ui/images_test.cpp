@@ -1,4 +1,5 @@
-// The embedded images: all there, 16x16, in their colour depth and colours.
+// The embedded images: all there, 16x16, in their colour depth and colours,
+// with drawings of their own for 2x and 4x screens.
 #include "ui/images.h"
 
 #include <gtest/gtest.h>
@@ -59,27 +60,126 @@ TEST(Images, ElevenImagesInTheirDepths) {
     EXPECT_FALSE(ProgramIcon().isNull());
 }
 
-TEST(Images, GreyedFlagHasNoColour) {
-    const QImage flag = ImagePixmap(IconAutorunRemove).toImage();
-    int coloured = 0;
-    for (int y = 0; y < 16; ++y) {
-        for (int x = 0; x < 16; ++x) {
-            const QRgb p = flag.pixel(x, y);
-            if (qAlpha(p) > 0 && (qRed(p) != qGreen(p) || qGreen(p) != qBlue(p))) ++coloured;
-        }
-    }
-    EXPECT_EQ(coloured, 0);
+QImage Premultiplied(const QPixmap& pixmap) {
+    return pixmap.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
-// All eleven, eight times enlarged on a grey ground, for a look by eye.
+// The 16x16 image at 1x, its own drawings at 2x and 4x, never an enlargement.
+TEST(Images, EachScaleGetsItsOwnDrawing) {
+    const struct {
+        qreal ratio;
+        const char* folder;
+        int pixels;
+    } scales[] = {{1.0, "", 16}, {2.0, "x2/", 32}, {4.0, "x4/", 64}};
+    for (const ImageCase& c : kImages) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(ImageIcon(c.image).availableSizes(),
+                  (QList<QSize>{QSize(16, 16), QSize(32, 32), QSize(64, 64)}));
+        for (const auto& scale : scales) {
+            SCOPED_TRACE(scale.ratio);
+            QString path = QString::fromLatin1(c.path);
+            path.insert(path.lastIndexOf(QLatin1Char('/')) + 1, QLatin1StringView(scale.folder));
+            const QImage file(path);
+            ASSERT_EQ(file.size(), QSize(scale.pixels, scale.pixels)) << qPrintable(path);
+            const QPixmap shown = ImagePixmapFor(c.image, scale.ratio);
+            EXPECT_EQ(shown.deviceIndependentSize(), QSizeF(16, 16));
+            EXPECT_EQ(Premultiplied(shown),
+                      file.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+        }
+    }
+    EXPECT_TRUE(ImageIcon(-1).isNull());
+    EXPECT_TRUE(ImagePixmapFor(kImageCount, 2.0).isNull());
+}
+
+// Pixels of `image`, laid on `ground`, that differ clearly from it.
+int StandingOut(const QImage& image, QColor ground) {
+    QImage laid(image.size(), QImage::Format_RGB32);
+    laid.fill(ground);
+    QImage pixels = image;
+    pixels.setDevicePixelRatio(1.0);  // every pixel of a 2x or 4x drawing
+    QPainter painter(&laid);
+    painter.drawImage(0, 0, pixels);
+    painter.end();
+    int count = 0;
+    for (int y = 0; y < laid.height(); ++y) {
+        for (int x = 0; x < laid.width(); ++x) {
+            const QRgb p = laid.pixel(x, y);
+            const int dr = qRed(p) - ground.red(), dg = qGreen(p) - ground.green(),
+                      db = qBlue(p) - ground.blue();
+            if (dr * dr + dg * dg + db * db >= 96 * 96) ++count;
+        }
+    }
+    return count;
+}
+
+// Light and dark desktop themes: a good part of each button image (a thin
+// question mark takes a sixth) must stand out from either ground.
+TEST(Images, ButtonImagesReadOnLightAndDarkButtons) {
+    const QColor grounds[] = {QColor(0xEF, 0xEF, 0xEF), QColor(0x35, 0x35, 0x35)};
+    for (int image = IconAutorunAdd; image <= IconShortcut; ++image) {
+        for (qreal ratio : {1.0, 2.0, 4.0}) {
+            const QImage drawn = Premultiplied(ImagePixmapFor(image, ratio));
+            for (const QColor& ground : grounds) {
+                const double share = double(StandingOut(drawn, ground)) /
+                                     (drawn.width() * drawn.height());
+                EXPECT_GE(share, 0.15) << "image " << image << " at " << ratio << "x on "
+                                      << qPrintable(ground.name());
+            }
+        }
+    }
+}
+
+// Share of the picture in strong colour (saturation and alpha above half).
+double ColouredShare(const QImage& image) {
+    int coloured = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor p = QColor::fromRgba(image.pixel(x, y));
+            if (p.alpha() > 128 && p.hsvSaturationF() > 0.5) ++coloured;
+        }
+    }
+    return double(coloured) / (image.width() * image.height());
+}
+
+// Removing the entry is an action of its own, not the add button disabled:
+// the flag keeps its colours and carries a mark the add flag lacks.
+TEST(Images, RemoveFlagIsInColourWithAMarkOfItsOwn) {
+    for (qreal ratio : {1.0, 2.0, 4.0}) {
+        SCOPED_TRACE(ratio);
+        const QImage add = ImagePixmapFor(IconAutorunAdd, ratio).toImage();
+        const QImage remove = ImagePixmapFor(IconAutorunRemove, ratio).toImage();
+        EXPECT_GE(ColouredShare(remove), 0.75 * ColouredShare(add));
+        // The lower right quarter, where the mark sits, differs most.
+        const int half = add.width() / 2;
+        int differing = 0;
+        for (int y = half; y < add.height(); ++y) {
+            for (int x = half; x < add.width(); ++x) {
+                if (add.pixel(x, y) != remove.pixel(x, y)) ++differing;
+            }
+        }
+        EXPECT_GE(differing, half * half / 3);
+    }
+}
+
+// All eleven at 1x, 2x and 4x, enlarged to the same size, on a light and on
+// a dark ground, for a look by eye.
 TEST(Images, ContactSheet) {
-    const int scale = 8, cell = 16 * scale + 8;
-    QImage sheet(cell * kImageCount + 8, cell + 8, QImage::Format_RGB32);
-    sheet.fill(QColor(0xD4, 0xD0, 0xC8));
+    const int shown = 96, cell = shown + 8;
+    const qreal ratios[] = {1.0, 2.0, 4.0};
+    const QColor grounds[] = {QColor(0xEF, 0xEF, 0xEF), QColor(0x35, 0x35, 0x35)};
+    QImage sheet(cell * kImageCount + 8, cell * 6 + 8, QImage::Format_RGB32);
+    sheet.fill(QColor(0x80, 0x80, 0x80));
     QPainter painter(&sheet);
-    for (int i = 0; i < kImageCount; ++i) {
-        const QImage image = ImagePixmap(i).toImage();
-        painter.drawImage(QRect(8 + i * cell, 8, 16 * scale, 16 * scale), image);
+    int row = 0;
+    for (const QColor& ground : grounds) {
+        for (qreal ratio : ratios) {
+            for (int i = 0; i < kImageCount; ++i) {
+                const QRect box(8 + i * cell, 8 + row * cell, shown, shown);
+                painter.fillRect(box, ground);
+                painter.drawImage(box, ImagePixmapFor(i, ratio).toImage());
+            }
+            ++row;
+        }
     }
     painter.end();
     const QString dir = QStringLiteral(ZF_ARTIFACT_DIR);

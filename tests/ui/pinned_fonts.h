@@ -19,9 +19,9 @@ inline bool PinFontsToDejaVu(const QString& folder) {
     if (!qEnvironmentVariableIsEmpty("FONTCONFIG_FILE")) return true;
     const QString source = QStringLiteral("/usr/share/fonts/truetype/dejavu/");
     const QStringList faces = {
-        QStringLiteral("DejaVuSans.ttf"),      QStringLiteral("DejaVuSans-Bold.ttf"),
-        QStringLiteral("DejaVuSansMono.ttf"),  QStringLiteral("DejaVuSansMono-Bold.ttf"),
-        QStringLiteral("DejaVuSerif.ttf"),     QStringLiteral("DejaVuSerif-Bold.ttf"),
+        QStringLiteral("DejaVuSans.ttf"),     QStringLiteral("DejaVuSans-Bold.ttf"),
+        QStringLiteral("DejaVuSansMono.ttf"), QStringLiteral("DejaVuSansMono-Bold.ttf"),
+        QStringLiteral("DejaVuSerif.ttf"),    QStringLiteral("DejaVuSerif-Bold.ttf"),
     };
     const QString fonts = folder + QStringLiteral("/fonts");
     if (!QDir().mkpath(fonts)) return false;

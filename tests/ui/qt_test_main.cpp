@@ -11,6 +11,10 @@
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+#ifdef ZF_TEST_SCALE_FACTOR
+    // A binary whose tests are about a scaled screen makes its own.
+    qputenv("QT_SCALE_FACTOR", ZF_TEST_SCALE_FACTOR);
+#endif
     const QTemporaryDir fontFolder;
     if (!fontFolder.isValid() || !PinFontsToDejaVu(fontFolder.path())) return 1;
     QApplication app(argc, argv);

@@ -15,6 +15,7 @@
 #include <QTest>
 #include <vector>
 
+#include "tests/ui/dark_palette.h"
 #include "tests/ui/sample_settings.h"
 #include "ui/images.h"
 
@@ -294,10 +295,16 @@ TEST(StatusWindowLayout, TitleAndScreenshots) {
     SaveArtifact(blackWindow.Window(), "status_run_black.png");
 
     StatusWindow configWindow(SampleSettings(1), 1);
-    configWindow.SetText(TextCommandLine, QStringLiteral("zorbelfink server 192.168.0.6 mac "
-                                                         "D0:50:99:48:E1:9D retry 1200 history"));
+    // What the composer makes of these settings (the 2x screenshot composes it).
+    configWindow.SetText(TextCommandLine,
+                         QStringLiteral("zorbelfink adapter 192.168.*.* router 192.168.0.1 server "
+                                        "192.168.0.6 mac d0:50:99:48:e1:9d retry 1200 history"));
     configWindow.SetLed(LedServer, LedGreen);
+    configWindow.SetLed(LedRouter, LedRed);
+    configWindow.SetText(InfoServer, QStringLiteral("fileserver\r\n192.168.0.6 3 ms"));
     SaveArtifact(configWindow.Window(), "status_config.png");
+    configWindow.Window()->setPalette(DarkPalette());
+    SaveArtifact(configWindow.Window(), "status_config_dark.png");
 }
 
 TEST(StatusWindowLayout, FontShrinksOnlyWhenTextsDoNotFit) {
