@@ -31,4 +31,7 @@ void HeadlessParserHooks::ReportUnknown(const QString& token) {
     std::fflush(stderr);
 }
 
-void HeadlessParserHooks::ShowHelp() { PrintHelpText(stdout); }
+void HeadlessParserHooks::ShowHelp() {
+    PrintHelpText(stdout);
+    helpShown = true;
+}

@@ -9,4 +9,7 @@ public:
     int ReadAutorun(QString* data) override;
     void ReportUnknown(const QString& token) override;
     void ShowHelp() override;
+
+    // The help was asked for and printed: a headless run ends there.
+    bool helpShown = false;
 };

@@ -139,6 +139,8 @@ int RunProgram(int argc, char** argv) {
     ScreenParserHooks screenHooks;
     HeadlessParserHooks headlessHooks;
     ParseCommandLine(run.settings, params, screen ? static_cast<ParserHooks&>(screenHooks) : headlessHooks);
+    // Asked for the help with no screen: the printed text was the answer.
+    if (!screen && headlessHooks.helpShown) return 0;
     if (run.settings.configMode && !screen) {
         PrintLine(stderr, QStringLiteral("zorbelfink: configuration mode needs a screen (no display found)"));
         return 0;

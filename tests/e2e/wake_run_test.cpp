@@ -174,6 +174,18 @@ TEST_F(WakeRun, UnknownParameterIsReportedOnStandardError) {
     EXPECT_NE(r.err.find("Unknown parameter: foo"), std::string::npos) << r.err;
 }
 
+// Headless, the help is printed and that is all: no word about a screen.
+TEST_F(WakeRun, HeadlessHelpPrintsTheTextAndEnds) {
+    for (const char* word : {"help", "?", "/?"}) {
+        Result r = RunProgram({word}, ZF_BINARY, false, 20000);
+        EXPECT_EQ(r.status, 0) << word;
+        EXPECT_EQ(r.err, "") << word;
+        const std::string out = ReadFile(Path("out.txt"));
+        EXPECT_GT(out.size(), 10000u) << word;
+        EXPECT_EQ(out.find('\r'), std::string::npos) << word;
+    }
+}
+
 }  // namespace
 
 namespace {
