@@ -11,6 +11,7 @@
 #include <QSaveFile>
 #include <algorithm>
 
+#include "common/install_location.h"
 #include "common/program_path.h"
 #include "common/xdg_folders.h"
 #include "history/history_line.h"
@@ -78,12 +79,19 @@ QString StateFolder() { return XdgStateHome() + QStringLiteral("/zorbelfink/"); 
 
 }  // namespace
 
-QString HistoryFilePath(const QString& programPath) {
+QString HistoryFilePathFor(const QString& programPath, bool installedCopy) {
     const QString folder = FolderOf(programPath);
-    if (!folder.isEmpty() && ::access(QFile::encodeName(folder).constData(), W_OK | X_OK) == 0) {
+    // An installed copy is shared by every user (and root may write its
+    // folder), so only a portable copy keeps its history beside itself.
+    if (!installedCopy && !folder.isEmpty() &&
+        ::access(QFile::encodeName(folder).constData(), W_OK | X_OK) == 0) {
         return folder + QLatin1String(kHistoryFileName);
     }
     return StateFolder() + QLatin1String(kHistoryFileName);
+}
+
+QString HistoryFilePath(const QString& programPath) {
+    return HistoryFilePathFor(programPath, IsInstalledCopy(programPath));
 }
 
 int FileExists(const QString& path) {

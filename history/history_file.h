@@ -42,8 +42,11 @@ constexpr const char* kHistoryFileName = "zorbelfink.his";
 constexpr qint64 kHistoryMaxBytes = 16 * 1024 * 1024;
 constexpr int32_t kHistoryMaxLines = 100000;
 
-// Beside the program when its folder is writable, else
-// $XDG_STATE_HOME/zorbelfink/zorbelfink.his (default ~/.local/state).
+// Beside the program when it is not an installed copy and its folder is
+// writable, else $XDG_STATE_HOME/zorbelfink/zorbelfink.his (default ~/.local/state).
+QString HistoryFilePathFor(const QString& programPath, bool installedCopy);
+
+// HistoryFilePathFor with IsInstalledCopy(programPath).
 QString HistoryFilePath(const QString& programPath);
 
 // 1 when `path` is not empty and names something that exists and is not a folder.

@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "common/desktop_entry.h"
+#include "common/install_location.h"
 #include "common/program_path.h"
 #include "common/xdg_folders.h"
 #include "startup/command_line.h"
@@ -44,6 +45,7 @@ int StoreAutorunEntryAt(const QString& file, const QString& programPath, const Q
         {QStringLiteral("Name"), QStringLiteral("Zorbelfink")},
         {QStringLiteral("Comment"), QStringLiteral("Wake a computer on the network at logon")},
         {QStringLiteral("Exec"), exec},
+        {QStringLiteral("Icon"), DesktopIconValue(programPath)},
         {QStringLiteral("Terminal"), QStringLiteral("false")},
         {kDataKey, AutorunData(programPath, commandLine)},
     };

@@ -5,6 +5,7 @@
 
 #include "common/command_tokens.h"
 #include "common/desktop_entry.h"
+#include "common/install_location.h"
 #include "common/program_path.h"
 #include "common/xdg_folders.h"
 
@@ -72,7 +73,7 @@ int CreateDesktopShortcutAt(const QString& desktopFolder, const QString& program
         {QStringLiteral("Comment"), QStringLiteral("Wake ") + serverAddress + QStringLiteral(" and wait until it answers")},
         {QStringLiteral("Exec"), ExecValue(programPath, LaunchParameters(commandLine))},
         {QStringLiteral("Path"), folder},
-        {QStringLiteral("Icon"), folder + QStringLiteral("zorbelfink.png")},
+        {QStringLiteral("Icon"), DesktopIconValue(programPath)},
         {QStringLiteral("Terminal"), QStringLiteral("false")},
     };
     return WriteDesktopFile(desktopFolder + u'/' + name, keys, 1);

@@ -12,6 +12,7 @@
 #include "history/history_file.h"
 #include "history/history_line.h"
 #include "history/wake_class.h"
+#include "common/install_location.h"
 #include "tests/history/history_test_util.h"
 #include "tests/support/fake_clock.h"
 
@@ -246,6 +247,19 @@ TEST_F(HistoryFileTest, PathIsBesideAWritableProgramElseInTheStateFolder) {
                   locked + QStringLiteral("/zorbelfink.his"));
         chmod(QFile::encodeName(locked).constData(), 0755);
     }
+}
+
+TEST_F(HistoryFileTest, AnInstalledCopyNeverKeepsItsHistoryBesideItself) {
+    const EnvGuard home("HOME", dir.path().toUtf8());
+    const EnvGuard state("XDG_STATE_HOME", PathOf("state").toUtf8());
+    const QString inState = PathOf("state/zorbelfink/zorbelfink.his");
+    // The same writable folder, portable or installed.
+    const QString program = PathOf("zorbelfink");
+    EXPECT_EQ(HistoryFilePathFor(program, false), PathOf("zorbelfink.his"));
+    EXPECT_EQ(HistoryFilePathFor(program, true), inState);
+    // The system's bin folders: root may write them, yet the history stays out.
+    for (const QString& bin : InstalledBinFolders())
+        EXPECT_EQ(HistoryFilePath(bin + QStringLiteral("/zorbelfink")), inState) << bin.toStdString();
 }
 
 TEST_F(HistoryFileTest, FailedWriteLeavesTheOldFileWhole) {

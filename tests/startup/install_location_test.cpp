@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include "qstring_print.h"
+
+#include <QDir>
+
+#include "entry_support.h"
+#include "startup/autorun.h"
+#include "startup/desktop_entry.h"
+#include "common/install_location.h"
+#include "startup/program_path.h"
+#include "ui/desktop_shortcut.h"
+
+TEST(InstallLocation, FolderComparison) {
+    const QStringList bins = {QStringLiteral("/opt/zf/bin"), QStringLiteral("/usr/bin/")};
+    struct Case {
+        const char* program;
+        bool installed;
+    };
+    const Case cases[] = {
+        {"/usr/bin/zorbelfink", true},
+        {"/usr/bin/zf-copy", true},
+        {"/opt/zf/bin/zorbelfink", true},
+        {"/usr//bin/zorbelfink", true},
+        {"/usr/lib/../bin/zorbelfink", true},
+        {"/usr/bin/./zorbelfink", true},
+        {"/usr/bin/sub/zorbelfink", false},
+        {"/usr/binary/zorbelfink", false},
+        {"/usr/zorbelfink", false},
+        {"/opt/zf/zorbelfink", false},
+        {"/home/me/zorbelfink", false},
+        {"usr/bin/zorbelfink", false},
+        {"zorbelfink", false},
+        {"", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsInstalledIn(QString::fromUtf8(c.program), bins), c.installed) << c.program;
+    EXPECT_FALSE(IsInstalledIn(QStringLiteral("/usr/bin/zorbelfink"), {}));
+    EXPECT_FALSE(IsInstalledIn(QStringLiteral("/usr/bin/zorbelfink"), {QStringLiteral("usr/bin")}));
+}
+
+TEST(InstallLocation, SystemAndConfiguredBinFoldersAreInstalledBuildTreeIsNot) {
+    for (const char* bin : {ZF_TEST_INSTALL_BINDIR, "/usr/bin", "/usr/local/bin", "/bin"})
+        EXPECT_TRUE(IsInstalledCopy(QString::fromUtf8(bin) + QStringLiteral("/zorbelfink"))) << bin;
+    EXPECT_FALSE(IsInstalledCopy(ProgramPath()));
+    EXPECT_FALSE(IsInstalledCopy(RecorderPath()));
+    EXPECT_FALSE(IsInstalledCopy(QStringLiteral("/usr/sbin/zorbelfink")));
+}
+
+TEST(InstallLocation, EntriesNameTheThemeIconOnlyForAnInstalledCopy) {
+    TempHome temp;
+    ASSERT_TRUE(temp.ok());
+    struct Case {
+        QString program;
+        QString icon;
+    };
+    const Case cases[] = {
+        {QStringLiteral("/usr/bin/zorbelfink"), QStringLiteral("zorbelfink")},
+        {QStringLiteral(ZF_TEST_INSTALL_BINDIR "/zorbelfink"), QStringLiteral("zorbelfink")},
+        {RecorderPath(), FolderOf(RecorderPath()) + QStringLiteral("zorbelfink.png")},
+        {QStringLiteral("/home/me/apps/zorbelfink"), QStringLiteral("/home/me/apps/zorbelfink.png")},
+    };
+    const QString desktop = temp.home() + QStringLiteral("/Desktop");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program.toStdString());
+        EXPECT_EQ(DesktopIconValue(c.program), c.icon);
+        const QString autorun = temp.scratch() + QStringLiteral("/autorun.desktop");
+        ASSERT_EQ(StoreAutorunEntryAt(autorun, c.program, QStringLiteral("server 10.0.0.5 ")), 0);
+        ASSERT_EQ(CreateDesktopShortcutAt(desktop, c.program, QStringLiteral("10.0.0.5"), QStringLiteral("server 10.0.0.5 ")), 0);
+        for (const QString& file : {autorun, desktop + QStringLiteral("/zorbelfink 10.0.0.5.desktop")}) {
+            QString icon;
+            EXPECT_EQ(ReadDesktopKey(file, QStringLiteral("Icon"), &icon), 0) << file.toStdString();
+            EXPECT_EQ(icon, c.icon) << file.toStdString();
+            QString report;
+            const int valid = ValidateDesktopFile(file, &report);
+            if (valid != -1) {
+                EXPECT_EQ(valid, 0) << qPrintable(report);
+            }
+        }
+    }
+}
