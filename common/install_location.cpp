@@ -2,7 +2,7 @@
 
 #include <QDir>
 
-#include "startup/program_path.h"
+#include "common/program_path.h"
 
 QStringList InstalledBinFolders() {
     // The fixed ones also cover a copy installed with another prefix than

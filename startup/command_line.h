@@ -46,5 +46,8 @@ QString AutorunCommandLine(const QString& data);
 QString TakeCommandLine(const QStringList& params, ParserHooks& hooks);
 
 
+// Every keyword the parser knows, in lower case, with help's "?" and "/?".
+QStringList KeywordNames();
+
 // Intake, keyword parsing and corrections on `s`. s.commandLine is "" afterwards.
 void ParseCommandLine(Settings& s, const QStringList& params, ParserHooks& hooks);

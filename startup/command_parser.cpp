@@ -84,6 +84,13 @@ void ApplyCorrections(Settings& s) {
 
 }  // namespace
 
+QStringList KeywordNames() {
+    QStringList names;
+    for (const Keyword& k : kKeywords) names.append(QString::fromUtf16(k.name));
+    names << QStringLiteral("help") << QStringLiteral("?") << QStringLiteral("/?");
+    return names;
+}
+
 void ParseCommandLine(Settings& s, const QStringList& params, ParserHooks& hooks) {
     s.commandLine = TakeCommandLine(params, hooks);
     const QStringList tokens = SplitTokens(s.commandLine);

@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <cstdio>
 
+#include "common/install_location.h"
 #include "common/program_path.h"
 #include "common/stop_signals.h"
 #include "common/tick.h"
@@ -18,6 +19,7 @@
 #include "startup/headless_parser_hooks.h"
 #include "startup/program_config_hooks.h"
 #include "startup/real_probes.h"
+#include "startup/standard_options.h"
 #include "ui/composer.h"
 #include "ui/help_viewer.h"
 #include "ui/qt_config_actions.h"
@@ -129,9 +131,13 @@ void RunWindowAndCycle(Run& run, bool screen) {
 int RunProgram(int argc, char** argv) {
     // Read before QApplication, which takes options such as -display out of argv.
     const QStringList params = ProgramParameters(argc, argv);
+    // Answered before Qt's platform starts: no window, no display, no network.
+    if (PrintStandardOption(params, stdout)) return 0;
     ChoosePlatform();
     g_defaultMessages = qInstallMessageHandler(QuietQtMessages);
     QApplication app(argc, argv);
+    // Lets a Wayland desktop match the window to the installed menu entry.
+    QGuiApplication::setDesktopFileName(DesktopFileId());
     InstallStopSignals();
     const bool screen = HasScreen();
 

@@ -172,6 +172,13 @@ TEST_F(WakeRun, UnknownParameterIsReportedOnStandardError) {
     Result r = RunProgram({"foo"}, ZF_BINARY, false, 20000);
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.err.find("Unknown parameter: foo"), std::string::npos) << r.err;
+    // Only the exact standard options are answered; other dash words are unknown.
+    for (const char* word : {"-x", "--HELP"}) {
+        r = RunProgram({word}, ZF_BINARY, false, 20000);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_NE(r.err.find(std::string("Unknown parameter: ") + word), std::string::npos) << r.err;
+        EXPECT_EQ(ReadFile(Path("out.txt")), "") << word;
+    }
 }
 
 // Headless, the help is printed and that is all: no word about a screen.

@@ -6,9 +6,9 @@
 
 #include "entry_support.h"
 #include "startup/autorun.h"
-#include "startup/desktop_entry.h"
+#include "common/desktop_entry.h"
 #include "common/install_location.h"
-#include "startup/program_path.h"
+#include "common/program_path.h"
 #include "ui/desktop_shortcut.h"
 
 TEST(InstallLocation, FolderComparison) {

@@ -1,0 +1,54 @@
+#include "startup/standard_options.h"
+
+#include <QtGlobal>
+
+QString UsageText() {
+    return QStringLiteral(
+        "Usage: zorbelfink [KEYWORD [VALUE]...]...\n"
+        "       zorbelfink --help | --version\n"
+        "Wakes a computer with a wake-on-LAN magic packet and waits until it answers\n"
+        "a ping. Without keywords it opens configuration mode.\n"
+        "\n"
+        "Keywords (any case):\n"
+        "  server ADDRESS     IPv4 address of the computer to wake (also server_ip)\n"
+        "  mac MAC            its MAC address (also server_mac)\n"
+        "  router ADDRESS     an always-on device to ping first (also router_ip)\n"
+        "  adapter PATTERN    a local address to hold, as 192.168.*.* (also adapter_ip)\n"
+        "  retry MS           length of one check, at least 1200\n"
+        "  linger MS          how long the window stays after success (default -1000)\n"
+        "  slow               every check waits its full retry time\n"
+        "  all                not done while the adapter or router LED is red\n"
+        "  history            learn and predict the server's wake-up times\n"
+        "  clear              with history: start the history file afresh\n"
+        "  border N           0 no window, 1 no border, 2 tool frame (also window)\n"
+        "  color FRONT BACK   text and background colours as $BBGGRR\n"
+        "  black              white text on black\n"
+        "  gui                configuration mode\n"
+        "  help               the full help text (also ? and /?)\n"
+        "\n"
+        "Options (as the first parameter):\n"
+        "  -h, --help         this text\n"
+        "  -V, --version      the version\n"
+        "\n"
+        "More in `zorbelfink help` and `man zorbelfink`.\n");
+}
+
+QString VersionText() {
+    return QStringLiteral("zorbelfink " ZF_VERSION " (Qt %1)").arg(QLatin1String(qVersion()));
+}
+
+bool PrintStandardOption(const QStringList& params, std::FILE* out) {
+    if (params.isEmpty()) return false;
+    const QString& first = params.first();
+    QString text;
+    if (first == u"--help" || first == u"-h") {
+        text = UsageText();
+    } else if (first == u"--version" || first == u"-V") {
+        text = VersionText() + u'\n';
+    } else {
+        return false;
+    }
+    std::fputs(text.toLocal8Bit().constData(), out);
+    std::fflush(out);
+    return true;
+}
