@@ -42,10 +42,12 @@ int32_t ConvertNumber(const QString& text) {
     return static_cast<int32_t>(static_cast<uint32_t>(value));
 }
 
-QString TrimSpaces(QStringView text) {
+QStringView TrimSpacesView(QStringView text) {
     qsizetype start = 0;
     qsizetype end = text.size();
     while (start < end && text[start] == u' ') ++start;
     while (end > start && text[end - 1] == u' ') --end;
-    return text.mid(start, end - start).toString();
+    return text.mid(start, end - start);
 }
+
+QString TrimSpaces(QStringView text) { return TrimSpacesView(text).toString(); }

@@ -13,3 +13,6 @@ int32_t ConvertNumber(const QString& text);
 
 // `text` without the spaces at both ends; every other character is kept.
 QString TrimSpaces(QStringView text);
+
+// The same, as a view into `text` (no copy).
+QStringView TrimSpacesView(QStringView text);

@@ -1,6 +1,5 @@
 #include "history/history_file.h"
 
-#include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,71 +7,187 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <algorithm>
+#include <vector>
 
 #include "common/install_location.h"
 #include "common/program_path.h"
 #include "common/xdg_folders.h"
 #include "history/history_line.h"
+#include "history/line_reader.h"
+#include "history/safe_file.h"
 
 namespace {
 
-enum ReadOutcome { ReadMissing, ReadDone, ReadRefused };
-
-int ReadAll(int fd, QByteArray& bytes) {
-    char buffer[65536];
-    for (;;) {
-        ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return 0;
-        if (got == 0) return 1;
-        // The file may have grown since it was measured.
-        if (bytes.size() + got > kHistoryMaxBytes) return 0;
-        bytes.append(buffer, static_cast<qsizetype>(got));
-    }
-}
-
-// O_NONBLOCK so that a FIFO of that name cannot stall the start of the run.
-ReadOutcome ReadHistoryBytes(const QString& path, QByteArray& bytes) {
-    if (path.isEmpty()) return ReadMissing;
-    int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return (errno == ENOENT || errno == ENOTDIR) ? ReadMissing : ReadRefused;
-    ReadOutcome outcome = ReadRefused;
-    struct stat info {};
-    if (fstat(fd, &info) == 0) {
-        if (S_ISDIR(info.st_mode)) {
-            outcome = ReadMissing;
-        } else if (S_ISREG(info.st_mode) && info.st_size <= kHistoryMaxBytes) {
-            outcome = ReadAll(fd, bytes) ? ReadDone : ReadRefused;
-        }
-    }
-    ::close(fd);
-    return outcome;
-}
-
-// Folders of our own are private, as the XDG base directory rules ask.
-bool MakeFolder(const QString& folder) {
-    QFileInfo info(folder);
-    if (info.isDir()) return true;
-    if (info.exists()) return false;
-    const QString parent = info.path();
-    if (parent != folder && !MakeFolder(parent)) return false;
-    return QDir().mkdir(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-}
-
 // Code unit order, not locale order: 192.168.0.10 sorts before 192.168.0.6.
+bool TextBefore(QStringView x, QStringView y) {
+    return std::lexicographical_compare(x.utf16(), x.utf16() + x.size(), y.utf16(), y.utf16() + y.size());
+}
+
 bool AddressBefore(const HistoryRecord& a, const HistoryRecord& b) {
-    QStringView x(a.serverAddress);
-    QStringView y(b.serverAddress);
-    return std::lexicographical_compare(x.utf16(), x.utf16() + x.size(), y.utf16(),
-                                        y.utf16() + y.size());
+    return TextBefore(a.serverAddress, b.serverAddress);
 }
 
 int32_t UsedSlots(const HistoryStore& store) {
     const qsizetype available = store.records.size() - 1;
     if (store.recordCount < 0 || available < 0) return 0;
     return static_cast<int32_t>(std::min<qsizetype>(store.recordCount, available));
+}
+
+// A line on its way to the new file, with its sort key (a view into `text`).
+struct OutLine {
+    QString text;  // with its CR LF
+    QStringView key;
+};
+
+// The store's records as lines, sorted. The key is read back from the written
+// text, so the file is sorted as the next reading sees it.
+std::vector<OutLine> AddedLines(const HistoryStore& store) {
+    std::vector<OutLine> added;
+    for (int32_t i = 1; i <= UsedSlots(store); ++i) {
+        added.push_back({FormatHistoryLine(store.records[i]), {}});
+        added.back().key = AddressOf(added.back().text);
+    }
+    std::stable_sort(added.begin(), added.end(),
+                     [](const OutLine& a, const OutLine& b) { return TextBefore(a.key, b.key); });
+    return added;
+}
+
+// The line of a server in the store is replaced by the store's record.
+bool IsReplaced(QStringView key, const HistoryStore& store) {
+    for (int32_t i = 1; i <= UsedSlots(store); ++i) {
+        if (key == store.records[i].serverAddress) return true;
+    }
+    return false;
+}
+
+// Another server's line as it goes out: as it was, unless it carries the
+// latest-run marker, which only the new record may keep.
+void WriteKept(FileWriter& out, const QString& line) {
+    if (CarriesMarker(line)) {
+        WriteText(out, FormatHistoryLine(ParseHistoryLine(line)));
+    } else {
+        WriteText(out, line);
+        WriteText(out, u"\r\n");
+    }
+}
+
+enum MergeOutcome { MergeDone, MergeUnsorted, MergeReadFailed };
+
+// One pass over a sorted file: each added line goes in before the first kept
+// line that sorts after it. Stops at the first line out of order.
+MergeOutcome MergeInOrder(LineReader* in, const HistoryStore& store, const std::vector<OutLine>& added,
+                          FileWriter& out) {
+    size_t next = 0;
+    QString line;
+    QString previous;
+    QStringView previousKey;
+    bool first = true;
+    while (in && ReadNextLine(*in, line)) {
+        const QStringView key = AddressOf(line);
+        if (IsReplaced(key, store)) continue;
+        if (!first && TextBefore(key, previousKey)) return MergeUnsorted;
+        while (next < added.size() && TextBefore(added[next].key, key)) WriteText(out, added[next++].text);
+        WriteKept(out, line);
+        // The key stays valid: it points into the text that `previous` now holds.
+        std::swap(line, previous);
+        previousKey = key;
+        first = false;
+    }
+    if (in && in->error) return MergeReadFailed;
+    while (next < added.size()) WriteText(out, added[next++].text);
+    return MergeDone;
+}
+
+// A hand-made file out of order: all lines are held, sorted and written.
+MergeOutcome MergeBySorting(LineReader& in, const HistoryStore& store, const std::vector<OutLine>& added,
+                            FileWriter& out) {
+    struct Kept {
+        QString text;
+        QStringView key;
+        bool isAdded;
+    };
+    std::vector<Kept> lines;
+    QString line;
+    while (ReadNextLine(in, line)) {
+        const QStringView key = AddressOf(line);
+        if (IsReplaced(key, store)) continue;
+        lines.push_back({line, {}, false});
+        lines.back().key = AddressOf(lines.back().text);
+    }
+    if (in.error) return MergeReadFailed;
+    for (const OutLine& a : added) lines.push_back({a.text, a.key, true});
+    std::stable_sort(lines.begin(), lines.end(), [](const Kept& a, const Kept& b) { return TextBefore(a.key, b.key); });
+    for (const Kept& k : lines) {
+        if (k.isAdded) {
+            WriteText(out, k.text);
+        } else {
+            WriteKept(out, k.text);
+        }
+    }
+    return MergeDone;
+}
+
+// Writes the merged file into `out` from `sourceFd` (-1: no old file).
+QString WriteMerged(int sourceFd, const HistoryStore& store, FileWriter& out, const QString& path) {
+    const std::vector<OutLine> added = AddedLines(store);
+    LineReader in = StartLineReader(sourceFd);
+    MergeOutcome outcome = MergeInOrder(sourceFd >= 0 ? &in : nullptr, store, added, out);
+    if (outcome == MergeUnsorted) {
+        // Start again from the top, in both files.
+        out.buffer.resize(0);
+        if (lseek(sourceFd, 0, SEEK_SET) != 0 || lseek(out.fd, 0, SEEK_SET) != 0 || ftruncate(out.fd, 0) != 0) {
+            return QStringLiteral("cannot rewind %1 (%2)").arg(path, ErrorText(errno));
+        }
+        in = StartLineReader(sourceFd);
+        outcome = MergeBySorting(in, store, added, out);
+    }
+    if (outcome == MergeReadFailed) {
+        return QStringLiteral("%1 cannot be read (%2)").arg(path, ErrorText(in.error));
+    }
+    return QString();
+}
+
+// Under the lock: the new content into a temporary file, then the rename.
+QString ReplaceFile(const QString& path, const HistoryStore& store) {
+    int sourceFd = -1;
+    QString why = OpenRegularFile(path, sourceFd);
+    if (!why.isEmpty()) return why;
+    QString tempPath;
+    int tempFd = -1;
+    why = CreateTemporary(path, tempPath, tempFd);
+    if (why.isEmpty()) {
+        FileWriter out = StartFileWriter(tempFd);
+        why = WriteMerged(sourceFd, store, out, path);
+        if (why.isEmpty() && (!FlushWriter(out) || fdatasync(tempFd) != 0)) {
+            why = QStringLiteral("cannot write %1 (%2)").arg(tempPath, ErrorText(out.error ? out.error : errno));
+        }
+        struct stat old {};
+        if (why.isEmpty() && sourceFd >= 0 && fstat(sourceFd, &old) == 0) fchmod(tempFd, old.st_mode & 07777);
+        if (::close(tempFd) != 0 && why.isEmpty()) why = QStringLiteral("cannot write %1 (%2)").arg(tempPath, ErrorText(errno));
+        // A rename replaces the name itself, never what a link there points to.
+        if (why.isEmpty() && rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(path).constData()) != 0) {
+            why = QStringLiteral("cannot replace %1 (%2)").arg(path, ErrorText(errno));
+        }
+        if (!why.isEmpty()) unlink(QFile::encodeName(tempPath).constData());
+    }
+    if (sourceFd >= 0) ::close(sourceFd);
+    return why;
+}
+
+QString SaveHistoryFile(const QString& path, HistoryStore& store) {
+    if (path.isEmpty()) return QStringLiteral("no place for the history file");
+    const int32_t count = UsedSlots(store);
+    std::stable_sort(store.records.begin() + 1, store.records.begin() + 1 + count, AddressBefore);
+    QString why = MakeFolder(QDir::cleanPath(QFileInfo(path).path()));
+    if (!why.isEmpty()) return why;
+    int lockFd = -1;
+    why = TakeLock(path + QStringLiteral(".lock"), store.lockWaitMs, lockFd);
+    if (!why.isEmpty()) return why;
+    RemoveStaleTemporaries(path, kStaleTemporaryS);
+    why = ReplaceFile(path, store);
+    ReleaseLock(lockFd);
+    return why;
 }
 
 QString StateFolder() { return XdgStateHome() + QStringLiteral("/zorbelfink/"); }
@@ -103,54 +218,33 @@ int FileExists(const QString& path) {
 void LoadHistory(const QString& path, const QString& serverAddress, WakeStats& stats,
                  QString& serverName, HistoryStore& store) {
     store = HistoryStore();
-    QByteArray bytes;
-    ReadOutcome outcome = ReadHistoryBytes(path, bytes);
-    if (outcome == ReadRefused) store.keepOldFile = 1;
-    if (outcome != ReadDone) return;
-
-    // Invalid UTF-8 turns into U+FFFD; nothing in the file can stop the reading.
-    const QString text = QString::fromUtf8(bytes);
-    HistoryStore loaded;
+    int fd = -1;
+    OpenRegularFile(path, fd);
+    if (fd < 0) return;
+    LineReader in = StartLineReader(fd);
     WakeStats found = stats;
     QString foundName = serverName;
-    qsizetype pos = 0;
-    int32_t lines = 0;
-    while (pos < text.size()) {
-        if (++lines > kHistoryMaxLines) {
-            store.keepOldFile = 1;
-            return;
-        }
-        HistoryRecord record = ParseHistoryLine(NextLine(text, pos));
-        if (record.serverAddress == serverAddress) {
-            foundName = record.serverName;
-            found.wakeCount = record.wakeCount;
-            found.warmAverageMs = record.warmAverageMs;
-            found.overallAverageMs = record.overallAverageMs;
-            found.coldAverageMs = record.coldAverageMs;
-        } else {
-            AddHistoryRecord(loaded, record);
-        }
+    QString line;
+    while (ReadNextLine(in, line)) {
+        // Only the server's own lines are parsed; the rest just pass by.
+        if (AddressOf(line) != serverAddress) continue;
+        const HistoryRecord record = ParseHistoryLine(line);
+        foundName = record.serverName;
+        found.wakeCount = record.wakeCount;
+        found.warmAverageMs = record.warmAverageMs;
+        found.overallAverageMs = record.overallAverageMs;
+        found.coldAverageMs = record.coldAverageMs;
     }
-    store = loaded;
+    ::close(fd);
+    if (in.error) return;
     stats = found;
     serverName = foundName;
 }
 
-int SaveHistory(const QString& path, HistoryStore& store) {
-    if (store.keepOldFile || path.isEmpty()) return 0;
-    const int32_t count = UsedSlots(store);
-    std::stable_sort(store.records.begin() + 1, store.records.begin() + 1 + count, AddressBefore);
-    QByteArray bytes;
-    for (int32_t i = 1; i <= count; ++i) bytes += FormatHistoryLine(store.records[i]).toUtf8();
-
-    if (!MakeFolder(QDir::cleanPath(QFileInfo(path).path()))) return 0;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return 0;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();  // the temporary file goes, the old file stays
-        return 0;
-    }
-    return file.commit() ? 1 : 0;
+int SaveHistory(const QString& path, HistoryStore& store, QString* problem) {
+    const QString why = SaveHistoryFile(path, store);
+    if (problem) *problem = why.isEmpty() ? QString() : QStringLiteral("not saved: ") + why;
+    return why.isEmpty() ? 1 : 0;
 }
 
 void AddHistoryRecord(HistoryStore& store, const HistoryRecord& record) {

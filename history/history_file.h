@@ -25,22 +25,21 @@ struct HistoryRecord {
     bool operator==(const HistoryRecord&) const = default;
 };
 
-// The other servers' lines, plus the current server's new record once a run has
-// been classified. Records sit in slots 1..recordCount of `records`; slot 0
-// stays empty. The table grows as needed, so no line of another server is ever
-// dropped.
+// The records this run adds: the current server's new one once the run has
+// been classified (tests may add more). They sit in slots 1..recordCount of
+// `records`; slot 0 stays empty. The other servers' lines are not held here: a
+// save reads them afresh from the file, under the lock, so that runs that end
+// together keep each other's records.
 struct HistoryStore {
     QVector<HistoryRecord> records = QVector<HistoryRecord>(1);
     int32_t recordCount = 0;
-    // 1 when a file of that name exists but could not be read in full: saving
-    // would replace lines we never saw, so SaveHistory leaves it alone.
-    int32_t keepOldFile = 0;
+    // How long a save waits for another run to finish its own.
+    int32_t lockWaitMs = 3000;
 };
 
 constexpr const char* kHistoryFileName = "zorbelfink.his";
-// Beyond these a file is not history any more; it is left untouched, never parsed.
-constexpr qint64 kHistoryMaxBytes = 16 * 1024 * 1024;
-constexpr int32_t kHistoryMaxLines = 100000;
+// A temporary file this old was left by a run that crashed before its rename.
+constexpr int32_t kStaleTemporaryS = 60;
 
 // Beside the program when it is not an installed copy and its folder is
 // writable, else $XDG_STATE_HOME/zorbelfink/zorbelfink.his (default ~/.local/state).
@@ -52,18 +51,26 @@ QString HistoryFilePath(const QString& programPath);
 // 1 when `path` is not empty and names something that exists and is not a folder.
 int FileExists(const QString& path);
 
-// Reads the file: the line whose trimmed third field equals `serverAddress`
-// (the last such line) sets `stats` and `serverName`; every other line goes to
-// `store`, which is emptied first. A file that does not exist leaves everything
-// as it was; one that cannot be read in full sets store.keepOldFile.
+// Reads the file line by line: the line whose trimmed third field equals
+// `serverAddress` (the last such line) sets `stats` and `serverName`; the other
+// lines are only passed over. `store` is emptied. Nothing is changed when the
+// file does not exist, cannot be read to its end, is a symbolic link or is not
+// a regular file.
 void LoadHistory(const QString& path, const QString& serverAddress, WakeStats& stats,
                  QString& serverName, HistoryStore& store);
 
-// Sorts the records by server address (UTF-16 code units) and replaces the file
-// atomically: a temporary file in the same folder, then a rename. Creates the
-// folder when missing. Gives 1 when the new file is in place; on 0 the old file
-// is unchanged.
-int SaveHistory(const QString& path, HistoryStore& store);
+// Sorts the store's records by server address (UTF-16 code units) and merges
+// them into the file as it is now: under the lock "<path>.lock", the file is
+// read again line by line, every line of a server in the store is dropped, the
+// others are kept as they are (a line carrying the latest-run marker is written
+// anew without it), and the store's records go in at their sorted places. A
+// file sorted by address, as this function writes it, is merged in one pass; a
+// hand-made unsorted one comes out sorted, lines of equal address in their old
+// order. The result replaces the file atomically (a temporary file in the same
+// folder, then a rename); stale temporary files are removed first. Creates the
+// folder when missing. Gives 1 when the new file is in place; on 0 the old
+// file is unchanged, and `problem`, when given, says why.
+int SaveHistory(const QString& path, HistoryStore& store, QString* problem = nullptr);
 
 // Appends `record` as slot recordCount + 1, growing the table as needed.
 void AddHistoryRecord(HistoryStore& store, const HistoryRecord& record);

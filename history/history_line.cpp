@@ -37,16 +37,16 @@ QString TrimDateStamp(QStringView field) {
     return TrimSpaces(field.mid(start));
 }
 
-// The latest run's line ends with " *". Whatever still ends in "*" after that
-// is taken off too, as the next reading would do, so a line reads back as it
-// was written. Two code units may split a surrogate pair: its first half goes
-// as well, since half a character cannot be written as UTF-8.
+// The latest run's line ends with " *": when the comment's last character is
+// "*", two code units go, once; a hand-made "100 warm * *" keeps one star and
+// "7 cold  *" its inner space. The two code units may split a surrogate pair:
+// its first half goes as well, since half a character cannot be written as
+// UTF-8.
 QString CommentOf(QStringView piece) {
     QString comment = TrimSpaces(piece);
-    while (comment.endsWith(u'*')) {
+    if (comment.endsWith(u'*')) {
         comment = StripEnds(comment, 0, 2);
         if (!comment.isEmpty() && comment.back().isHighSurrogate()) comment.chop(1);
-        comment = TrimSpaces(comment);
     }
     return comment;
 }
@@ -58,6 +58,14 @@ int32_t CountOf(QStringView field) {
 }
 
 }  // namespace
+
+QStringView AddressOf(QStringView line) { return TrimSpacesView(PieceOf(line, u",", 3)); }
+
+int CarriesMarker(QStringView line) {
+    // Most lines hold no star at all; only those need the cut at " , ".
+    if (!line.contains(u'*')) return 0;
+    return TrimSpacesView(PieceOf(line, u" , ", 9)).endsWith(u'*') ? 1 : 0;
+}
 
 HistoryRecord ParseHistoryLine(QStringView line) {
     const QStringView comma = u",";

@@ -116,7 +116,11 @@ void RunWindowAndCycle(Run& run, bool screen) {
         WakeOutcome outcome;
         outcome.bootClass = ClassifyAndRecord(run.state.startTick, run.dateStamp, s, run.state.serverName,
                                               run.stats, run.store, outcome.wakeTimeMs);
-        SaveHistory(run.historyPath, run.store);
+        QString problem;
+        if (!SaveHistory(run.historyPath, run.store, &problem)) {
+            port.SetText(LedHistory, problem);
+            if (!screen) PrintLine(stderr, QStringLiteral("zorbelfink: history: ") + problem);
+        }
         return outcome;
     };
     WakeOutcome outcome = CompleteRun(completion);

@@ -279,6 +279,9 @@ void StatusWindow::SetText(int gadget, const QString& text) {
         edit->setCursorPosition(0);
     } else if (auto* label = qobject_cast<QLabel*>(w); label && images_[gadget] < 0) {
         label->setText(DisplayText(text));
+    } else if (label) {
+        // An LED has no room for words: its text is its tooltip.
+        label->setToolTip(text);
     }
 }
 

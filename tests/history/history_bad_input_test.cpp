@@ -1,5 +1,6 @@
-// Whatever the history file holds, loading and saving must not crash, hang or
-// lose another server's line.
+// Whatever the history file holds, and whatever stands at its name, loading
+// and saving must not crash, hang, write through a link or lose another
+// server's line; where a save cannot happen, it says why.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,8 +10,10 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QVector>
+#include <algorithm>
 
 #include "history/history_file.h"
+#include "history/history_line.h"
 #include "history/wake_class.h"
 #include "tests/history/history_test_util.h"
 #include "tests/support/fake_clock.h"
@@ -19,15 +22,26 @@ namespace {
 
 const QString kServer = QStringLiteral("192.168.0.6");
 
-enum Kind { KindFile, KindFolder, KindFifo, KindSparse, KindUnderFile, KindUnreadable };
+enum Kind {
+    KindFile,
+    KindFolder,
+    KindFifo,
+    KindSparse,
+    KindUnderFile,
+    KindUnreadable,
+    KindLinkToFile,
+    KindDanglingLink,
+    KindLockIsLink,
+};
 
 struct BadInput {
     const char* name;
     Kind kind;
-    QByteArray bytes;
-    int32_t records;  // expected other servers' lines; -1: whatever the bytes give
-    WakeStats stats;  // expected after loading
-    int saved;        // expected SaveHistory result
+    QByteArray bytes;   // the file's content (for links: the target's)
+    int32_t records;    // expected other servers' lines; -1: whatever the bytes give
+    WakeStats stats;    // expected after loading
+    int saved;          // expected SaveHistory result
+    const char* reason; // part of the problem text when not saved
 };
 
 // Names the case in test listings instead of dumping its bytes.
@@ -44,48 +58,74 @@ QByteArray Binary() {
 QByteArray ManyServers(int count) {
     QByteArray bytes;
     for (int i = 0; i < count; ++i) {
-        bytes += QByteArray("d , n , 10.0.") + QByteArray::number(i / 256) + "." +
-                 QByteArray::number(i % 256) + " , m , 1 , 2 , 3 , 4 , 5 hot\r\n";
+        bytes += QByteArray("d , n , 10.") + QByteArray::number(i / 65536) + "." +
+                 QByteArray::number(i / 256 % 256) + "." + QByteArray::number(i % 256) +
+                 " , m , 1 , 2 , 3 , 4 , 5 hot\r\n";
     }
     return bytes;
 }
 
+const QByteArray kServerLine = "d , srv , 192.168.0.6 , m , 9 , 100 , 200 , 300 , 1 warm\r\n";
 const WakeStats kDefaults;
+const WakeStats kServerStats = Stats(9, 100, 200, 300);
 
 QVector<BadInput> Cases() {
     const QByteArray megabyte(1 << 20, 'x');
+    QByteArray overSixteenMiB;
+    for (int i = 0; i < 17; ++i) overSixteenMiB += "d , n , 10.0.0." + QByteArray::number(i) + " , m , 1 , 2 , 3 , 4 , " + megabyte + "\r\n";
     return {
-        {"empty", KindFile, "", 0, kDefaults, 1},
-        {"binary", KindFile, Binary(), -1, kDefaults, 1},
+        {"empty", KindFile, "", 0, kDefaults, 1, ""},
+        {"binary", KindFile, Binary(), -1, kDefaults, 1, ""},
         {"megabyte_comment", KindFile,
-         "d , n , 10.0.0.1 , m , 1 , 2 , 3 , 4 , " + megabyte + "\r\n", 1, kDefaults, 1},
-        {"megabyte_without_separators", KindFile, megabyte, 1, kDefaults, 1},
-        {"fewer_fields", KindFile, "d,srv,192.168.0.6,mac,3", 0, Stats(3, 0, 0, 0), 1},
+         "d , n , 10.0.0.1 , m , 1 , 2 , 3 , 4 , " + megabyte + "\r\n", 1, kDefaults, 1, ""},
+        {"megabyte_without_separators", KindFile, megabyte, 1, kDefaults, 1, ""},
+        {"fewer_fields", KindFile, "d,srv,192.168.0.6,mac,3", 0, Stats(3, 0, 0, 0), 1, ""},
         {"more_fields", KindFile, "d , n , 10.0.0.1 , m , 1 , 2 , 3 , 4 , c , x , y,z\n", 1,
-         kDefaults, 1},
+         kDefaults, 1, ""},
         {"non_numeric_and_40_digits", KindFile,
          "d , n , 192.168.0.6 , m , abc , 1234567890123456789012345678901234567890 , "
          "-99999999999999999999 , 12x , c\n",
-         0, Stats(0, -834729262, -1661992959, 12), 1},
+         0, Stats(0, -834729262, -1661992959, 12), 1, ""},
         {"count_minus_2", KindFile, "d , n , 192.168.0.6 , m , -2 , 100 , 200 , 300 , c\n", 0,
-         Stats(0, 100, 200, 300), 1},
+         Stats(0, 100, 200, 300), 1, ""},
         {"count_minus_5", KindFile,
          "d , n , 10.0.0.1 , m , -5 , 1 , 2 , 3 , c\n"
          "d , n , 192.168.0.6 , m , -5 , 100 , 200 , 300 , c\n",
-         1, Stats(0, 100, 200, 300), 1},
+         1, Stats(0, 100, 200, 300), 1, ""},
         {"averages_zero_or_below", KindFile, "d , n , 192.168.0.6 , m , 4 , 0 , -3 , -100 , c\n", 0,
-         Stats(4, 0, -3, -100), 1},
-        {"five_hundred_servers", KindFile, ManyServers(500), 500, kDefaults, 1},
+         Stats(4, 0, -3, -100), 1, ""},
+        {"five_hundred_servers", KindFile, ManyServers(500), 500, kDefaults, 1, ""},
         {"invalid_utf8", KindFile, "d , n\xff\xfe , 10.0.0.1 , m , 1 , 2 , 3 , 4 , \xc3\x28\xed\xa0\x80\n",
-         1, kDefaults, 1},
-        {"only_line_ends", KindFile, "\r\n\n\r", 3, kDefaults, 1},
-        {"too_many_lines", KindFile, QByteArray(kHistoryMaxLines + 1, '\n'), 0, kDefaults, 0},
-        {"folder_of_that_name", KindFolder, "", 0, kDefaults, 0},
-        {"fifo_of_that_name", KindFifo, "", 0, kDefaults, 0},
-        {"too_large_to_read", KindSparse, "", 0, kDefaults, 0},
-        {"parent_is_a_file", KindUnderFile, "", 0, kDefaults, 0},
-        {"unreadable", KindUnreadable, ManyServers(3), 0, kDefaults, 0},
+         1, kDefaults, 1, ""},
+        {"only_line_ends", KindFile, "\r\n\n\r", 3, kDefaults, 1, ""},
+        // Size is no reason to stop learning or to drop lines.
+        {"100001_empty_lines", KindFile, QByteArray(100001, '\n'), 100001, kDefaults, 1, ""},
+        {"server_after_100000_lines", KindFile, ManyServers(100000) + kServerLine, 100000,
+         kServerStats, 1, ""},
+        {"server_after_17_mib", KindFile, overSixteenMiB + kServerLine, 17, kServerStats, 1, ""},
+        {"sixteen_mib_of_nul", KindSparse, "", 1, kDefaults, 1, ""},
+        // Nothing that is not our regular file is read, written or replaced.
+        {"folder_of_that_name", KindFolder, "", 0, kDefaults, 0, "is a folder"},
+        {"fifo_of_that_name", KindFifo, "", 0, kDefaults, 0, "is not a regular file"},
+        {"parent_is_a_file", KindUnderFile, "", 0, kDefaults, 0, "is not a folder"},
+        {"unreadable", KindUnreadable, ManyServers(3) + kServerLine, 0, kDefaults, 0,
+         "cannot be read"},
+        {"link_to_a_file", KindLinkToFile, ManyServers(3) + kServerLine, 0, kDefaults, 0,
+         "is a symbolic link"},
+        {"dangling_link", KindDanglingLink, "", 0, kDefaults, 0, "is a symbolic link"},
+        {"lock_file_is_a_link", KindLockIsLink, ManyServers(3) + kServerLine, 3, kServerStats, 0,
+         "zorbelfink.his.lock is a symbolic link"},
     };
+}
+
+// What a kept line must read back as: its record as this program writes it.
+HistoryRecord Rewritten(const HistoryRecord& r) {
+    return ParseHistoryLine(QStringView(FormatHistoryLine(r)).chopped(2));
+}
+
+bool AddressBefore(const HistoryRecord& a, const HistoryRecord& b) {
+    return std::lexicographical_compare(a.serverAddress.utf16(), a.serverAddress.utf16() + a.serverAddress.size(),
+                                        b.serverAddress.utf16(), b.serverAddress.utf16() + b.serverAddress.size());
 }
 
 class BadInputTest : public ::testing::TestWithParam<BadInput> {
@@ -93,13 +133,14 @@ protected:
     QString Prepare(const BadInput& c) {
         QString path = dir.filePath(QStringLiteral("zorbelfink.his"));
         const QByteArray native = QFile::encodeName(path);
+        target = dir.filePath(QStringLiteral("target.his"));
         switch (c.kind) {
             case KindFile: WriteBytes(path, c.bytes); break;
             case KindFolder: QDir(dir.path()).mkdir(QStringLiteral("zorbelfink.his")); break;
             case KindFifo: mkfifo(native.constData(), 0600); break;
             case KindSparse:
-                WriteBytes(path, "x");
-                truncate(native.constData(), kHistoryMaxBytes + 1);
+                WriteBytes(path, "");
+                truncate(native.constData(), 16 * 1024 * 1024 + 1);
                 break;
             case KindUnderFile:
                 WriteBytes(dir.filePath(QStringLiteral("plain")), "x");
@@ -109,19 +150,28 @@ protected:
                 WriteBytes(path, c.bytes);
                 chmod(native.constData(), 0);
                 break;
+            case KindLinkToFile:
+                WriteBytes(target, c.bytes);
+                symlink("target.his", native.constData());
+                break;
+            case KindDanglingLink: symlink("target.his", native.constData()); break;
+            case KindLockIsLink:
+                WriteBytes(path, c.bytes);
+                symlink("target.his", (native + ".lock").constData());
+                break;
         }
         return path;
     }
     QTemporaryDir dir;
+    QString target;
 };
 
 }  // namespace
 
 TEST_P(BadInputTest, NeverCrashesHangsOrLosesALine) {
     const BadInput& c = GetParam();
-    if (c.kind == KindUnreadable && geteuid() == 0) {
-        GTEST_SKIP() << "root reads any file; the over-large file case covers an unreadable one";
-    }
+    WithoutFileOverride asAUser;
+    if (!asAUser.Works()) GTEST_SKIP() << "root could not give up reading every file";
     const QString path = Prepare(c);
     const QFileInfo before(path);
 
@@ -132,15 +182,12 @@ TEST_P(BadInputTest, NeverCrashesHangsOrLosesALine) {
     timer.start();
     LoadHistory(path, kServer, stats, name, store);
     EXPECT_LT(timer.elapsed(), 5000);
-    if (c.records >= 0) {
-        EXPECT_EQ(store.recordCount, c.records);
-    }
+    EXPECT_EQ(store.recordCount, 0);
     EXPECT_EQ(stats.wakeCount, c.stats.wakeCount);
     EXPECT_EQ(stats.warmAverageMs, c.stats.warmAverageMs);
     EXPECT_EQ(stats.overallAverageMs, c.stats.overallAverageMs);
     EXPECT_EQ(stats.coldAverageMs, c.stats.coldAverageMs);
 
-    const HistoryStore others = store;
     FakeClock clock;
     Settings settings;
     settings.serverAddress = kServer;
@@ -149,27 +196,74 @@ TEST_P(BadInputTest, NeverCrashesHangsOrLosesALine) {
     int32_t wakeTimeMs = 0;
     ClassifyAndRecord(start, NowDateStamp(), settings, name, stats, store, wakeTimeMs);
     EXPECT_GE(stats.wakeCount, 1);
-    EXPECT_EQ(SaveHistory(path, store), c.saved);
+    QString problem = QStringLiteral("untouched");
+    EXPECT_EQ(SaveHistory(path, store, &problem), c.saved);
 
     if (c.saved) {
+        EXPECT_EQ(problem, QString());
         const QByteArray written = ReadBytes(path);
         EXPECT_EQ(QString::fromUtf8(written).toUtf8(), written) << "not valid UTF-8";
-        WakeStats none;
-        QString noName;
-        HistoryStore reread;
-        LoadHistory(path, QStringLiteral("no such server"), none, noName, reread);
-        ASSERT_EQ(reread.recordCount, others.recordCount + 1);
-        for (int i = 1; i <= others.recordCount; ++i) {
-            EXPECT_TRUE(reread.records.contains(others.records[i])) << "line " << i << " lost";
+        // Every other server's line, in address order, each reading as before;
+        // the server's own lines gave way to the one new record.
+        QVector<HistoryRecord> expected;
+        const QByteArray old = c.kind == KindSparse ? QByteArray(16 * 1024 * 1024 + 1, '\0') : c.bytes;
+        for (const HistoryRecord& r : RecordsIn(old)) {
+            if (r.serverAddress != kServer) expected.append(Rewritten(r));
         }
-    } else if (c.kind == KindFile || c.kind == KindUnreadable) {
-        chmod(QFile::encodeName(path).constData(), 0600);
-        EXPECT_EQ(ReadBytes(path), c.bytes) << "the unread file was changed";
-    } else {
-        const QFileInfo after(path);
-        EXPECT_EQ(after.exists(), before.exists());
-        EXPECT_EQ(after.isDir(), before.isDir());
-        EXPECT_EQ(after.size(), before.size());
+        if (c.records >= 0) {
+            EXPECT_EQ(expected.size(), c.records);
+        }
+        std::stable_sort(expected.begin(), expected.end(), AddressBefore);
+        QVector<HistoryRecord> others;
+        int own = 0;
+        for (const HistoryRecord& r : RecordsIn(written)) {
+            if (r.serverAddress == kServer) {
+                ++own;
+                EXPECT_EQ(r.wakeCount, stats.wakeCount);
+            } else {
+                others.append(r);
+            }
+        }
+        EXPECT_EQ(own, 1);
+        ASSERT_EQ(others.size(), expected.size());
+        EXPECT_TRUE(others == expected) << "another server's line was lost or changed";
+        return;
+    }
+
+    EXPECT_TRUE(problem.startsWith(QStringLiteral("not saved: ")) && problem.contains(QLatin1String(c.reason)))
+        << problem.toStdString();
+    switch (c.kind) {
+        case KindFile:
+        case KindUnreadable:
+        case KindLockIsLink:
+            chmod(QFile::encodeName(path).constData(), 0600);
+            EXPECT_EQ(ReadBytes(path), c.bytes) << "the unread file was changed";
+            break;
+        case KindLinkToFile:
+        case KindDanglingLink: {
+            const QFileInfo link(path);
+            EXPECT_TRUE(link.isSymLink()) << "the link was replaced";
+            EXPECT_EQ(link.symLinkTarget(), target);
+            EXPECT_EQ(QFileInfo::exists(target), c.kind == KindLinkToFile) << "written through the link";
+            if (c.kind == KindLinkToFile) {
+                EXPECT_EQ(ReadBytes(target), c.bytes) << "written through the link";
+            }
+            break;
+        }
+        default: {
+            const QFileInfo after(path);
+            EXPECT_EQ(after.exists(), before.exists());
+            EXPECT_EQ(after.isDir(), before.isDir());
+            EXPECT_EQ(after.size(), before.size());
+        }
+    }
+    if (c.kind == KindLockIsLink) {
+        EXPECT_FALSE(QFileInfo::exists(target)) << "written through the lock link";
+    }
+    // Nothing of ours is left behind but the lock file.
+    for (const QString& entry : QDir(dir.path()).entryList(QDir::Files | QDir::System)) {
+        EXPECT_FALSE(entry.startsWith(QLatin1String("zorbelfink.his.")) && entry != QLatin1String("zorbelfink.his.lock"))
+            << entry.toStdString();
     }
 }
 

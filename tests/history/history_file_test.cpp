@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include "common/number_text.h"
 #include "history/history_file.h"
 #include "history/history_line.h"
+#include "history/line_reader.h"
 #include "history/wake_class.h"
 #include "common/install_location.h"
 #include "tests/history/history_test_util.h"
@@ -96,10 +98,8 @@ TEST_F(HistoryFileTest, KeepsOthersSortedAndMarksOnlyTheNewLine) {
     EXPECT_EQ(stats.warmAverageMs, 9000);
     EXPECT_EQ(stats.overallAverageMs, 24000);
     EXPECT_EQ(stats.coldAverageMs, 41000);
-    EXPECT_EQ(AddressesOf(store), QStringList({"192.168.0.10", "10.0.0.2"}));
-    EXPECT_EQ(store.records[2].comment, QStringLiteral("15234 warm"));
-    EXPECT_EQ(store.records[1].warmAverageMs, 1);
-    EXPECT_EQ(store.records[1].coldAverageMs, 3);
+    // The others stay in the file until the save reads them again.
+    EXPECT_EQ(store.recordCount, 0);
 
     FakeClock clock;
     Settings settings;
@@ -113,8 +113,9 @@ TEST_F(HistoryFileTest, KeepsOthersSortedAndMarksOnlyTheNewLine) {
     ASSERT_EQ(SaveHistory(path, store), 1);
     const QList<QByteArray> lines = ReadBytes(path).split('\n');
     ASSERT_EQ(lines.size(), 4);
-    EXPECT_TRUE(lines[0].startsWith("01/01/2024 10:00:00 , b , 10.0.0.2 ,"));
-    EXPECT_TRUE(lines[0].endsWith(" , 15234 warm\r"));
+    // The marked line is written anew from its fields: 6, 7, 8 in their places.
+    EXPECT_EQ(lines[0], QByteArray("01/01/2024 10:00:00 , b , 10.0.0.2 , 33:33:33:33:33:33 , 4 , 5 , "
+                                   "6 , 7 , 15234 warm\r"));
     EXPECT_TRUE(lines[1].endsWith(" , 192.168.0.10 , 11:11:11:11:11:11 , 3 , 1 , 2 , 3 , 900 hot\r"));
     EXPECT_EQ(lines[2], QByteArray("02/03/2024 07:05:03 , mine , 192.168.0.6 , 22:22:22:22:22:22 "
                                    ", 25 , 9566 , 23203 , 39773 , 15234 warm *\r"));
@@ -137,11 +138,7 @@ TEST_F(HistoryFileTest, SortsByUtf16CodeUnits) {
     const QString path = PathOf("zorbelfink.his");
     ASSERT_EQ(SaveHistory(path, store), 1);
     EXPECT_EQ(AddressesOf(store), sorted);
-    WakeStats stats;
-    QString name;
-    HistoryStore reread;
-    LoadHistory(path, QStringLiteral("none"), stats, name, reread);
-    EXPECT_EQ(AddressesOf(reread), sorted);
+    EXPECT_EQ(AddressesInFile(path), sorted);
 }
 
 TEST_F(HistoryFileTest, MatchingNeedsSpacesOnlyAndTheLastMatchWins) {
@@ -157,9 +154,16 @@ TEST_F(HistoryFileTest, MatchingNeedsSpacesOnlyAndTheLastMatchWins) {
     EXPECT_EQ(name, QStringLiteral("last"));
     EXPECT_EQ(stats.wakeCount, 5);
     EXPECT_EQ(stats.warmAverageMs, 400);
-    ASSERT_EQ(store.recordCount, 1);
-    EXPECT_EQ(store.records[1].serverAddress, QStringLiteral("\t192.168.0.6"));
-    EXPECT_EQ(store.records[1].serverName, QStringLiteral("tab"));
+    // Saving drops the same lines: both of the server's, not the tab's.
+    HistoryRecord mine = ExampleRecord();
+    mine.serverName = name;
+    AddHistoryRecord(store, mine);
+    ASSERT_EQ(SaveHistory(path, store), 1);
+    const QVector<HistoryRecord> records = RecordsIn(ReadBytes(path));
+    ASSERT_EQ(records.size(), 2);
+    EXPECT_EQ(records[0].serverAddress, QStringLiteral("\t192.168.0.6"));
+    EXPECT_EQ(records[0].serverName, QStringLiteral("tab"));
+    EXPECT_EQ(records[1].serverName, QStringLiteral("last"));
 }
 
 TEST_F(HistoryFileTest, ReadsEveryKindOfLineEnd) {
@@ -176,15 +180,27 @@ TEST_F(HistoryFileTest, ReadsEveryKindOfLineEnd) {
         {"a,b,A\r\r\na,b,B", {"A", "", "B"}},
         {"\r\n", {""}},
         {"a,b,A\n\n", {"A", ""}},
+        {"", {}},
+        {"\xEF\xBB\xBF" "a,b,\xC3\xA9\r\na,b,\xF0\x9F\x98\x80", {"\u00E9", "\U0001F600"}},
     };
     const QString path = PathOf("zorbelfink.his");
     for (const Case& c : cases) {
         WriteBytes(path, c.bytes);
-        WakeStats stats;
-        QString name;
-        HistoryStore store;
-        LoadHistory(path, QStringLiteral("none"), stats, name, store);
-        EXPECT_EQ(AddressesOf(store), c.addresses) << c.bytes.toStdString();
+        // Small blocks cut lines, line ends and characters at every place.
+        for (qsizetype blockSize : {1, 2, 3, 5, 65536}) {
+            const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+            ASSERT_GE(fd, 0);
+            LineReader reader = StartLineReader(fd);
+            reader.blockSize = blockSize;
+            QStringList addresses;
+            QString line;
+            while (ReadNextLine(reader, line)) addresses << AddressOf(line).toString();
+            ::close(fd);
+            EXPECT_EQ(reader.error, 0);
+            EXPECT_EQ(addresses, c.addresses) << c.bytes.toStdString() << " in blocks of " << blockSize;
+        }
+        // So does the whole-text rule that the other tests read files with.
+        EXPECT_EQ(AddressesInFile(path), c.addresses);
     }
 }
 
@@ -285,7 +301,9 @@ TEST_F(HistoryFileTest, FailedWriteLeavesTheOldFileWhole) {
 
     EXPECT_EQ(result, 0);
     EXPECT_EQ(ReadBytes(path), old);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"zorbelfink.his"}));
+    // No temporary file is left; the lock file stays for the next run.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files),
+              QStringList({"zorbelfink.his", "zorbelfink.his.lock"}));
 }
 
 TEST(HistoryText, DateStamp) {
@@ -356,7 +374,7 @@ TEST(HistoryText, NumbersFollowTheCommandLineRules) {
     }
 }
 
-TEST(HistoryText, MarkerAndOddCommentsReadBackAsWritten) {
+TEST(HistoryText, MarkerIsStrippedOnceAndOddCommentsReadBackAsWritten) {
     struct Case {
         const char* line;
         const char* comment;
@@ -366,11 +384,15 @@ TEST(HistoryText, MarkerAndOddCommentsReadBackAsWritten) {
         // The comment is the ninth piece of the " , " cut only.
         {"d,n,a,m,1,2,3,4 , 15234 warm *", ""},
         {"d , n , a , m , 1 , 2 , 3 , 4 , 1500 hot", "1500 hot"},
-        {"d , n , a , m , 1 , 2 , 3 , 4 ,  x  *", "x"},
-        {"d , n , a , m , 1 , 2 , 3 , 4 , a ***", "a"},
+        // A last "*" takes two code units with it, once; no trimming follows.
+        {"d , n , a , m , 1 , 2 , 3 , 4 , 100 warm * *", "100 warm *"},
+        {"d , n , a , m , 1 , 2 , 3 , 4 , 7 cold  *", "7 cold "},
+        {"d , n , a , m , 1 , 2 , 3 , 4 ,  x  *", "x "},
+        {"d , n , a , m , 1 , 2 , 3 , 4 , a ***", "a *"},
+        {"d , n , a , m , 1 , 2 , 3 , 4 , a*", ""},
         {"d , n , a , m , 1 , 2 , 3 , 4 , *", ""},
         // The two code units before the end would split U+1F600.
-        {"d , n , a , m , 1 , 2 , 3 , 4 , x \xf0\x9f\x98\x80*", "x"},
+        {"d , n , a , m , 1 , 2 , 3 , 4 , x \xf0\x9f\x98\x80*", "x "},
         {"d , n , a , m , 1 , 2 , 3 , 4 , , x", ", x"},
         {"d , n , a , m , 1 , 2 , 3 , 4 , c , more", "c"},
         {"d,n,a,m,1,2,3,4,c", ""},
@@ -380,7 +402,12 @@ TEST(HistoryText, MarkerAndOddCommentsReadBackAsWritten) {
         EXPECT_EQ(r.comment, QString::fromUtf8(c.comment)) << c.line;
         QString again = FormatHistoryLine(r);
         again.chop(2);
-        EXPECT_EQ(ParseHistoryLine(again), r) << c.line;
+        EXPECT_EQ(CarriesMarker(again), r.comment.endsWith(u'*') ? 1 : 0) << c.line;
+        // A comment that still ends in "*" or a space reads differently next
+        // time, by the rule; every other one reads back as written.
+        if (!r.comment.endsWith(u'*') && !r.comment.endsWith(u' ')) {
+            EXPECT_EQ(ParseHistoryLine(again), r) << c.line;
+        }
     }
 }
 

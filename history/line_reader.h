@@ -1,0 +1,24 @@
+#pragma once
+// Reads an open file line by line in blocks, so that a file of any length costs
+// one block and its longest line in memory.
+#include <QByteArray>
+#include <QString>
+
+struct LineReader {
+    int fd = -1;
+    qsizetype blockSize = 65536;  // smaller in tests, to cut lines at block ends
+    QByteArray block;
+    qsizetype pos = 0;  // next unread byte of `block`
+    bool lfMaySkip = false;  // the last line ended with CR: an LF right after belongs to it
+    bool atEnd = false;
+    int error = 0;  // errno of a failed read; reading stops there
+};
+
+// The reader for `fd` (which stays the caller's to close).
+LineReader StartLineReader(int fd);
+
+// Gives 1 with the next line, decoded from UTF-8 (invalid bytes become U+FFFD),
+// without its line end (CR LF, a lone LF or a lone CR); 0 at the end of the
+// file or after a read error (see `error`). The end of the file ends the last
+// line even without a line end.
+int ReadNextLine(LineReader& reader, QString& line);

@@ -1,0 +1,203 @@
+#include "history/safe_file.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <string.h>
+#include <sys/file.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+constexpr qsizetype kWriteBlock = 65536;
+constexpr int kLockPollMs = 20;
+
+QByteArray Native(const QString& path) { return QFile::encodeName(path); }
+
+int64_t MonotonicMs() {
+    timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+void SleepMs(int ms) {
+    timespec pause {0, static_cast<long>(ms) * 1000000};
+    while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+    }
+}
+
+bool IsTemporarySuffix(const char* suffix) {
+    if (strlen(suffix) != 6) return false;
+    for (const char* c = suffix; *c; ++c) {
+        const bool alnum = (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9');
+        if (!alnum) return false;
+    }
+    return true;
+}
+
+QString Kind(const struct stat& info) {
+    if (S_ISDIR(info.st_mode)) return QStringLiteral("is a folder");
+    if (S_ISLNK(info.st_mode)) return QStringLiteral("is a symbolic link");
+    return QStringLiteral("is not a regular file");
+}
+
+}  // namespace
+
+QString ErrorText(int error) { return QString::fromLocal8Bit(strerror(error)); }
+
+QString MakeFolder(const QString& folder) {
+    const QByteArray native = Native(folder);
+    struct stat info {};
+    if (stat(native.constData(), &info) == 0) {
+        return S_ISDIR(info.st_mode) ? QString() : folder + QStringLiteral(" is not a folder");
+    }
+    const QString parent = QFileInfo(folder).path();
+    if (parent != folder) {
+        QString why = MakeFolder(parent);
+        if (!why.isEmpty()) return why;
+    }
+    // Folders of our own are private, as the XDG base directory rules ask.
+    if (mkdir(native.constData(), 0700) != 0 && errno != EEXIST) {
+        return QStringLiteral("cannot create %1 (%2)").arg(folder, ErrorText(errno));
+    }
+    return QString();
+}
+
+QString OpenRegularFile(const QString& path, int& fd) {
+    fd = ::open(Native(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ENOENT) return QString();
+        if (error == ELOOP) return path + QStringLiteral(" is a symbolic link");
+        // A socket or a device without a driver cannot be opened at all.
+        if (error == ENXIO || error == ENODEV) return path + QStringLiteral(" is not a regular file");
+        return QStringLiteral("%1 cannot be read (%2)").arg(path, ErrorText(error));
+    }
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        fd = -1;
+        return path + QLatin1Char(' ') + Kind(info);
+    }
+    // Reading blocks as usual from here on.
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return QString();
+}
+
+QString TakeLock(const QString& lockPath, int32_t waitMs, int& fd) {
+    // Read-only is enough for flock, so a lock file that another user made
+    // does not shut this one out.
+    fd = ::open(Native(lockPath).constData(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                0644);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ELOOP) return lockPath + QStringLiteral(" is a symbolic link");
+        return QStringLiteral("cannot open %1 (%2)").arg(lockPath, ErrorText(error));
+    }
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ReleaseLock(fd);
+        fd = -1;
+        return lockPath + QLatin1Char(' ') + Kind(info);
+    }
+    // Polled, so that a run whose neighbour hangs waits a bounded time.
+    const int64_t start = MonotonicMs();
+    for (;;) {
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) return QString();
+        const int error = errno;
+        if (error != EWOULDBLOCK && error != EINTR) {
+            ReleaseLock(fd);
+            fd = -1;
+            return QStringLiteral("cannot lock %1 (%2)").arg(lockPath, ErrorText(error));
+        }
+        if (MonotonicMs() - start >= waitMs) break;
+        SleepMs(kLockPollMs);
+    }
+    ReleaseLock(fd);
+    fd = -1;
+    return QStringLiteral("another run held %1 for %2 s").arg(lockPath).arg(waitMs / 1000.0);
+}
+
+void ReleaseLock(int fd) {
+    // Closing drops the lock. The lock file stays: removing it would let two
+    // runs lock two different files of the same name.
+    if (fd >= 0) ::close(fd);
+}
+
+int RemoveStaleTemporaries(const QString& path, int32_t ageS) {
+    const QFileInfo info(path);
+    const QByteArray prefix = Native(info.fileName()) + '.';
+    DIR* folder = opendir(Native(info.path()).constData());
+    if (!folder) return 0;
+    const time_t now = time(nullptr);
+    int removed = 0;
+    while (dirent* entry = readdir(folder)) {
+        if (strncmp(entry->d_name, prefix.constData(), static_cast<size_t>(prefix.size())) != 0) continue;
+        if (!IsTemporarySuffix(entry->d_name + prefix.size())) continue;
+        struct stat item {};
+        if (fstatat(dirfd(folder), entry->d_name, &item, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (!S_ISREG(item.st_mode) || item.st_uid != geteuid() || now - item.st_mtime <= ageS) continue;
+        if (unlinkat(dirfd(folder), entry->d_name, 0) == 0) ++removed;
+    }
+    closedir(folder);
+    return removed;
+}
+
+QString CreateTemporary(const QString& path, QString& tempPath, int& fd) {
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        unsigned char random[6] = {};
+        if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+            for (unsigned char& r : random) r = static_cast<unsigned char>(MonotonicMs() * 7919 + attempt);
+        }
+        QString name = path + QLatin1Char('.');
+        for (unsigned char r : random) name += QLatin1Char(kLetters[r % 62]);
+        // 0666 less the umask, as a file made by an editor would be.
+        fd = ::open(Native(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            tempPath = name;
+            return QString();
+        }
+        if (errno != EEXIST) {
+            return QStringLiteral("cannot write in %1 (%2)").arg(QFileInfo(path).path(), ErrorText(errno));
+        }
+    }
+    return QStringLiteral("cannot find a free temporary name beside %1").arg(path);
+}
+
+FileWriter StartFileWriter(int fd) {
+    FileWriter writer;
+    writer.fd = fd;
+    writer.buffer.reserve(2 * kWriteBlock);
+    return writer;
+}
+
+void WriteText(FileWriter& w, QStringView text) {
+    if (w.error) return;
+    const qsizetype at = w.buffer.size();
+    w.buffer.resize(at + w.encoder.requiredSpace(text.size()));
+    char* end = w.encoder.appendToBuffer(w.buffer.data() + at, text);
+    w.buffer.resize(end - w.buffer.constData());
+    if (w.buffer.size() >= kWriteBlock) FlushWriter(w);
+}
+
+int FlushWriter(FileWriter& w) {
+    qsizetype done = 0;
+    while (!w.error && done < w.buffer.size()) {
+        ssize_t put = ::write(w.fd, w.buffer.constData() + done, static_cast<size_t>(w.buffer.size() - done));
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) {
+            w.error = put < 0 ? errno : EIO;
+            break;
+        }
+        done += put;
+    }
+    w.buffer.resize(0);
+    return w.error ? 0 : 1;
+}
