@@ -1,6 +1,8 @@
 #include "fuzz/history_round_trip.h"
 
 #include <QFile>
+#include <QVector>
+#include <algorithm>
 
 #include "history/history_file.h"
 #include "history/history_line.h"
@@ -22,42 +24,49 @@ bool SameStats(const WakeStats& a, const WakeStats& b) {
            a.overallAverageMs == b.overallAverageMs && a.coldAverageMs == b.coldAverageMs;
 }
 
+// The lines of the whole text, cut by the reading rule.
+QVector<HistoryRecord> RecordsIn(const QByteArray& bytes) {
+    const QString text = QString::fromUtf8(bytes);
+    QVector<HistoryRecord> records;
+    qsizetype pos = 0;
+    while (pos < text.size()) records.append(ParseHistoryLine(NextLine(text, pos)));
+    return records;
+}
+
 // Half of the inputs take the first line's address as the server's, so the
 // matching line is exercised as well as the kept ones.
 QString ServerFor(const QByteArray& input) {
     if (input.size() % 2 == 1) return QStringLiteral("192.168.0.6");
-    const QString text = QString::fromUtf8(input);
-    qsizetype pos = 0;
-    return ParseHistoryLine(NextLine(text, pos)).serverAddress;
+    const QVector<HistoryRecord> records = RecordsIn(input);
+    return records.isEmpty() ? QString() : records.first().serverAddress;
 }
 
-QString CheckRecord(const HistoryRecord& r, const QString& server) {
-    const QString texts[] = {r.dateStamp, r.serverName, r.serverAddress, r.macAddress};
-    for (const QString& t : texts) {
-        if (t.contains(u',') || t.contains(u'\r') || t.contains(u'\n')) return "field holds a separator";
-        if (t != TrimSpaces(t)) return "field not trimmed";
-    }
-    if (r.comment != TrimSpaces(r.comment) || r.comment.endsWith(u'*')) return "comment not normalised";
-    if (r.comment.contains(u'\r') || r.comment.contains(u'\n')) return "comment holds a line end";
-    if (r.wakeCount < 0) return "negative count kept";
-    if (r.serverAddress == server) return "the server's own line was kept";
-    return QString();
+bool AddressBefore(const HistoryRecord& a, const HistoryRecord& b) {
+    const QString& x = a.serverAddress;
+    const QString& y = b.serverAddress;
+    return std::lexicographical_compare(x.utf16(), x.utf16() + x.size(), y.utf16(), y.utf16() + y.size());
 }
 
-QString CheckWritten(const QByteArray& bytes, const HistoryStore& store) {
+// A kept line reads back as its record written by us would.
+HistoryRecord Rewritten(const HistoryRecord& r) {
+    return ParseHistoryLine(QStringView(FormatHistoryLine(r)).chopped(2));
+}
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("\xff unreadable");
+}
+
+bool WriteAll(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+QString CheckShape(const QByteArray& bytes, qsizetype lines) {
     if (QString::fromUtf8(bytes).toUtf8() != bytes) return "written file is not valid UTF-8";
     if (bytes.startsWith("\xEF\xBB\xBF")) return "written file starts with a byte-order mark";
-    if (bytes.count('\n') != store.recordCount || bytes.count('\r') != store.recordCount ||
-        bytes.count("\r\n") != store.recordCount) {
+    if (bytes.count('\n') != lines || bytes.count('\r') != lines || bytes.count("\r\n") != lines) {
         return "line ends are not one CR LF per record";
-    }
-    for (int i = 2; i <= store.recordCount; ++i) {
-        const QString& a = store.records[i - 1].serverAddress;
-        const QString& b = store.records[i].serverAddress;
-        if (std::lexicographical_compare(b.utf16(), b.utf16() + b.size(), a.utf16(),
-                                         a.utf16() + a.size())) {
-            return "records not sorted";
-        }
     }
     return QString();
 }
@@ -65,53 +74,63 @@ QString CheckWritten(const QByteArray& bytes, const HistoryStore& store) {
 }  // namespace
 
 QString CheckHistoryRoundTrip(const QByteArray& input, const QString& folder) {
-    const QString inPath = folder + QStringLiteral("/input.his");
-    const QString outPath = folder + QStringLiteral("/zorbelfink.his");
-    QFile in(inPath);
-    if (!in.open(QIODevice::WriteOnly | QIODevice::Truncate) || in.write(input) != input.size()) {
-        return "cannot write the input file";
-    }
-    in.close();
+    const QString path = folder + QStringLiteral("/zorbelfink.his");
+    if (!WriteAll(path, input)) return "cannot write the input file";
     const QString server = ServerFor(input);
+    const QVector<HistoryRecord> old = RecordsIn(input);
 
-    WakeStats statsA = Sentinel();
-    QString nameA = QStringLiteral("sentinel");
-    HistoryStore a;
-    LoadHistory(inPath, server, statsA, nameA, a);
-    if (a.keepOldFile) {
-        const bool tooBig = input.size() > kHistoryMaxBytes ||
-                            input.count('\n') + input.count('\r') >= kHistoryMaxLines;
-        return tooBig ? QString() : QStringLiteral("readable file refused");
+    // The streamed reading finds what the whole text gives.
+    WakeStats expectedStats = Sentinel();
+    QString expectedName = QStringLiteral("sentinel");
+    QVector<HistoryRecord> expected;
+    for (const HistoryRecord& r : old) {
+        if (r.serverAddress != server) {
+            expected.append(Rewritten(r));
+            continue;
+        }
+        expectedName = r.serverName;
+        expectedStats.wakeCount = r.wakeCount;
+        expectedStats.warmAverageMs = r.warmAverageMs;
+        expectedStats.overallAverageMs = r.overallAverageMs;
+        expectedStats.coldAverageMs = r.coldAverageMs;
     }
-    if (a.recordCount < 0 || a.records.size() < a.recordCount + 1) return "store shape broken";
-    if (!(a.records[0] == HistoryRecord())) return "slot 0 used";
-    for (int i = 1; i <= a.recordCount; ++i) {
-        QString why = CheckRecord(a.records[i], server);
-        if (!why.isEmpty()) return why + " (record " + QString::number(i) + ")";
-    }
-    if (statsA.wakeCount < 0) return "negative count for the server";
+    WakeStats stats = Sentinel();
+    QString name = QStringLiteral("sentinel");
+    HistoryStore store;
+    LoadHistory(path, server, stats, name, store);
+    if (!SameStats(stats, expectedStats) || name != expectedName) return "loading found other values";
+    if (stats.wakeCount < 0 && stats.wakeCount != Sentinel().wakeCount) return "negative count for the server";
+    if (store.recordCount != 0) return "loading filled the store";
 
-    if (SaveHistory(outPath, a) != 1) return "save failed";
-    QFile out(outPath);
-    if (!out.open(QIODevice::ReadOnly)) return "cannot read the saved file";
-    const QByteArray written = out.readAll();
-    out.close();
-    QString why = CheckWritten(written, a);
+    HistoryRecord mine;
+    mine.dateStamp = QStringLiteral("02/03/2024 07:05:03");
+    mine.serverName = name;
+    mine.serverAddress = server;
+    mine.wakeCount = 1;
+    mine.comment = QStringLiteral("1500 hot *");
+    AddHistoryRecord(store, mine);
+    QString problem;
+    if (SaveHistory(path, store, &problem) != 1) return "save failed: " + problem;
+    const QByteArray written = ReadAll(path);
+    expected.append(Rewritten(mine));
+    QString why = CheckShape(written, expected.size());
     if (!why.isEmpty()) return why;
+    std::stable_sort(expected.begin(), expected.end(), AddressBefore);
+    const QVector<HistoryRecord> now = RecordsIn(written);
+    if (now.size() != expected.size()) return "a line was lost or added";
+    for (qsizetype i = 0; i < now.size(); ++i) {
+        if (!(now[i] == expected[i])) return "line " + QString::number(i + 1) + " reads otherwise";
+    }
 
-    WakeStats statsB = Sentinel();
-    QString nameB = QStringLiteral("sentinel");
-    HistoryStore b;
-    LoadHistory(outPath, server, statsB, nameB, b);
-    if (!SameStats(statsB, Sentinel()) || nameB != QStringLiteral("sentinel")) {
-        return "the saved file holds a line of the server itself";
+    // Saving the same record again: only comments that still end in "*" lose
+    // another two characters, by the marker rule.
+    bool starLeft = false;
+    const QString text = QString::fromUtf8(written);
+    for (qsizetype pos = 0; pos < text.size();) {
+        const QStringView line = NextLine(text, pos);
+        starLeft = starLeft || (AddressOf(line) != server && CarriesMarker(line));
     }
-    if (b.recordCount != a.recordCount) return "record count changed on reading back";
-    for (int i = 1; i <= a.recordCount; ++i) {
-        if (!(a.records[i] == b.records[i])) return "record " + QString::number(i) + " changed";
-    }
-    if (SaveHistory(outPath, b) != 1) return "second save failed";
-    if (!out.open(QIODevice::ReadOnly)) return "cannot read the saved file again";
-    if (out.readAll() != written) return "second save wrote other bytes";
+    if (SaveHistory(path, store, &problem) != 1) return "second save failed: " + problem;
+    if (!starLeft && ReadAll(path) != written) return "second save wrote other bytes";
     return QString();
 }

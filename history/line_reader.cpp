@@ -19,6 +19,15 @@ bool FillBlock(LineReader& r) {
     }
 }
 
+// The decoder drops one byte-order mark at the start of what it decodes, so
+// every line would lose its first; any more go too, so that a line written
+// back reads the same next time. The date field ignores them anyway.
+void DropByteOrderMarks(QString& line) {
+    qsizetype marks = 0;
+    while (marks < line.size() && line[marks] == QChar(0xFEFF)) ++marks;
+    if (marks > 0) line.remove(0, marks);
+}
+
 }  // namespace
 
 LineReader StartLineReader(int fd) {
@@ -29,14 +38,14 @@ LineReader StartLineReader(int fd) {
 
 int ReadNextLine(LineReader& r, QString& line) {
     // Line ends are ASCII bytes, never part of a longer UTF-8 sequence, so the
-    // bytes are cut first and each line decoded on its own. (The decoder drops
-    // a byte-order mark at a line's start; the date field ignores one anyway.)
+    // bytes are cut first and each line decoded on its own.
     QByteArray pending;
     bool any = false;
     for (;;) {
         if (r.pos >= r.block.size() && (r.atEnd || !FillBlock(r))) {
             if (!any || r.error) return 0;
             line = QString::fromUtf8(pending);
+            DropByteOrderMarks(line);
             return 1;
         }
         if (r.lfMaySkip) {
@@ -62,6 +71,7 @@ int ReadNextLine(LineReader& r, QString& line) {
             pending.append(begin, at - begin);
             line = QString::fromUtf8(pending);
         }
+        DropByteOrderMarks(line);
         return 1;
     }
 }

@@ -98,6 +98,10 @@ QString TakeLock(const QString& lockPath, int32_t waitMs, int& fd) {
     if (fd < 0) {
         const int error = errno;
         if (error == ELOOP) return lockPath + QStringLiteral(" is a symbolic link");
+        struct stat there {};
+        if (lstat(Native(lockPath).constData(), &there) != 0) {
+            return QStringLiteral("cannot write in %1 (%2)").arg(QFileInfo(lockPath).path(), ErrorText(error));
+        }
         return QStringLiteral("cannot open %1 (%2)").arg(lockPath, ErrorText(error));
     }
     struct stat info {};

@@ -2,9 +2,11 @@
 // wake it with magic packets and return once the host answers.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -274,6 +276,26 @@ TEST_F(WakeRun, HistoryIsWrittenBesideTheProgramAndItsAveragesAreUsedNextTime) {
     ASSERT_TRUE(m.hasMatch()) << lines[2].toStdString();
     EXPECT_EQ(m.captured(2), "5");  // the stored count was read back and raised
     EXPECT_FALSE(lines[0].endsWith("*") || lines[1].endsWith("*"));
+}
+
+TEST_F(WakeRun, HistoryLinkIsNeitherFollowedNorReplacedAndTheReasonIsToldOnce) {
+    QString folder = QString::fromStdString(Path("portable"));
+    QString program = CopyProgramTo(folder);
+    ASSERT_FALSE(program.isEmpty());
+    QString his = folder + "/zorbelfink.his";
+    QString target = folder + "/elsewhere.txt";
+    const QString kept = "01/01/2026 10:00:00 , nas , 198.51.100.2 , 02:00:00:00:00:10 , 3 , 9 , 9 , 9 , 9 hot\r\n";
+    ASSERT_TRUE(WriteText(target, kept));
+    ASSERT_EQ(symlink("elsewhere.txt", his.toLocal8Bit().constData()), 0);
+    StartPeer(-1);
+    Result r = RunProgram({"server", kServer, "mac", kMac, "history"}, program.toStdString());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Count(r.err, "zorbelfink: history: not saved: " + his.toStdString() + " is a symbolic link\n"), 1u)
+        << r.err;
+    EXPECT_TRUE(QFileInfo(his).isSymLink());
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(file.readAll()), kept);
 }
 
 TEST_F(WakeRun, HistoryGoesToTheStateFolderWhenTheProgramFolderIsReadOnly) {

@@ -450,6 +450,17 @@ TEST(StatusWindowGadgets, LedHistoryOnlyWithHistory) {
     EXPECT_EQ(with.LedShows(LedHistory, LedWhite), 0);
 }
 
+TEST(StatusWindowGadgets, AnLedsTextIsItsTooltip) {
+    StatusWindow window(SampleSettings(0, 1), 0);
+    const QString why = QStringLiteral("not saved: /opt/zf/zorbelfink.his is a symbolic link");
+    window.SetText(LedHistory, why);
+    QWidget* led = window.GadgetWidget(LedHistory);
+    EXPECT_EQ(led->toolTip(), why);
+    // The LED still shows its image, not the words.
+    EXPECT_TRUE(SameImage(ImageOf(led), ImagePixmap(LedWhite)));
+    EXPECT_EQ(qobject_cast<QLabel*>(led)->text(), QString());
+}
+
 TEST(StatusWindowGadgets, SetLedShowsAndRemembersTheImage) {
     StatusWindow window(SampleSettings(0), 0);
     for (int gadget : {LedAdapter, LedRouter, LedServer}) {
