@@ -3,15 +3,19 @@
 // one block and its longest line in memory.
 #include <QByteArray>
 #include <QString>
+#include <QStringConverter>
 
 struct LineReader {
     int fd = -1;
     qsizetype blockSize = 65536;  // smaller in tests, to cut lines at block ends
     QByteArray block;
-    qsizetype pos = 0;  // next unread byte of `block`
+    qsizetype pos = 0;      // next unread byte of `block`
+    qsizetype nextLf = -1;  // where the next LF and CR in `block` are (size(): none), -1: not looked yet
+    qsizetype nextCr = -1;
     bool lfMaySkip = false;  // the last line ended with CR: an LF right after belongs to it
     bool atEnd = false;
     int error = 0;  // errno of a failed read; reading stops there
+    QStringDecoder decoder{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless};
 };
 
 // The reader for `fd` (which stays the caller's to close).
@@ -20,5 +24,5 @@ LineReader StartLineReader(int fd);
 // Gives 1 with the next line, decoded from UTF-8 (invalid bytes become U+FFFD),
 // without its line end (CR LF, a lone LF or a lone CR); 0 at the end of the
 // file or after a read error (see `error`). The end of the file ends the last
-// line even without a line end.
+// line even without a line end. `line` keeps its buffer from call to call.
 int ReadNextLine(LineReader& reader, QString& line);
