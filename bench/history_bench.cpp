@@ -48,7 +48,9 @@ bool ResetPeak() {
     return std::fclose(f) == 0 && ok;
 }
 
-QString Address(int i) { return QStringLiteral("10.%1.%2.%3").arg(i / 65536).arg(i / 256 % 256).arg(i % 256); }
+QString Address(int i) {
+    return QStringLiteral("10.%1.%2.%3").arg(i / 65536).arg(i / 256 % 256).arg(i % 256);
+}
 
 // A file as the program writes it: sorted by address text, one marked line.
 QByteArray SortedFile(int lines) {
@@ -57,7 +59,8 @@ QByteArray SortedFile(int lines) {
     std::sort(addresses.begin(), addresses.end());
     QByteArray bytes;
     for (int i = 0; i < lines; ++i) {
-        bytes += "02/03/2024 07:05:03 , fileserver-" + QByteArray::number(i) + " , " + addresses[i].toUtf8() +
+        bytes += "02/03/2024 07:05:03 , fileserver-" + QByteArray::number(i) + " , " +
+                 addresses[i].toUtf8() +
                  " , 01:23:45:67:89:AB , 12 , 9850 , 24100 , 41000 , 15234 warm" +
                  (i == lines / 3 ? " *" : "") + "\r\n";
     }
@@ -66,7 +69,8 @@ QByteArray SortedFile(int lines) {
 
 bool WriteFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(bytes) == bytes.size();
 }
 
 // One run's share: read the server's line, add its new record, save.
@@ -139,8 +143,8 @@ int main(int argc, char** argv) {
     }
     const QString folder = QString::fromLocal8Bit(pattern);
     std::printf("history load + save, %d rounds per size, in %s\n", rounds, pattern.constData());
-    std::printf("%8s %12s %11s %11s %10s %14s %10s\n", "lines", "file bytes", "median ms", "best ms",
-                "us/line", "peak-base kB", "peak/file");
+    std::printf("%8s %12s %11s %11s %10s %14s %10s\n", "lines", "file bytes", "median ms",
+                "best ms", "us/line", "peak-base kB", "peak/file");
     int failed = 0;
     for (int lines : {10, 1000, 10000, 100000}) {
         int out[2];
@@ -162,9 +166,10 @@ int main(int argc, char** argv) {
             ++failed;
             continue;
         }
-        std::printf("%8d %12lld %11.3f %11.3f %10.3f %14ld %10.2f\n", lines, f.fileBytes, f.medianMs, f.bestMs,
-                    f.medianMs * 1000.0 / lines, f.peakAboveKb,
-                    f.peakAboveKb < 0 ? -1.0 : f.peakAboveKb * 1024.0 / static_cast<double>(f.fileBytes));
+        std::printf(
+            "%8d %12lld %11.3f %11.3f %10.3f %14ld %10.2f\n", lines, f.fileBytes, f.medianMs,
+            f.bestMs, f.medianMs * 1000.0 / lines, f.peakAboveKb,
+            f.peakAboveKb < 0 ? -1.0 : f.peakAboveKb * 1024.0 / static_cast<double>(f.fileBytes));
     }
     QDir(folder).removeRecursively();
     return failed ? 1 : 0;

@@ -44,7 +44,8 @@ QString ServerFor(const QByteArray& input) {
 bool AddressBefore(const HistoryRecord& a, const HistoryRecord& b) {
     const QString& x = a.serverAddress;
     const QString& y = b.serverAddress;
-    return std::lexicographical_compare(x.utf16(), x.utf16() + x.size(), y.utf16(), y.utf16() + y.size());
+    return std::lexicographical_compare(x.utf16(), x.utf16() + x.size(), y.utf16(),
+                                        y.utf16() + y.size());
 }
 
 // A kept line reads back as its record written by us would.
@@ -59,7 +60,8 @@ QByteArray ReadAll(const QString& path) {
 
 bool WriteAll(const QString& path, const QByteArray& bytes) {
     QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(bytes) == bytes.size();
 }
 
 QString CheckShape(const QByteArray& bytes, qsizetype lines) {
@@ -98,8 +100,10 @@ QString CheckHistoryRoundTrip(const QByteArray& input, const QString& folder) {
     QString name = QStringLiteral("sentinel");
     HistoryStore store;
     LoadHistory(path, server, stats, name, store);
-    if (!SameStats(stats, expectedStats) || name != expectedName) return "loading found other values";
-    if (stats.wakeCount < 0 && stats.wakeCount != Sentinel().wakeCount) return "negative count for the server";
+    if (!SameStats(stats, expectedStats) || name != expectedName)
+        return "loading found other values";
+    if (stats.wakeCount < 0 && stats.wakeCount != Sentinel().wakeCount)
+        return "negative count for the server";
     if (store.recordCount != 0) return "loading filled the store";
 
     HistoryRecord mine;

@@ -21,7 +21,8 @@ namespace {
 
 // Code unit order, not locale order: 192.168.0.10 sorts before 192.168.0.6.
 bool TextBefore(QStringView x, QStringView y) {
-    return std::lexicographical_compare(x.utf16(), x.utf16() + x.size(), y.utf16(), y.utf16() + y.size());
+    return std::lexicographical_compare(x.utf16(), x.utf16() + x.size(), y.utf16(),
+                                        y.utf16() + y.size());
 }
 
 bool AddressBefore(const HistoryRecord& a, const HistoryRecord& b) {
@@ -76,8 +77,8 @@ enum MergeOutcome { MergeDone, MergeUnsorted, MergeReadFailed };
 
 // One pass over a sorted file: each added line goes in before the first kept
 // line that sorts after it. Stops at the first line out of order.
-MergeOutcome MergeInOrder(LineReader* in, const HistoryStore& store, const std::vector<OutLine>& added,
-                          FileWriter& out) {
+MergeOutcome MergeInOrder(LineReader* in, const HistoryStore& store,
+                          const std::vector<OutLine>& added, FileWriter& out) {
     size_t next = 0;
     QString line;
     QString previous;
@@ -87,7 +88,8 @@ MergeOutcome MergeInOrder(LineReader* in, const HistoryStore& store, const std::
         const QStringView key = AddressOf(line);
         if (IsReplaced(key, store)) continue;
         if (!first && TextBefore(key, previousKey)) return MergeUnsorted;
-        while (next < added.size() && TextBefore(added[next].key, key)) WriteText(out, added[next++].text);
+        while (next < added.size() && TextBefore(added[next].key, key))
+            WriteText(out, added[next++].text);
         WriteKept(out, line);
         // The key stays valid: it points into the text that `previous` now holds.
         std::swap(line, previous);
@@ -100,8 +102,8 @@ MergeOutcome MergeInOrder(LineReader* in, const HistoryStore& store, const std::
 }
 
 // A hand-made file out of order: all lines are held, sorted and written.
-MergeOutcome MergeBySorting(LineReader& in, const HistoryStore& store, const std::vector<OutLine>& added,
-                            FileWriter& out) {
+MergeOutcome MergeBySorting(LineReader& in, const HistoryStore& store,
+                            const std::vector<OutLine>& added, FileWriter& out) {
     struct Kept {
         QString text;
         QStringView key;
@@ -117,7 +119,8 @@ MergeOutcome MergeBySorting(LineReader& in, const HistoryStore& store, const std
     }
     if (in.error) return MergeReadFailed;
     for (const OutLine& a : added) lines.push_back({a.text, a.key, true});
-    std::stable_sort(lines.begin(), lines.end(), [](const Kept& a, const Kept& b) { return TextBefore(a.key, b.key); });
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const Kept& a, const Kept& b) { return TextBefore(a.key, b.key); });
     for (const Kept& k : lines) {
         if (k.isAdded) {
             WriteText(out, k.text);
@@ -136,7 +139,8 @@ QString WriteMerged(int sourceFd, const HistoryStore& store, FileWriter& out, co
     if (outcome == MergeUnsorted) {
         // Start again from the top, in both files.
         out.buffer.resize(0);
-        if (lseek(sourceFd, 0, SEEK_SET) != 0 || lseek(out.fd, 0, SEEK_SET) != 0 || ftruncate(out.fd, 0) != 0) {
+        if (lseek(sourceFd, 0, SEEK_SET) != 0 || lseek(out.fd, 0, SEEK_SET) != 0 ||
+            ftruncate(out.fd, 0) != 0) {
             return QStringLiteral("cannot rewind %1 (%2)").arg(path, ErrorText(errno));
         }
         in = StartLineReader(sourceFd);
@@ -145,6 +149,24 @@ QString WriteMerged(int sourceFd, const HistoryStore& store, FileWriter& out, co
     if (outcome == MergeReadFailed) {
         return QStringLiteral("%1 cannot be read (%2)").arg(path, ErrorText(in.error));
     }
+    return QString();
+}
+
+QString WriteFailed(const QString& path, int error) {
+    return QStringLiteral("cannot write %1 (%2)").arg(path, ErrorText(error));
+}
+
+// The merged content into the temporary file, on the disk before the rename
+// makes it the history, with the old file's permissions.
+QString FillTemporary(int sourceFd, const HistoryStore& store, int tempFd, const QString& tempPath,
+                      const QString& path) {
+    FileWriter out = StartFileWriter(tempFd);
+    QString why = WriteMerged(sourceFd, store, out, path);
+    if (!why.isEmpty()) return why;
+    if (!FlushWriter(out)) return WriteFailed(tempPath, out.error);
+    if (fdatasync(tempFd) != 0) return WriteFailed(tempPath, errno);
+    struct stat old {};
+    if (sourceFd >= 0 && fstat(sourceFd, &old) == 0) fchmod(tempFd, old.st_mode & 07777);
     return QString();
 }
 
@@ -157,19 +179,14 @@ QString ReplaceFile(const QString& path, const HistoryStore& store) {
     int tempFd = -1;
     why = CreateTemporary(path, tempPath, tempFd);
     if (why.isEmpty()) {
-        FileWriter out = StartFileWriter(tempFd);
-        why = WriteMerged(sourceFd, store, out, path);
-        if (why.isEmpty() && (!FlushWriter(out) || fdatasync(tempFd) != 0)) {
-            why = QStringLiteral("cannot write %1 (%2)").arg(tempPath, ErrorText(out.error ? out.error : errno));
-        }
-        struct stat old {};
-        if (why.isEmpty() && sourceFd >= 0 && fstat(sourceFd, &old) == 0) fchmod(tempFd, old.st_mode & 07777);
-        if (::close(tempFd) != 0 && why.isEmpty()) why = QStringLiteral("cannot write %1 (%2)").arg(tempPath, ErrorText(errno));
-        // A rename replaces the name itself, never what a link there points to.
-        if (why.isEmpty() && rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(path).constData()) != 0) {
+        why = FillTemporary(sourceFd, store, tempFd, tempPath, path);
+        if (::close(tempFd) != 0 && why.isEmpty()) why = WriteFailed(tempPath, errno);
+        // A rename replaces the name itself, never what a link of that name points to.
+        const QByteArray from = QFile::encodeName(tempPath);
+        if (why.isEmpty() && rename(from.constData(), QFile::encodeName(path).constData()) != 0) {
             why = QStringLiteral("cannot replace %1 (%2)").arg(path, ErrorText(errno));
         }
-        if (!why.isEmpty()) unlink(QFile::encodeName(tempPath).constData());
+        if (!why.isEmpty()) unlink(from.constData());
     }
     if (sourceFd >= 0) ::close(sourceFd);
     return why;

@@ -9,8 +9,9 @@ struct LineReader {
     int fd = -1;
     qsizetype blockSize = 65536;  // smaller in tests, to cut lines at block ends
     QByteArray block;
-    qsizetype pos = 0;      // next unread byte of `block`
-    qsizetype nextLf = -1;  // where the next LF and CR in `block` are (size(): none), -1: not looked yet
+    qsizetype pos = 0;  // next unread byte of `block`
+    qsizetype nextLf =
+        -1;  // where the next LF and CR in `block` are (size(): none), -1: not looked yet
     qsizetype nextCr = -1;
     bool lfMaySkip = false;  // the last line ended with CR: an LF right after belongs to it
     bool atEnd = false;

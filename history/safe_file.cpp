@@ -21,13 +21,13 @@ constexpr int kLockPollMs = 20;
 QByteArray Native(const QString& path) { return QFile::encodeName(path); }
 
 int64_t MonotonicMs() {
-    timespec now {};
+    timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
 void SleepMs(int ms) {
-    timespec pause {0, static_cast<long>(ms) * 1000000};
+    timespec pause{0, static_cast<long>(ms) * 1000000};
     while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
     }
 }
@@ -35,7 +35,8 @@ void SleepMs(int ms) {
 bool IsTemporarySuffix(const char* suffix) {
     if (strlen(suffix) != 6) return false;
     for (const char* c = suffix; *c; ++c) {
-        const bool alnum = (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9');
+        const bool alnum =
+            (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9');
         if (!alnum) return false;
     }
     return true;
@@ -76,7 +77,8 @@ QString OpenRegularFile(const QString& path, int& fd) {
         if (error == ENOENT) return QString();
         if (error == ELOOP) return path + QStringLiteral(" is a symbolic link");
         // A socket or a device without a driver cannot be opened at all.
-        if (error == ENXIO || error == ENODEV) return path + QStringLiteral(" is not a regular file");
+        if (error == ENXIO || error == ENODEV)
+            return path + QStringLiteral(" is not a regular file");
         return QStringLiteral("%1 cannot be read (%2)").arg(path, ErrorText(error));
     }
     struct stat info {};
@@ -93,14 +95,15 @@ QString OpenRegularFile(const QString& path, int& fd) {
 QString TakeLock(const QString& lockPath, int32_t waitMs, int& fd) {
     // Read-only is enough for flock, so a lock file that another user made
     // does not shut this one out.
-    fd = ::open(Native(lockPath).constData(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
-                0644);
+    fd = ::open(Native(lockPath).constData(),
+                O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
     if (fd < 0) {
         const int error = errno;
         if (error == ELOOP) return lockPath + QStringLiteral(" is a symbolic link");
         struct stat there {};
         if (lstat(Native(lockPath).constData(), &there) != 0) {
-            return QStringLiteral("cannot write in %1 (%2)").arg(QFileInfo(lockPath).path(), ErrorText(error));
+            return QStringLiteral("cannot write in %1 (%2)")
+                .arg(QFileInfo(lockPath).path(), ErrorText(error));
         }
         return QStringLiteral("cannot open %1 (%2)").arg(lockPath, ErrorText(error));
     }
@@ -142,11 +145,13 @@ int RemoveStaleTemporaries(const QString& path, int32_t ageS) {
     const time_t now = time(nullptr);
     int removed = 0;
     while (dirent* entry = readdir(folder)) {
-        if (strncmp(entry->d_name, prefix.constData(), static_cast<size_t>(prefix.size())) != 0) continue;
+        if (strncmp(entry->d_name, prefix.constData(), static_cast<size_t>(prefix.size())) != 0)
+            continue;
         if (!IsTemporarySuffix(entry->d_name + prefix.size())) continue;
         struct stat item {};
         if (fstatat(dirfd(folder), entry->d_name, &item, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        if (!S_ISREG(item.st_mode) || item.st_uid != geteuid() || now - item.st_mtime <= ageS) continue;
+        if (!S_ISREG(item.st_mode) || item.st_uid != geteuid() || now - item.st_mtime <= ageS)
+            continue;
         if (unlinkat(dirfd(folder), entry->d_name, 0) == 0) ++removed;
     }
     closedir(folder);
@@ -158,18 +163,21 @@ QString CreateTemporary(const QString& path, QString& tempPath, int& fd) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         unsigned char random[6] = {};
         if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
-            for (unsigned char& r : random) r = static_cast<unsigned char>(MonotonicMs() * 7919 + attempt);
+            for (unsigned char& r : random)
+                r = static_cast<unsigned char>(MonotonicMs() * 7919 + attempt);
         }
         QString name = path + QLatin1Char('.');
         for (unsigned char r : random) name += QLatin1Char(kLetters[r % 62]);
         // 0666 less the umask, as a file made by an editor would be.
-        fd = ::open(Native(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        fd = ::open(Native(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    0666);
         if (fd >= 0) {
             tempPath = name;
             return QString();
         }
         if (errno != EEXIST) {
-            return QStringLiteral("cannot write in %1 (%2)").arg(QFileInfo(path).path(), ErrorText(errno));
+            return QStringLiteral("cannot write in %1 (%2)")
+                .arg(QFileInfo(path).path(), ErrorText(errno));
         }
     }
     return QStringLiteral("cannot find a free temporary name beside %1").arg(path);
@@ -194,7 +202,8 @@ void WriteText(FileWriter& w, QStringView text) {
 int FlushWriter(FileWriter& w) {
     qsizetype done = 0;
     while (!w.error && done < w.buffer.size()) {
-        ssize_t put = ::write(w.fd, w.buffer.constData() + done, static_cast<size_t>(w.buffer.size() - done));
+        ssize_t put =
+            ::write(w.fd, w.buffer.constData() + done, static_cast<size_t>(w.buffer.size() - done));
         if (put < 0 && errno == EINTR) continue;
         if (put <= 0) {
             w.error = put < 0 ? errno : EIO;

@@ -284,13 +284,16 @@ TEST_F(WakeRun, HistoryLinkIsNeitherFollowedNorReplacedAndTheReasonIsToldOnce) {
     ASSERT_FALSE(program.isEmpty());
     QString his = folder + "/zorbelfink.his";
     QString target = folder + "/elsewhere.txt";
-    const QString kept = "01/01/2026 10:00:00 , nas , 198.51.100.2 , 02:00:00:00:00:10 , 3 , 9 , 9 , 9 , 9 hot\r\n";
+    const QString kept =
+        "01/01/2026 10:00:00 , nas , 198.51.100.2 , 02:00:00:00:00:10 , 3 , 9 , 9 , 9 , 9 hot\r\n";
     ASSERT_TRUE(WriteText(target, kept));
     ASSERT_EQ(symlink("elsewhere.txt", his.toLocal8Bit().constData()), 0);
     StartPeer(-1);
     Result r = RunProgram({"server", kServer, "mac", kMac, "history"}, program.toStdString());
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(Count(r.err, "zorbelfink: history: not saved: " + his.toStdString() + " is a symbolic link\n"), 1u)
+    EXPECT_EQ(Count(r.err, "zorbelfink: history: not saved: " + his.toStdString() +
+                               " is a symbolic link\n"),
+              1u)
         << r.err;
     EXPECT_TRUE(QFileInfo(his).isSymLink());
     QFile file(target);

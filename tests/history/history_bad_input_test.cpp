@@ -37,11 +37,11 @@ enum Kind {
 struct BadInput {
     const char* name;
     Kind kind;
-    QByteArray bytes;   // the file's content (for links: the target's)
-    int32_t records;    // expected other servers' lines; -1: whatever the bytes give
-    WakeStats stats;    // expected after loading
-    int saved;          // expected SaveHistory result
-    const char* reason; // part of the problem text when not saved
+    QByteArray bytes;    // the file's content (for links: the target's)
+    int32_t records;     // expected other servers' lines; -1: whatever the bytes give
+    WakeStats stats;     // expected after loading
+    int saved;           // expected SaveHistory result
+    const char* reason;  // part of the problem text when not saved
 };
 
 // Names the case in test listings instead of dumping its bytes.
@@ -72,7 +72,9 @@ const WakeStats kServerStats = Stats(9, 100, 200, 300);
 QVector<BadInput> Cases() {
     const QByteArray megabyte(1 << 20, 'x');
     QByteArray overSixteenMiB;
-    for (int i = 0; i < 17; ++i) overSixteenMiB += "d , n , 10.0.0." + QByteArray::number(i) + " , m , 1 , 2 , 3 , 4 , " + megabyte + "\r\n";
+    for (int i = 0; i < 17; ++i)
+        overSixteenMiB += "d , n , 10.0.0." + QByteArray::number(i) + " , m , 1 , 2 , 3 , 4 , " +
+                          megabyte + "\r\n";
     return {
         {"empty", KindFile, "", 0, kDefaults, 1, ""},
         {"binary", KindFile, Binary(), -1, kDefaults, 1, ""},
@@ -95,8 +97,9 @@ QVector<BadInput> Cases() {
         {"averages_zero_or_below", KindFile, "d , n , 192.168.0.6 , m , 4 , 0 , -3 , -100 , c\n", 0,
          Stats(4, 0, -3, -100), 1, ""},
         {"five_hundred_servers", KindFile, ManyServers(500), 500, kDefaults, 1, ""},
-        {"invalid_utf8", KindFile, "d , n\xff\xfe , 10.0.0.1 , m , 1 , 2 , 3 , 4 , \xc3\x28\xed\xa0\x80\n",
-         1, kDefaults, 1, ""},
+        {"invalid_utf8", KindFile,
+         "d , n\xff\xfe , 10.0.0.1 , m , 1 , 2 , 3 , 4 , \xc3\x28\xed\xa0\x80\n", 1, kDefaults, 1,
+         ""},
         {"only_line_ends", KindFile, "\r\n\n\r", 3, kDefaults, 1, ""},
         // Size is no reason to stop learning or to drop lines.
         {"100001_empty_lines", KindFile, QByteArray(100001, '\n'), 100001, kDefaults, 1, ""},
@@ -124,8 +127,9 @@ HistoryRecord Rewritten(const HistoryRecord& r) {
 }
 
 bool AddressBefore(const HistoryRecord& a, const HistoryRecord& b) {
-    return std::lexicographical_compare(a.serverAddress.utf16(), a.serverAddress.utf16() + a.serverAddress.size(),
-                                        b.serverAddress.utf16(), b.serverAddress.utf16() + b.serverAddress.size());
+    return std::lexicographical_compare(
+        a.serverAddress.utf16(), a.serverAddress.utf16() + a.serverAddress.size(),
+        b.serverAddress.utf16(), b.serverAddress.utf16() + b.serverAddress.size());
 }
 
 class BadInputTest : public ::testing::TestWithParam<BadInput> {
@@ -154,7 +158,9 @@ protected:
                 WriteBytes(target, c.bytes);
                 symlink("target.his", native.constData());
                 break;
-            case KindDanglingLink: symlink("target.his", native.constData()); break;
+            case KindDanglingLink:
+                symlink("target.his", native.constData());
+                break;
             case KindLockIsLink:
                 WriteBytes(path, c.bytes);
                 symlink("target.his", (native + ".lock").constData());
@@ -206,7 +212,8 @@ TEST_P(BadInputTest, NeverCrashesHangsOrLosesALine) {
         // Every other server's line, in address order, each reading as before;
         // the server's own lines gave way to the one new record.
         QVector<HistoryRecord> expected;
-        const QByteArray old = c.kind == KindSparse ? QByteArray(16 * 1024 * 1024 + 1, '\0') : c.bytes;
+        const QByteArray old =
+            c.kind == KindSparse ? QByteArray(16 * 1024 * 1024 + 1, '\0') : c.bytes;
         for (const HistoryRecord& r : RecordsIn(old)) {
             if (r.serverAddress != kServer) expected.append(Rewritten(r));
         }
@@ -230,7 +237,8 @@ TEST_P(BadInputTest, NeverCrashesHangsOrLosesALine) {
         return;
     }
 
-    EXPECT_TRUE(problem.startsWith(QStringLiteral("not saved: ")) && problem.contains(QLatin1String(c.reason)))
+    EXPECT_TRUE(problem.startsWith(QStringLiteral("not saved: ")) &&
+                problem.contains(QLatin1String(c.reason)))
         << problem.toStdString();
     switch (c.kind) {
         case KindFile:
@@ -244,7 +252,8 @@ TEST_P(BadInputTest, NeverCrashesHangsOrLosesALine) {
             const QFileInfo link(path);
             EXPECT_TRUE(link.isSymLink()) << "the link was replaced";
             EXPECT_EQ(link.symLinkTarget(), target);
-            EXPECT_EQ(QFileInfo::exists(target), c.kind == KindLinkToFile) << "written through the link";
+            EXPECT_EQ(QFileInfo::exists(target), c.kind == KindLinkToFile)
+                << "written through the link";
             if (c.kind == KindLinkToFile) {
                 EXPECT_EQ(ReadBytes(target), c.bytes) << "written through the link";
             }
@@ -262,7 +271,8 @@ TEST_P(BadInputTest, NeverCrashesHangsOrLosesALine) {
     }
     // Nothing of ours is left behind but the lock file.
     for (const QString& entry : QDir(dir.path()).entryList(QDir::Files | QDir::System)) {
-        EXPECT_FALSE(entry.startsWith(QLatin1String("zorbelfink.his.")) && entry != QLatin1String("zorbelfink.his.lock"))
+        EXPECT_FALSE(entry.startsWith(QLatin1String("zorbelfink.his.")) &&
+                     entry != QLatin1String("zorbelfink.his.lock"))
             << entry.toStdString();
     }
 }

@@ -1,5 +1,7 @@
-#include <gtest/gtest.h>
+#include "history/history_file.h"
+
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,12 +11,11 @@
 #include <QTemporaryDir>
 #include <csignal>
 
+#include "common/install_location.h"
 #include "common/number_text.h"
-#include "history/history_file.h"
 #include "history/history_line.h"
 #include "history/line_reader.h"
 #include "history/wake_class.h"
-#include "common/install_location.h"
 #include "tests/history/history_test_util.h"
 #include "tests/support/fake_clock.h"
 
@@ -114,8 +115,9 @@ TEST_F(HistoryFileTest, KeepsOthersSortedAndMarksOnlyTheNewLine) {
     const QList<QByteArray> lines = ReadBytes(path).split('\n');
     ASSERT_EQ(lines.size(), 4);
     // The marked line is written anew from its fields: 6, 7, 8 in their places.
-    EXPECT_EQ(lines[0], QByteArray("01/01/2024 10:00:00 , b , 10.0.0.2 , 33:33:33:33:33:33 , 4 , 5 , "
-                                   "6 , 7 , 15234 warm\r"));
+    EXPECT_EQ(lines[0],
+              QByteArray("01/01/2024 10:00:00 , b , 10.0.0.2 , 33:33:33:33:33:33 , 4 , 5 , "
+                         "6 , 7 , 15234 warm\r"));
     EXPECT_TRUE(lines[1].endsWith(" , 192.168.0.10 , 11:11:11:11:11:11 , 3 , 1 , 2 , 3 , 900 hot\r"));
     EXPECT_EQ(lines[2], QByteArray("02/03/2024 07:05:03 , mine , 192.168.0.6 , 22:22:22:22:22:22 "
                                    ", 25 , 9566 , 23203 , 39773 , 15234 warm *\r"));
@@ -181,7 +183,9 @@ TEST_F(HistoryFileTest, ReadsEveryKindOfLineEnd) {
         {"\r\n", {""}},
         {"a,b,A\n\n", {"A", ""}},
         {"", {}},
-        {"\xEF\xBB\xBF" "a,b,\xC3\xA9\r\na,b,\xF0\x9F\x98\x80", {"\u00E9", "\U0001F600"}},
+        {"\xEF\xBB\xBF"
+         "a,b,\xC3\xA9\r\na,b,\xF0\x9F\x98\x80",
+         {"\u00E9", "\U0001F600"}},
     };
     const QString path = PathOf("zorbelfink.his");
     for (const Case& c : cases) {
@@ -197,7 +201,8 @@ TEST_F(HistoryFileTest, ReadsEveryKindOfLineEnd) {
             while (ReadNextLine(reader, line)) addresses << AddressOf(line).toString();
             ::close(fd);
             EXPECT_EQ(reader.error, 0);
-            EXPECT_EQ(addresses, c.addresses) << c.bytes.toStdString() << " in blocks of " << blockSize;
+            EXPECT_EQ(addresses, c.addresses)
+                << c.bytes.toStdString() << " in blocks of " << blockSize;
         }
         // So does the whole-text rule that the other tests read files with.
         EXPECT_EQ(AddressesInFile(path), c.addresses);

@@ -1,8 +1,8 @@
 // Saving into a history file that other runs may be saving into too: the lock,
 // the merge of one run's record into the file as it is now, its place in the
 // order, and the clean-up after a crash.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -24,7 +24,8 @@
 namespace {
 
 QByteArray Line(const QByteArray& address, const QByteArray& name) {
-    return "01/01/2024 10:00:00 , " + name + " , " + address + " , 02:00:00:00:00:01 , 3 , 10 , 20 , 30 , 900 hot\r\n";
+    return "01/01/2024 10:00:00 , " + name + " , " + address +
+           " , 02:00:00:00:00:01 , 3 , 10 , 20 , 30 , 900 hot\r\n";
 }
 
 HistoryRecord NewRecord(const QString& address, const QString& name = QStringLiteral("new")) {
@@ -41,7 +42,8 @@ HistoryRecord NewRecord(const QString& address, const QString& name = QStringLit
 // "address/name" of every line, in file order.
 QStringList Entries(const QString& path) {
     QStringList entries;
-    for (const HistoryRecord& r : RecordsIn(ReadBytes(path))) entries << r.serverAddress + u'/' + r.serverName;
+    for (const HistoryRecord& r : RecordsIn(ReadBytes(path)))
+        entries << r.serverAddress + u'/' + r.serverName;
     return entries;
 }
 
@@ -49,7 +51,9 @@ QByteArray FiveHundredLines() {
     QByteArray bytes;
     for (int i = 0; i < 500; ++i) {
         // Written as the program writes them: sorted by address text.
-        bytes += Line("10.1." + QByteArray::number(100 + i / 100) + "." + QByteArray::number(100 + i % 100), "other");
+        bytes += Line(
+            "10.1." + QByteArray::number(100 + i / 100) + "." + QByteArray::number(100 + i % 100),
+            "other");
     }
     return bytes;
 }
@@ -78,7 +82,7 @@ std::vector<int> WaitForChildren(const std::vector<pid_t>& children, int limitMs
 }
 
 class HistorySaveTest : public ::testing::Test {
-protected:
+   protected:
     QString Path(const char* name = "zorbelfink.his") { return dir.filePath(QLatin1String(name)); }
     QTemporaryDir dir;
 };
@@ -122,9 +126,11 @@ TEST_F(HistorySaveTest, TenRunsEndingTogetherKeepAllTenRecords) {
     const QStringList entries = Entries(path);
     EXPECT_EQ(entries.size(), 510);
     for (int i = 0; i < 10; ++i) {
-        EXPECT_EQ(entries.count(QStringLiteral("192.168.7.%1/run%1").arg(i)), 1) << "record of run " << i;
+        EXPECT_EQ(entries.count(QStringLiteral("192.168.7.%1/run%1").arg(i)), 1)
+            << "record of run " << i;
     }
-    EXPECT_EQ(entries.filter(QRegularExpression(QStringLiteral("^10\\.1\\..*/other$"))).size(), 500);
+    EXPECT_EQ(entries.filter(QRegularExpression(QStringLiteral("^10\\.1\\..*/other$"))).size(),
+              500);
     QStringList sorted = entries;
     std::sort(sorted.begin(), sorted.end());  // ASCII addresses: code unit order
     EXPECT_EQ(entries, sorted);
@@ -155,7 +161,8 @@ TEST_F(HistorySaveTest, WaitsForTheLockOnlySoLong) {
         int lockFd = -1;
         std::thread holder;
         if (c.holdMs >= 0) {
-            lockFd = ::open(QFile::encodeName(path + QStringLiteral(".lock")).constData(), O_RDONLY | O_CREAT, 0644);
+            lockFd = ::open(QFile::encodeName(path + QStringLiteral(".lock")).constData(),
+                            O_RDONLY | O_CREAT, 0644);
             ASSERT_GE(lockFd, 0);
             ASSERT_EQ(flock(lockFd, LOCK_EX), 0);
             // Another open file description: as good as another process for flock.
@@ -224,11 +231,18 @@ TEST_F(HistorySaveTest, RemovesOnlyOurStaleTemporaryFiles) {
         const QByteArray native = QFile::encodeName(entry);
         switch (c.kind) {
             case File:
-            case ForeignFile: WriteBytes(entry, Line("10.0.0.9", "stale")); break;
-            case Folder: mkdir(native.constData(), 0700); break;
-            case Link: symlink("zorbelfink.his", native.constData()); break;
+            case ForeignFile:
+                WriteBytes(entry, Line("10.0.0.9", "stale"));
+                break;
+            case Folder:
+                mkdir(native.constData(), 0700);
+                break;
+            case Link:
+                symlink("zorbelfink.his", native.constData());
+                break;
         }
-        if (c.kind == ForeignFile && (geteuid() != 0 || chown(native.constData(), 65534, 65534) != 0)) {
+        if (c.kind == ForeignFile &&
+            (geteuid() != 0 || chown(native.constData(), 65534, 65534) != 0)) {
             unlink(native.constData());  // only root can give a file away
             continue;
         }
@@ -257,23 +271,31 @@ TEST_F(HistorySaveTest, NewRecordTakesItsPlaceInTheOrder) {
     const Case cases[] = {
         {"no_file", "-", {"192.168.0.6/new"}},
         {"empty_file", "", {"192.168.0.6/new"}},
-        {"between", Line("10.0.0.2", "a") + Line("192.168.0.10", "b") + Line("192.168.0.7", "c"),
+        {"between",
+         Line("10.0.0.2", "a") + Line("192.168.0.10", "b") + Line("192.168.0.7", "c"),
          {"10.0.0.2/a", "192.168.0.10/b", "192.168.0.6/new", "192.168.0.7/c"}},
-        {"first", Line("192.168.0.7", "c") + Line("192.168.1.1", "d"),
+        {"first",
+         Line("192.168.0.7", "c") + Line("192.168.1.1", "d"),
          {"192.168.0.6/new", "192.168.0.7/c", "192.168.1.1/d"}},
-        {"last", Line("10.0.0.2", "a") + Line("192.168.0.10", "b"),
+        {"last",
+         Line("10.0.0.2", "a") + Line("192.168.0.10", "b"),
          {"10.0.0.2/a", "192.168.0.10/b", "192.168.0.6/new"}},
-        {"replaces_its_old_line", Line("10.0.0.2", "a") + Line("192.168.0.6", "old") + Line("192.168.0.7", "c"),
+        {"replaces_its_old_line",
+         Line("10.0.0.2", "a") + Line("192.168.0.6", "old") + Line("192.168.0.7", "c"),
          {"10.0.0.2/a", "192.168.0.6/new", "192.168.0.7/c"}},
-        {"replaces_every_old_line", Line("192.168.0.6", "x") + Line("10.0.0.2", "a") + Line("192.168.0.6", "y"),
+        {"replaces_every_old_line",
+         Line("192.168.0.6", "x") + Line("10.0.0.2", "a") + Line("192.168.0.6", "y"),
          {"10.0.0.2/a", "192.168.0.6/new"}},
         // A hand-made file out of order comes out sorted, as a sorted one would;
         // lines of equal address keep their order.
-        {"line_added_by_hand", Line("10.0.0.2", "a") + Line("192.168.0.7", "c") + Line("10.0.0.3", "z"),
+        {"line_added_by_hand",
+         Line("10.0.0.2", "a") + Line("192.168.0.7", "c") + Line("10.0.0.3", "z"),
          {"10.0.0.2/a", "10.0.0.3/z", "192.168.0.6/new", "192.168.0.7/c"}},
-        {"out_of_order_with_twins", Line("10.0.0.9", "p") + Line("10.0.0.1", "q") + Line("10.0.0.9", "r"),
+        {"out_of_order_with_twins",
+         Line("10.0.0.9", "p") + Line("10.0.0.1", "q") + Line("10.0.0.9", "r"),
          {"10.0.0.1/q", "10.0.0.9/p", "10.0.0.9/r", "192.168.0.6/new"}},
-        {"sorted_twins_stay", Line("10.0.0.9", "r") + Line("10.0.0.9", "p"),
+        {"sorted_twins_stay",
+         Line("10.0.0.9", "r") + Line("10.0.0.9", "p"),
          {"10.0.0.9/r", "10.0.0.9/p", "192.168.0.6/new"}},
     };
     const QString path = Path();
@@ -323,7 +345,8 @@ TEST_F(HistorySaveTest, SaysWhyWhenNoFolderCanBeMade) {
         AddHistoryRecord(store, NewRecord(QStringLiteral("10.0.0.2")));
         QString problem;
         EXPECT_EQ(SaveHistory(c.path, store, &problem), 0);
-        EXPECT_TRUE(problem.startsWith(QStringLiteral("not saved: ")) && problem.endsWith(QLatin1String(c.reason)))
+        EXPECT_TRUE(problem.startsWith(QStringLiteral("not saved: ")) &&
+                    problem.endsWith(QLatin1String(c.reason)))
             << problem.toStdString();
     }
     // A folder the user may not write in (root may: it drops that right here).
@@ -335,7 +358,8 @@ TEST_F(HistorySaveTest, SaysWhyWhenNoFolderCanBeMade) {
     AddHistoryRecord(store, NewRecord(QStringLiteral("10.0.0.2")));
     QString problem;
     EXPECT_EQ(SaveHistory(Path("locked/zorbelfink.his"), store, &problem), 0);
-    EXPECT_TRUE(problem.startsWith(QStringLiteral("not saved: cannot write in ") + Path("locked") + " ("))
+    EXPECT_TRUE(
+        problem.startsWith(QStringLiteral("not saved: cannot write in ") + Path("locked") + " ("))
         << problem.toStdString();
     chmod(QFile::encodeName(Path("locked")).constData(), 0755);
 }

@@ -9,10 +9,14 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <ostream>
 
 #include "common/settings.h"
 #include "history/history_file.h"
 #include "history/history_line.h"
+
+// Failures show texts as text, not as arrays of code units.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 inline void WriteBytes(const QString& path, const QByteArray& bytes) {
     QFile file(path);
@@ -52,7 +56,7 @@ inline QStringList AddressesInFile(const QString& path) {
 // thread does not (capabilities are per thread), so that files with mode 0
 // stay closed to it. Does nothing for other users.
 class WithoutFileOverride {
-public:
+   public:
     WithoutFileOverride() {
         if (geteuid() != 0) return;
         header_.version = _LINUX_CAPABILITY_VERSION_3;
@@ -71,8 +75,8 @@ public:
     // that forbids it); a test that needs it should skip then.
     bool Works() const { return geteuid() != 0 || active_; }
 
-private:
-    __user_cap_header_struct header_ {};
-    __user_cap_data_struct saved_[2] {};
+   private:
+    __user_cap_header_struct header_{};
+    __user_cap_data_struct saved_[2]{};
     bool active_ = false;
 };
