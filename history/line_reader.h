@@ -7,7 +7,7 @@
 
 struct LineReader {
     int fd = -1;
-    qsizetype blockSize = 65536;  // smaller in tests, to cut lines at block ends
+    qsizetype blockSize = 16384;  // smaller in tests, to cut lines at block ends
     QByteArray block;
     qsizetype pos = 0;  // next unread byte of `block`
     qsizetype nextLf =

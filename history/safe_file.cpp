@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr qsizetype kWriteBlock = 65536;
+constexpr qsizetype kWriteBlock = 16384;
 constexpr int kLockPollMs = 20;
 
 QByteArray Native(const QString& path) { return QFile::encodeName(path); }
