@@ -28,6 +28,16 @@ bool ValueOfLine(QStringView line, const QString& key, QString* raw) {
     return true;
 }
 
+// A line without the blanks at its ends and the CR of a CR LF. Not
+// QString::trimmed(): that also strips characters such as U+00A0 and U+3000,
+// which belong to a value.
+QString TrimEntryLine(QStringView line) {
+    if (line.endsWith(u'\r')) line.chop(1);
+    while (!line.isEmpty() && (line.front() == u' ' || line.front() == u'\t')) line = line.mid(1);
+    while (!line.isEmpty() && (line.back() == u' ' || line.back() == u'\t')) line.chop(1);
+    return line.toString();
+}
+
 }  // namespace
 
 QString EscapeDesktopString(const QString& text) {
@@ -82,6 +92,13 @@ QString QuoteExecArgument(const QString& arg) {
 
 QString ExecValue(const QString& program, const QStringList& args) {
     QString out = QuoteExecArgument(program);
+    // GLib looks for the program named by the first word before it turns "%%"
+    // into "%", so it would never find a path with "%" in it. A shell started
+    // by its own path runs the program instead, with the arguments untouched.
+    if (program.contains(u'%')) {
+        out = QStringLiteral("/bin/sh -c ") + QuoteExecArgument(QStringLiteral("exec \"$0\" \"$@\"")) +
+              u' ' + out;
+    }
     for (const QString& a : args) out += u' ' + QuoteExecArgument(a);
     return out;
 }
@@ -120,7 +137,7 @@ int ReadDesktopKey(const QString& path, const QString& key, QString* value) {
     const QString text = QString::fromUtf8(file.read(kMaxEntryBytes));
     bool inGroup = false;
     for (QStringView view : QStringView(text).split(u'\n')) {
-        const QString line = view.toString().trimmed();
+        const QString line = TrimEntryLine(view);
         if (line.startsWith(u'[')) {
             inGroup = line == u"[Desktop Entry]";
             continue;

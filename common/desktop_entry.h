@@ -24,7 +24,9 @@ QString UnescapeDesktopString(const QString& raw);
 // every "%" doubled. The string escapes are not applied here.
 QString QuoteExecArgument(const QString& arg);
 
-// The Exec value for `program` and `args` (before the string escapes).
+// The Exec value for `program` and `args` (before the string escapes). A
+// program path with "%" in it is run through /bin/sh, since launchers look
+// for the program by the first word as written.
 QString ExecValue(const QString& program, const QStringList& args);
 
 // True when a desktop entry can hold `text`: valid UTF-16 and no control

@@ -144,32 +144,43 @@ TEST_F(Autorun, AwkwardCommandLinesRoundTrip) {
         {"unterminated 'quote here  ", true},
         {"=equals key=value [group] -dash", true},
         {"a  b   'c  d'", false},
+        // Spaces of other kinds are text: only ASCII spaces are trimmed.
+        {"server 1.2.3.4\xC2\xA0", true},
+        {"\xE3\x80\x80mac x\xE3\x80\x80", true},
     };
-    const QString program = RecorderPath();
+    // Launchers look for the program by the Exec line's first word before
+    // they turn "%%" into "%": a path with "%" in it must still be found.
+    const QString percentFolder = temp_.scratch() + QStringLiteral("/100% x=%u $y");
+    ASSERT_TRUE(QDir().mkpath(percentFolder));
+    const QString percentProgram = percentFolder + QStringLiteral("/argv_recorder");
+    ASSERT_TRUE(QFile::copy(RecorderPath(), percentProgram));
     NoAutorun noAutorun;
-    for (const Case& c : cases) {
-        const QString line = QString::fromUtf8(c.line);
-        SCOPED_TRACE(c.line);
-        ASSERT_EQ(StoreAutorunEntryAt(EntryFile(), program, line), 0);
+    for (const QString& program : {RecorderPath(), percentProgram}) {
+        for (const Case& c : cases) {
+            const QString line = QString::fromUtf8(c.line);
+            SCOPED_TRACE(c.line);
+            SCOPED_TRACE(program.toStdString());
+            ASSERT_EQ(StoreAutorunEntryAt(EntryFile(), program, line), 0);
 
-        QString data;
-        ASSERT_EQ(ReadAutorunEntry(&data), 0);
-        EXPECT_EQ(data, AutorunData(program, line));
-        EXPECT_EQ(AutorunCommandLine(data), TrimSpaces(line) + QStringLiteral(" gui"));
+            QString data;
+            ASSERT_EQ(ReadAutorunEntry(&data), 0);
+            EXPECT_EQ(data, AutorunData(program, line));
+            EXPECT_EQ(AutorunCommandLine(data), TrimSpaces(line) + QStringLiteral(" gui"));
 
-        QString report;
-        const int valid = ValidateDesktopFile(EntryFile(), &report);
-        if (valid == -1) GTEST_SKIP() << "desktop-file-validate is not installed (desktop-file-utils)";
-        EXPECT_EQ(valid, 0) << qPrintable(report);
+            QString report;
+            const int valid = ValidateDesktopFile(EntryFile(), &report);
+            if (valid == -1) GTEST_SKIP() << "desktop-file-validate is not installed (desktop-file-utils)";
+            EXPECT_EQ(valid, 0) << qPrintable(report);
 
-        const LaunchRecord run = LaunchWithGLib(EntryFile());
-        ASSERT_TRUE(run.error.isEmpty()) << qPrintable(run.error);
-        QString expected = TrimSpaces(line);
-        expected.replace(u'\'', u'"');
-        const QString intake = TakeCommandLine(run.args, noAutorun);
-        EXPECT_EQ(SplitTokens(intake), SplitTokens(expected));
-        if (c.singleSpaced) {
-            EXPECT_EQ(intake, expected);
+            const LaunchRecord run = LaunchWithGLib(EntryFile());
+            ASSERT_TRUE(run.error.isEmpty()) << qPrintable(run.error);
+            QString expected = TrimSpaces(line);
+            expected.replace(u'\'', u'"');
+            const QString intake = TakeCommandLine(run.args, noAutorun);
+            EXPECT_EQ(SplitTokens(intake), SplitTokens(expected));
+            if (c.singleSpaced) {
+                EXPECT_EQ(intake, expected);
+            }
         }
     }
 }
