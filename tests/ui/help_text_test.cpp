@@ -9,14 +9,24 @@
 
 namespace {
 
+// The source file that is embedded; the counts below are taken from it, so
+// that the text can be reworded without touching this test.
+QByteArray HelpSource() {
+    QFile source(QStringLiteral(ZF_HELP_SOURCE));
+    return source.open(QIODevice::ReadOnly) ? source.readAll() : QByteArray();
+}
+
 TEST(HelpText, MeetsItsCounts) {
+    const QByteArray source = HelpSource();
+    const qsizetype breaks = source.count("\r\n");
+    ASSERT_GT(breaks, 0) << ZF_HELP_SOURCE;
     const QByteArray& text = HelpTextBlock();
-    EXPECT_EQ(text.size(), 13441);
-    // The block ends with the zero byte that the viewer reads up to.
-    EXPECT_EQ(std::strlen(HelpText()), 13441u);
-    EXPECT_EQ(text.count("\r\n"), 369);
-    EXPECT_EQ(text.count('\r'), 369) << "a CR outside a CR LF pair";
-    EXPECT_EQ(text.count('\n'), 369) << "an LF outside a CR LF pair";
+    EXPECT_EQ(text.size(), source.size());
+    // The block ends with the zero byte that the viewer reads up to, and holds no other.
+    EXPECT_EQ(std::strlen(HelpText()), static_cast<size_t>(source.size()));
+    EXPECT_EQ(text.count("\r\n"), breaks);
+    EXPECT_EQ(text.count('\r'), breaks) << "a CR outside a CR LF pair";
+    EXPECT_EQ(text.count('\n'), breaks) << "an LF outside a CR LF pair";
     EXPECT_TRUE(text.endsWith("\r\n"));
     EXPECT_EQ(text.count('\t'), 0);
     int longest = 0;
@@ -28,14 +38,14 @@ TEST(HelpText, MeetsItsCounts) {
         for (char ch : bare)
             EXPECT_TRUE(ch >= 0x20 && ch < 0x7F) << "line " << lineNumber << " byte " << int(ch);
     }
-    EXPECT_EQ(lineNumber, 370);
+    EXPECT_EQ(lineNumber, breaks + 1);
     EXPECT_LE(longest, 83);
 }
 
 TEST(HelpText, EmbedsTheSourceFile) {
-    QFile source(QStringLiteral(ZF_HELP_SOURCE));
-    ASSERT_TRUE(source.open(QIODevice::ReadOnly)) << ZF_HELP_SOURCE;
-    EXPECT_EQ(source.readAll(), HelpTextBlock());
+    const QByteArray source = HelpSource();
+    ASSERT_FALSE(source.isEmpty()) << ZF_HELP_SOURCE;
+    EXPECT_EQ(source, HelpTextBlock());
 }
 
 TEST(HelpText, HoldsTheParameterListVerbatim) {
@@ -53,7 +63,12 @@ TEST(HelpText, HoldsTheParameterListVerbatim) {
     const qsizetype at = HelpTextBlock().indexOf(list);
     ASSERT_GE(at, 0);
     EXPECT_EQ(at, 0 + HelpTextBlock().lastIndexOf(list)) << "listed twice";
-    EXPECT_GT(at, HelpTextBlock().indexOf("\r\nCommandline parameters\r\n"));
+    // The list is the whole block under the heading: nothing before it, a blank line after it.
+    const QByteArray heading = "\r\nCommandline parameters\r\n----------------------\r\n\r\n";
+    const qsizetype under = HelpTextBlock().indexOf(heading);
+    ASSERT_GE(under, 0);
+    EXPECT_EQ(at, under + heading.size()) << "lines between the heading and the list";
+    EXPECT_EQ(HelpTextBlock().mid(at + list.size(), 2), QByteArray("\r\n")) << "lines after the list";
 }
 
 // The title and the headings from "Concept" to "FAQ" are underlined with
@@ -103,9 +118,12 @@ TEST(HelpText, PrintsWithUnixLineEnds) {
     size_t n = 0;
     while ((n = std::fread(buffer, 1, sizeof buffer, out)) > 0) printed.append(buffer, qsizetype(n));
     std::fclose(out);
+    const QByteArray source = HelpSource();
+    const qsizetype breaks = source.count("\r\n");
+    ASSERT_GT(breaks, 0);
     EXPECT_EQ(printed.count('\r'), 0);
-    EXPECT_EQ(printed.count('\n'), 369);
-    EXPECT_EQ(printed.size(), 13441 - 369);
+    EXPECT_EQ(printed.count('\n'), breaks);
+    EXPECT_EQ(printed.size(), source.size() - breaks);
     QByteArray back = printed;
     EXPECT_EQ(back.replace("\n", "\r\n"), HelpTextBlock());
 }
