@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include "common/mac_text.h"
 #include "common/number_text.h"
 #include "common/numbers.h"
 #include "common/tick.h"
@@ -133,21 +134,23 @@ private:
     }
 
     void SendWake() {
-        if (s_.macAddress.size() < 17) {
+        // Anything but six hex pairs would wake another machine, or none at all.
+        magicProblem_ = MacProblemText(s_.macAddress);
+        if (magicProblem_.isEmpty()) {
+            QString reason;
+            int sent = ctx_.probes.SendMagicPacket(NormalisedMac(s_.macAddress),
+                                                   QStringLiteral("255.255.255.255"), 0, &reason);
+            magicProblem_ = sent ? QString() : reason;
+            st_.stepState = StepPassed;  // the wake step passes whether or not the packet left
+        } else {
             st_.stepState = StepSkipped;
-            return;
         }
-        QString reason;
-        int sent = ctx_.probes.SendMagicPacket(s_.macAddress, QStringLiteral("255.255.255.255"),
-                                               0, &reason);
-        magicProblem_ = sent ? QString() : reason;
-        if (!sent) {
-            Report(reason);
+        if (!magicProblem_.isEmpty()) {
+            Report(magicProblem_);
             if (!ctx_.window.LedShows(LedServer, LedGreen)) {
                 ctx_.window.SetText(InfoServer, ServerNotice(ctx_, magicProblem_));
             }
         }
-        st_.stepState = StepPassed;  // the wake step passes whether or not the packet left
     }
 
     void TakePingAnswer() {
@@ -256,6 +259,12 @@ QString LongPingText(const QString& name, const QString& address, int32_t rttMs,
 }
 
 QString ShortPingText(int32_t rttMs) { return QStringLiteral("ping ") + QString::number(rttMs); }
+
+QString MacProblemText(const QString& mac) {
+    if (IsValidMac(mac)) return QString();
+    if (mac.isEmpty()) return QStringLiteral("no MAC address: no magic packet is sent");
+    return QStringLiteral("mac '") + mac + QStringLiteral("' is not a MAC address: six pairs of hex digits");
+}
 
 void RunCheckCycle(CycleContext& ctx) {
     Cycle cycle(ctx);

@@ -35,3 +35,5 @@ void RunCheckCycle(CycleContext& ctx);
 // The texts the cycle writes, exposed for tests.
 QString LongPingText(const QString& name, const QString& address, int32_t rttMs, const QString& mac);
 QString ShortPingText(int32_t rttMs);
+// Why no magic packet goes out for `mac` ("" when it is a MAC address).
+QString MacProblemText(const QString& mac);

@@ -1,6 +1,7 @@
 // The keyword table and the corrections that follow it.
 #include <cstdint>
 
+#include "common/mac_text.h"
 #include "common/number_text.h"
 #include "common/numbers.h"
 #include "startup/command_line.h"
@@ -76,8 +77,7 @@ void ApplyCorrections(Settings& s) {
     const int64_t floor = 3 * static_cast<int64_t>(s.pingTimeoutMs);
     s.retryMs = LargerOf(floor > INT32_MAX ? INT32_MAX : static_cast<int32_t>(floor), s.retryMs);
     s.retryMs = LargerOf(300, s.retryMs);
-    for (char16_t sep : {u'-', u';', u'.', u','}) s.macAddress.replace(QChar(sep), QChar(u':'));
-    s.macAddress = s.macAddress.toUpper();
+    s.macAddress = NormalisedMac(s.macAddress);
     s.commandLine.clear();
     if (s.configMode == 1) s.slowMode = 1;
 }

@@ -14,6 +14,7 @@
 
 #include "tests/e2e/program_run.h"
 #include "tests/support/netns.h"
+#include "tests/support/wire_tap.h"
 
 namespace {
 
@@ -53,7 +54,8 @@ protected:
         client_ = lab_.Add("c");
         server_ = lab_.Add("s");
         ASSERT_FALSE(client_.empty() || server_.empty()) << "ip netns add failed";
-        std::string veth = "zfe" + std::to_string(getpid() % 100000);
+        const std::string veth = "zfe" + std::to_string(getpid() % 100000);
+        serverLink_ = veth + "b";
         ASSERT_TRUE(NetnsLab::Ip(client_, "link add " + veth + "a type veth peer name " + veth +
                                               "b netns " + server_));
         ASSERT_TRUE(NetnsLab::Ip(client_, "addr add 198.51.100.1/24 dev " + veth + "a"));
@@ -113,6 +115,7 @@ protected:
 
     NetnsLab lab_;
     std::string client_, server_, peerLog_;
+    std::string serverLink_;  // the server's end of the veth pair
     QTemporaryDir home_;
     ChildProcess peer_;
 };
@@ -167,6 +170,48 @@ TEST_F(WakeRun, AwakeServerEndsAFastRunInAboutOnePass) {
         EXPECT_EQ(log.magic[0].second, unprivileged ? 9 : 0);
         // three short stages and the server's answer, then worker wait and linger
         EXPECT_LT(r.endMs - r.startMs, 4 * kRetryMs + 1500 + 2000) << r.err;
+    }
+}
+
+// The MAC as typed, checked on the server's wire: the bare twelve digits of
+// the server's MAC wake it; a text with a letter that is no hex digit sends
+// nothing at all (no packet for some other MAC) and says why once.
+TEST_F(WakeRun, MacFormsOnTheWire) {
+    struct Case {
+        const char* mac;
+        bool sends;
+        const char* told;  // nullptr: no word expected
+    };
+    const Case cases[] = {
+        {"025e10000002", true, nullptr},
+        {"02:5G:10:00:00:02", false, "mac '02:5G:10:00:00:02' is not a MAC address: six pairs of hex digits"},
+    };
+    const unsigned char mac[6] = {0x02, 0x5E, 0x10, 0x00, 0x00, 0x02};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mac);
+        StartPeer(-1);  // awake: the run ends after one pass
+        WireTap tap(server_, serverLink_);
+        ASSERT_TRUE(tap.ok());
+        Result r = RunProgram({"server", kServer, "mac", c.mac});
+        peer_.Stop();
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(Count(r.err, "server 198.51.100.2: green"), 1u) << r.err;
+        std::vector<UdpDatagram> broadcasts;
+        for (const UdpDatagram& d : UdpDatagramsOf(tap.Collect(100, 512)))
+            if (d.destination == 0xFFFFFFFFu) broadcasts.push_back(d);
+        if (c.sends) {
+            ASSERT_EQ(broadcasts.size(), 1u) << r.err;
+            ASSERT_EQ(broadcasts[0].payload.size(), 102u);
+            for (size_t k = 0; k < 16; ++k)
+                EXPECT_TRUE(std::equal(mac, mac + 6, broadcasts[0].payload.begin() + static_cast<long>(6 + 6 * k)));
+            EXPECT_EQ(ReadPeerLog(peerLog_).magic.size(), 1u);
+        } else {
+            EXPECT_TRUE(broadcasts.empty()) << broadcasts.size() << " broadcasts";
+        }
+        if (c.told != nullptr) {
+            EXPECT_EQ(Count(r.err, c.told), 1u) << r.err;
+        }
+        EXPECT_EQ(r.err.find("is not a MAC address") != std::string::npos, c.told != nullptr) << r.err;
     }
 }
 

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "common/mac_text.h"
+#include "probes/address.h"
 #include "probes/magic_packet.h"
 
 namespace {
@@ -65,6 +67,55 @@ TEST(BuildMagicPacket, LeavesMissingBytesZeroAndDropsExtraPairs) {
     }
     EXPECT_EQ(eight[102], 0);
     for (int i = 6; i < kMagicBufferBytes; ++i) EXPECT_EQ(none[i], 0) << i;
+}
+
+// MAC forms as users type them: six hex pairs give the packet for those
+// bytes; anything else gives no packet at all (no bytes listed), instead of
+// one for whatever pairs the text happens to hold.
+struct MacFormCase {
+    const char* text;
+    std::vector<unsigned char> mac;
+};
+
+const MacFormCase kMacForms[] = {
+    {"D0:50:99:48:E1:9D", {0xD0, 0x50, 0x99, 0x48, 0xE1, 0x9D}},
+    {"d0-50-99-48-e1-9d", {0xD0, 0x50, 0x99, 0x48, 0xE1, 0x9D}},
+    {"d0.50;99,48-E1:9d", {0xD0, 0x50, 0x99, 0x48, 0xE1, 0x9D}},
+    {"020000000002", {0x02, 0x00, 0x00, 0x00, 0x00, 0x02}},  // pasted from a router page
+    {"d0509948e19d", {0xD0, 0x50, 0x99, 0x48, 0xE1, 0x9D}},
+    {"0G:00:00:00:00:02", {}},  // would wake 00:00:00:00:02:00
+    {"zz:zz:zz:zz:zz:zz", {}},  // would wake 00:00:00:00:00:00
+    {"02:00:00:00:00:02:03", {}},
+    {"02:00:00:00:00", {}},
+    {"", {}},
+    {"02000000000", {}},
+    {"0200000000023", {}},
+    {"D050.9948.E19D", {}},
+    {"2:0:0:0:0:2:", {}},
+    {"02:00:00:00:00:0", {}},
+    {"02::00:00:00:00:02", {}},
+    {" 02:00:00:00:00:02", {}},
+    {"02:00:00:00:00:02 ", {}},
+    {"$02:00:00:00:00:02", {}},
+};
+
+TEST(MacForms, SixPairsGiveTheirPacketAndAnythingElseNone) {
+    for (const MacFormCase& c : kMacForms) {
+        const QString text = QString::fromLatin1(c.text);
+        if (c.mac.empty()) {
+            EXPECT_EQ(IsValidMac(text), 0) << c.text;
+            continue;
+        }
+        ASSERT_EQ(IsValidMac(text), 1) << c.text;
+        const QString normal = NormalisedMac(text);
+        EXPECT_EQ(normal, MacText(c.mac.data(), 6)) << c.text;
+        unsigned char packet[kMagicBufferBytes];
+        BuildMagicPacket(normal, packet);
+        for (int i = 0; i < 6; ++i) EXPECT_EQ(packet[i], 0xFF) << c.text;
+        for (int k = 0; k < 16; ++k)
+            EXPECT_EQ(std::vector<unsigned char>(packet + 6 + 6 * k, packet + 12 + 6 * k), c.mac)
+                << c.text << " copy " << k;
+    }
 }
 
 TEST(ErrnoWords, SaysTheCommonCausesPlainly) {

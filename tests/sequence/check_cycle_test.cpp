@@ -99,6 +99,7 @@ TEST(CheckCycle, SleepingServerSlowsTheRunAndWakesItInALaterPass) {
 TEST(CheckCycle, ServerStageFailureEmptiesTheTextAndTurnsRed) {
     Rig r;
     r.settings.serverAddress = kServer;
+    r.settings.macAddress = kMac;  // no problem for the text to tell
     r.window.texts[InfoServer] = "old";
     r.window.Push(TickAdd(r.clock.Now(), 4000), EventClose);
     r.Run();
@@ -314,6 +315,47 @@ TEST(CheckCycle, MissingIcmpAndUnsentPacketAreToldOnce) {
     EXPECT_TRUE(r.window.texts[InfoServer].contains("network unreachable"));
     EXPECT_EQ(r.problems.size(), 2);
     EXPECT_GE(r.probes.magicLog.size(), 3u);
+}
+
+// The wake step sends only for six hex pairs (typed in the window they may
+// still carry other separators); anything else sends nothing and says why,
+// in the server text while the server is red and once to the problem report.
+TEST(CheckCycle, WakeSendsOnlyForAMacAddressAndTellsWhyNot) {
+    struct Case {
+        const char* mac;
+        const char* sent;    // the text handed to the sender, or nullptr: nothing sent
+        const char* reason;  // "" when there is nothing to tell
+    };
+    const Case cases[] = {
+        {"D0:50:99:48:E1:9D", "D0:50:99:48:E1:9D", ""},
+        {"d0-50-99-48-e1-9d", "D0:50:99:48:E1:9D", ""},
+        {"020000000002", "02:00:00:00:00:02", ""},
+        {"0G:00:00:00:00:02", nullptr, "mac '0G:00:00:00:00:02' is not a MAC address: six pairs of hex digits"},
+        {"02:00:00:00:00:02:03", nullptr,
+         "mac '02:00:00:00:00:02:03' is not a MAC address: six pairs of hex digits"},
+        {"02:00:00:00:00", nullptr, "mac '02:00:00:00:00' is not a MAC address: six pairs of hex digits"},
+        {"", nullptr, "no MAC address: no magic packet is sent"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mac);
+        Rig r;
+        r.settings.serverAddress = kServer;  // sleeps: the run goes on until closed
+        r.settings.macAddress = QString::fromLatin1(c.mac);
+        r.window.Push(TickAdd(r.clock.Now(), 15000), EventClose);
+        r.Run();
+        EXPECT_EQ(r.window.leds[LedServer], LedRed);
+        EXPECT_EQ(r.window.texts[InfoServer], QString::fromLatin1(c.reason));
+        if (c.sent == nullptr) {
+            EXPECT_TRUE(r.probes.magicLog.empty());
+            EXPECT_EQ(r.problems, QStringList{QString::fromLatin1(c.reason)});
+        } else {
+            ASSERT_GE(r.probes.magicLog.size(), 2u);
+            for (const auto& [at, text] : r.probes.magicLog)
+                EXPECT_EQ(text, QString::fromLatin1(c.sent) + "|255.255.255.255|0");
+            EXPECT_TRUE(r.problems.isEmpty());
+        }
+        EXPECT_GE(r.ServerPings(), 3);
+    }
 }
 
 }  // namespace
