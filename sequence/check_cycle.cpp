@@ -35,16 +35,14 @@ PingStage StageTargets(CycleContext& ctx) {
 
 // What the server text shows instead of nothing while the server has not
 // answered: problems the user can cure and no retry will.
-QString ServerNotice(CycleContext& ctx, const QString& magicProblem) {
-    QString notice;
+QString ServerNotice(CycleContext& ctx, const QString& targetProblem, const QString& magicProblem) {
+    QStringList notice;
+    if (!targetProblem.isEmpty()) notice.append(targetProblem);
     if (ctx.state.pingRequest.icmpUnavailable.load(std::memory_order_acquire)) {
-        notice = IcmpUnavailableAdvice();
+        notice.append(IcmpUnavailableAdvice());
     }
-    if (!magicProblem.isEmpty()) {
-        if (!notice.isEmpty()) notice += QStringLiteral("\r\n");
-        notice += magicProblem;
-    }
-    return notice;
+    if (!magicProblem.isEmpty()) notice.append(magicProblem);
+    return notice.join(QStringLiteral("\r\n"));
 }
 
 int PredictionLed(PredictionState state) {
@@ -122,14 +120,27 @@ private:
             // The last echo has not come back yet; this pass fails without a new one.
             st_.stepState = StepFailed;
         } else if (IsValidIPv4(t.address)) {
+            if (st_.stage == StageServer) NoteServerRole(t.address);
             st_.pingRequest.address = PackIPv4(t.address);
             st_.pingRequest.timeoutMs = s_.pingTimeoutMs;
             st_.pingRequest.result.store(0, std::memory_order_release);
             st_.pingThread = ctx_.probes.StartPingWorker(&st_.pingRequest);
             st_.stepState = StepPending;
         } else {
+            if (st_.stage == StageServer) targetProblem_.clear();
             st_.stepState = StepSkipped;
             ctx_.window.SetLed(t.led, t.address.isEmpty() ? LedWhite : LedYellow);
+        }
+    }
+
+    // The LED rules stay as they are (this machine answers, a broadcast does
+    // not), but the user learns why such a server can never be the one to wake.
+    void NoteServerRole(const QString& address) {
+        targetProblem_ = TargetProblemText(address, ctx_.probes.RoleOfTarget(address));
+        if (targetProblem_.isEmpty()) return;
+        Report(targetProblem_);
+        if (!ctx_.window.LedShows(LedServer, LedGreen)) {
+            ctx_.window.SetText(InfoServer, ServerNotice(ctx_, targetProblem_, magicProblem_));
         }
     }
 
@@ -148,7 +159,7 @@ private:
         if (!magicProblem_.isEmpty()) {
             Report(magicProblem_);
             if (!ctx_.window.LedShows(LedServer, LedGreen)) {
-                ctx_.window.SetText(InfoServer, ServerNotice(ctx_, magicProblem_));
+                ctx_.window.SetText(InfoServer, ServerNotice(ctx_, targetProblem_, magicProblem_));
             }
         }
     }
@@ -167,6 +178,10 @@ private:
                 st_.infoText = LongPingText(t.name, t.address, rtt, t.mac);
             } else {
                 st_.infoText = ShortPingText(rtt);
+            }
+            if (st_.stage == StageServer && !targetProblem_.isEmpty()) {
+                st_.infoText = st_.infoText.section(QStringLiteral("\r\n"), 0, 0) + QStringLiteral("\r\n") +
+                               targetProblem_;
             }
             ctx_.window.SetText(t.info, st_.infoText);
         }
@@ -208,7 +223,7 @@ private:
         t.shownAddress.clear();
         QString text;
         if (st_.stage == StageServer) {
-            text = ServerNotice(ctx_, magicProblem_);
+            text = ServerNotice(ctx_, targetProblem_, magicProblem_);
             if (st_.pingRequest.icmpUnavailable.load(std::memory_order_acquire)) {
                 Report(IcmpUnavailableAdvice());
             }
@@ -248,6 +263,7 @@ private:
     Settings& s_;
     CycleState& st_;
     QString magicProblem_;
+    QString targetProblem_;  // why the server's address cannot be another host
     QStringList reported_;
 };
 
@@ -259,6 +275,15 @@ QString LongPingText(const QString& name, const QString& address, int32_t rttMs,
 }
 
 QString ShortPingText(int32_t rttMs) { return QStringLiteral("ping ") + QString::number(rttMs); }
+
+QString TargetProblemText(const QString& address, TargetRole role) {
+    switch (role) {
+        case TargetThisMachine: return address + QStringLiteral(" is this machine");
+        case TargetBroadcast: return address + QStringLiteral(" is a broadcast address");
+        case TargetElsewhere: break;
+    }
+    return QString();
+}
 
 QString MacProblemText(const QString& mac) {
     if (IsValidMac(mac)) return QString();

@@ -9,9 +9,9 @@
 #include "common/settings.h"
 #include "history/wake_class.h"
 #include "sequence/cycle_state.h"
+#include "sequence/probe_port.h"
 
 class WindowPort;
-class ProbePort;
 
 struct CycleContext {
     Settings& settings;
@@ -35,5 +35,7 @@ void RunCheckCycle(CycleContext& ctx);
 // The texts the cycle writes, exposed for tests.
 QString LongPingText(const QString& name, const QString& address, int32_t rttMs, const QString& mac);
 QString ShortPingText(int32_t rttMs);
+// Why a server at `address` cannot be the host to wake ("" when it may be).
+QString TargetProblemText(const QString& address, TargetRole role);
 // Why no magic packet goes out for `mac` ("" when it is a MAC address).
 QString MacProblemText(const QString& mac);

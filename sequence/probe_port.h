@@ -13,6 +13,13 @@ enum AdapterAnswer {
     AdapterAnswerBadPattern = 4,
 };
 
+// What the server's address is to this machine.
+enum TargetRole {
+    TargetElsewhere = 1,    // may be another host
+    TargetThisMachine = 2,  // loopback or one of this machine's own addresses
+    TargetBroadcast = 3,    // the limited broadcast or a local subnet's broadcast address
+};
+
 struct AdapterReport {
     AdapterAnswer answer = AdapterAnswerNoMatch;
     QString infoText;
@@ -32,4 +39,6 @@ public:
     virtual QString ReverseLookupName(const QString& address) = 0;
     // One look at the machine's addresses against the adapter pattern.
     virtual AdapterReport CheckAdapter(const QString& pattern) = 0;
+    // Whether a valid dotted address can be another host at all.
+    virtual TargetRole RoleOfTarget(const QString& address) = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "probes/adapter_check.h"
 #include "probes/address.h"
+#include "probes/address_role.h"
 #include "probes/magic_packet.h"
 #include "probes/ping_worker.h"
 
@@ -30,4 +31,13 @@ AdapterReport RealProbes::CheckAdapter(const QString& pattern) {
         case AdapterPatternInvalid: report.answer = AdapterAnswerBadPattern; break;
     }
     return report;
+}
+
+TargetRole RealProbes::RoleOfTarget(const QString& address) {
+    switch (RoleOfAddress(PackIPv4(address))) {
+        case AddressThisMachine: return TargetThisMachine;
+        case AddressBroadcast: return TargetBroadcast;
+        case AddressElsewhere: break;
+    }
+    return TargetElsewhere;
 }

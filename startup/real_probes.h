@@ -18,6 +18,7 @@ public:
     QString ArpLookupMac(const QString& address) override;
     QString ReverseLookupName(const QString& address) override;
     AdapterReport CheckAdapter(const QString& pattern) override;
+    TargetRole RoleOfTarget(const QString& address) override;
 
 private:
     const QString* serverAddress_;

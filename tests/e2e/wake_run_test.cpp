@@ -85,10 +85,10 @@ protected:
         std::string err;
     };
 
-    // Runs the program headless in the client namespace; `unprivileged` runs it
-    // as nobody, with ping sockets allowed in that namespace only.
-    Result RunProgram(std::vector<std::string> args, const std::string& program = ZF_BINARY,
-                      bool unprivileged = false, long long timeoutMs = 60000) {
+    // Starts the program headless in the client namespace; `unprivileged` runs
+    // it as nobody, with ping sockets allowed in that namespace only.
+    bool StartProgram(ChildProcess& child, const std::vector<std::string>& args,
+                      const std::string& program = ZF_BINARY, bool unprivileged = false) {
         std::vector<std::string> argv = {"ip", "netns", "exec", client_};
         if (unprivileged) {
             NetnsLab::Exec(client_, "sysctl -qw net.ipv4.ping_group_range='0 2147483647'");
@@ -102,9 +102,15 @@ protected:
             "PATH=/usr/sbin:/usr/bin:/sbin:/bin", "HOME=" + home, "XDG_CONFIG_HOME=" + home + "/config",
             "XDG_STATE_HOME=" + home + "/state", "XDG_RUNTIME_DIR=" + home,
             "ASAN_OPTIONS=detect_leaks=0"};
+        return child.Start(argv, env, Path("out.txt"), Path("err.txt"));
+    }
+
+    // Runs the program to its end (see StartProgram).
+    Result RunProgram(std::vector<std::string> args, const std::string& program = ZF_BINARY,
+                      bool unprivileged = false, long long timeoutMs = 60000) {
         ChildProcess child;
         Result r;
-        EXPECT_TRUE(child.Start(argv, env, Path("out.txt"), Path("err.txt")));
+        EXPECT_TRUE(StartProgram(child, args, program, unprivileged));
         r.startMs = child.startMs;
         r.status = child.Wait(timeoutMs, &r.endMs);
         r.err = ReadFile(Path("err.txt"));
@@ -212,6 +218,38 @@ TEST_F(WakeRun, MacFormsOnTheWire) {
             EXPECT_EQ(Count(r.err, c.told), 1u) << r.err;
         }
         EXPECT_EQ(r.err.find("is not a MAC address") != std::string::npos, c.told != nullptr) << r.err;
+    }
+}
+
+// A server address that cannot be another host: this machine answers at
+// once (green, as the LED rules say), a broadcast address never does (red);
+// both are told once, and the broadcast run goes on until it is stopped.
+TEST_F(WakeRun, ServerThatCannotBeAnotherHostIsToldOnce) {
+    struct Case {
+        const char* server;
+        const char* told;
+        bool green;
+    };
+    const Case cases[] = {
+        {"127.0.0.1", "zorbelfink: 127.0.0.1 is this machine\n", true},
+        {"198.51.100.1", "zorbelfink: 198.51.100.1 is this machine\n", true},
+        {"198.51.100.255", "zorbelfink: 198.51.100.255 is a broadcast address\n", false},
+        {"255.255.255.255", "zorbelfink: 255.255.255.255 is a broadcast address\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.server);
+        ChildProcess child;
+        ASSERT_TRUE(StartProgram(child, {"server", c.server, "mac", kMac}));
+        if (!c.green) {
+            usleep(4000 * 1000);  // a few passes
+            kill(child.pid, SIGTERM);
+        }
+        EXPECT_EQ(child.Wait(20000), 0);
+        const std::string err = ReadFile(Path("err.txt"));
+        EXPECT_EQ(Count(err, c.told), 1u) << err;
+        const std::string server = std::string("server ") + c.server + ": ";
+        EXPECT_EQ(Count(err, server + "green"), c.green ? 1u : 0u) << err;
+        EXPECT_EQ(Count(err, server + "red"), c.green ? 0u : 1u) << err;
     }
 }
 

@@ -15,6 +15,7 @@
 
 #include "probes/adapter_check.h"
 #include "probes/address.h"
+#include "probes/address_role.h"
 #include "probes/magic_packet.h"
 #include "probes/ping_worker.h"
 #include "startup/real_probes.h"
@@ -421,6 +422,32 @@ TEST_F(ProbesOnTheWire, ArpOfAnAddressWithNoHostGivesEmptyTextWithinTheBound) {
     begin = WireTap::NowMs();
     EXPECT_EQ(ArpLookupMac(QStringLiteral("198.51.100.200")), QString());
     EXPECT_LT(WireTap::NowMs() - begin, 100);
+}
+
+// ---- address roles ----------------------------------------------------------
+
+TEST_F(ProbesOnTheWire, AddressesThatCannotBeAnotherHostAreKnown) {
+    // A second address with a broadcast address of its own choosing, and an
+    // interface that is down, whose address and broadcast belong to no one.
+    ASSERT_TRUE(NetnsLab::Ip(sender_, "addr add 198.51.100.200/25 brd 198.51.100.250 dev zs0"));
+    ASSERT_TRUE(NetnsLab::Ip(sender_, "link add zx0 type veth peer name zx1"));
+    ASSERT_TRUE(NetnsLab::Ip(sender_, "addr add 203.0.113.9/24 brd + dev zx0"));
+    NetnsEnter inside(sender_);
+    ASSERT_TRUE(inside.ok());
+    struct Case {
+        const char* address;
+        AddressRole role;
+    };
+    const Case cases[] = {
+        {"127.0.0.1", AddressThisMachine},     {"127.45.6.7", AddressThisMachine},
+        {"198.51.100.1", AddressThisMachine},  {"198.51.100.200", AddressThisMachine},
+        {"255.255.255.255", AddressBroadcast}, {"198.51.100.127", AddressBroadcast},
+        {"198.51.100.250", AddressBroadcast},  {"198.51.100.255", AddressBroadcast},
+        {"198.51.100.2", AddressElsewhere},    {"198.51.100.0", AddressElsewhere},
+        {"198.51.100.128", AddressElsewhere},  {"203.0.113.9", AddressElsewhere},
+        {"203.0.113.255", AddressElsewhere},   {"128.0.0.1", AddressElsewhere},
+    };
+    for (const Case& c : cases) EXPECT_EQ(RoleOfAddress(PackIPv4(QString::fromLatin1(c.address))), c.role) << c.address;
 }
 
 // ---- adapter check ----------------------------------------------------------

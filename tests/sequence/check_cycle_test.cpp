@@ -317,6 +317,56 @@ TEST(CheckCycle, MissingIcmpAndUnsentPacketAreToldOnce) {
     EXPECT_GE(r.probes.magicLog.size(), 3u);
 }
 
+// A server address that cannot be another host keeps the LED rules (this
+// machine answers, a broadcast does not) but says why, in the server text and
+// once to the problem report.
+TEST(CheckCycle, ServerThatCannotBeAnotherHostIsToldWhy) {
+    struct Case {
+        const char* address;
+        TargetRole role;
+        bool answers;
+        int led;
+        const char* text;  // the server text at the end
+    };
+    const Case cases[] = {
+        {"127.0.0.1", TargetThisMachine, true, LedGreen, "ping 1\r\n127.0.0.1 is this machine"},
+        {"198.51.100.1", TargetThisMachine, true, LedGreen, "ping 1\r\n198.51.100.1 is this machine"},
+        {"198.51.100.255", TargetBroadcast, false, LedRed, "198.51.100.255 is a broadcast address"},
+        {"255.255.255.255", TargetBroadcast, false, LedRed, "255.255.255.255 is a broadcast address"},
+        {"198.51.100.2", TargetElsewhere, true, LedGreen, "ping 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        Rig r;
+        const QString address = QString::fromLatin1(c.address);
+        r.settings.serverAddress = address;
+        r.settings.macAddress = kMac;
+        r.probes.targetRoles[address] = c.role;
+        if (c.answers) r.probes.hosts[PackIPv4(address)] = {r.clock.Now(), 1};
+        r.window.Push(TickAdd(r.clock.Now(), 15000), EventClose);
+        r.Run();
+        EXPECT_EQ(r.state.stage, c.answers ? StageDone : StageQuit);
+        EXPECT_EQ(r.window.leds[LedServer], c.led);
+        EXPECT_EQ(r.window.texts[InfoServer], QString::fromLatin1(c.text));
+        const auto pings = std::count(r.probes.pingLog.begin(), r.probes.pingLog.end(), PackIPv4(address));
+        EXPECT_GE(pings, c.answers ? 1 : 3);
+        if (c.role == TargetElsewhere) {
+            EXPECT_TRUE(r.problems.isEmpty());
+        } else {
+            EXPECT_EQ(r.problems, QStringList{TargetProblemText(address, c.role)});
+        }
+    }
+    // Once in slow mode the long text keeps its first line and tells why below it.
+    Rig slow;
+    slow.settings.slowMode = 1;
+    slow.settings.serverAddress = QStringLiteral("127.0.0.1");
+    slow.probes.targetRoles[slow.settings.serverAddress] = TargetThisMachine;
+    slow.probes.names[slow.settings.serverAddress] = QStringLiteral("localhost");
+    slow.probes.hosts[PackIPv4(slow.settings.serverAddress)] = {slow.clock.Now(), 2};
+    slow.Run();
+    EXPECT_EQ(slow.window.texts[InfoServer], "localhost 127.0.0.1 ping 2\r\n127.0.0.1 is this machine");
+}
+
 // The wake step sends only for six hex pairs (typed in the window they may
 // still carry other separators); anything else sends nothing and says why,
 // in the server text while the server is red and once to the problem report.

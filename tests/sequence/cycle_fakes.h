@@ -56,6 +56,10 @@ public:
         ++nameLookups;
         return names.value(address);
     }
+    TargetRole RoleOfTarget(const QString& address) override {
+        ++roleLookups;
+        return targetRoles.value(address, TargetElsewhere);
+    }
     AdapterReport CheckAdapter(const QString& pattern) override {
         ++adapterChecks;
         AdapterReport report;
@@ -96,6 +100,8 @@ public:
     bool adapterMatches = true;
     int adapterAnswer = 0;  // an AdapterAnswer that overrides adapterMatches
     QString adapterInfo;
+    QMap<QString, TargetRole> targetRoles;
+    int roleLookups = 0;
     bool icmpBroken = false;
     int32_t timeoutMs = 400;
     int32_t workerExtraBusyMs = 0;  // keeps a worker alive past its answer
