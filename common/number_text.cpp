@@ -12,15 +12,23 @@ int DigitValue(QChar c, int base) {
     return v < base ? v : -1;
 }
 
-}  // namespace
+// One scan for both readers: the value modulo 2^64 (never undefined), and
+// what the text held besides.
+struct NumberScan {
+    uint64_t value = 0;
+    uint64_t magnitude = 0;  // the exact value's size; stops growing past 2^40, out of range anyway
+    bool negative = false;
+    bool digits = false;
+    bool rest = false;  // characters after the digits
+};
 
-int32_t ConvertNumber(const QString& text) {
+NumberScan ScanNumber(const QString& text) {
+    NumberScan scan;
     qsizetype i = 0;
     const qsizetype n = text.size();
     while (i < n && (text[i] == u' ' || text[i] == u'\t')) ++i;
-    bool negative = false;
     if (i < n && (text[i] == u'-' || text[i] == u'+')) {
-        negative = text[i] == u'-';
+        scan.negative = text[i] == u'-';
         ++i;
     }
     int base = 10;
@@ -31,15 +39,32 @@ int32_t ConvertNumber(const QString& text) {
         base = 2;
         ++i;
     }
-    // Unsigned arithmetic wraps modulo 2^64, so overlong digit runs are harmless.
-    uint64_t value = 0;
+    constexpr uint64_t kHeld = uint64_t{1} << 40;
     for (; i < n; ++i) {
         int d = DigitValue(text[i], base);
         if (d < 0) break;
-        value = value * static_cast<uint64_t>(base) + static_cast<uint64_t>(d);
+        scan.digits = true;
+        scan.value = scan.value * static_cast<uint64_t>(base) + static_cast<uint64_t>(d);
+        if (scan.magnitude < kHeld)
+            scan.magnitude = scan.magnitude * static_cast<uint64_t>(base) + static_cast<uint64_t>(d);
     }
-    if (negative) value = 0 - value;
-    return static_cast<int32_t>(static_cast<uint32_t>(value));
+    scan.rest = i < n;
+    if (scan.negative) scan.value = 0 - scan.value;
+    return scan;
+}
+
+}  // namespace
+
+int32_t ConvertNumber(const QString& text) {
+    return static_cast<int32_t>(static_cast<uint32_t>(ScanNumber(text).value));
+}
+
+NumberFit CheckNumber(const QString& text) {
+    const NumberScan scan = ScanNumber(text);
+    const uint64_t limit = scan.negative ? uint64_t{1} << 31 : INT32_MAX;
+    if (scan.magnitude > limit) return NumberOutOfRange;
+    if (!scan.digits || scan.rest) return NumberNotANumber;
+    return NumberFits;
 }
 
 QStringView TrimSpacesView(QStringView text) {

@@ -11,6 +11,16 @@
 // Computed in 64 bits (wrapping, never undefined), the low 32 bits returned.
 int32_t ConvertNumber(const QString& text);
 
+// How `text` reads as a number, so that a surprise can be told: out of range
+// when its value lies outside the signed 32-bit range (ConvertNumber keeps the
+// low 32 bits), else not a number when it has no digits or anything after them.
+enum NumberFit {
+    NumberFits = 0,
+    NumberNotANumber = 1,
+    NumberOutOfRange = 2,
+};
+NumberFit CheckNumber(const QString& text);
+
 // `text` without the spaces at both ends; every other character is kept.
 QString TrimSpaces(QStringView text);
 

@@ -18,6 +18,10 @@ public:
     virtual int ReadAutorun(QString* data) = 0;
     // One call per unknown token, as typed (quotes stripped).
     virtual void ReportUnknown(const QString& token) = 0;
+    // One call per number value that is no number or out of range, once
+    // parsing is done: `note` names the value typed and the value in use,
+    // e.g. "retry '4294967596' is out of range; 1200 is used".
+    virtual void ReportNumber(const QString& keyword, const QString& note) = 0;
     // Shows the help and returns once it has been closed.
     virtual void ShowHelp() = 0;
 };

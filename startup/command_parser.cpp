@@ -47,19 +47,80 @@ const Keyword kKeywords[] = {
     {u"all", 0, [](Settings& s, const QString&, const QString&) { s.requireAll = 1; }},
 };
 
+// The settings that the number keywords write, so that a value that is no
+// number or out of range can be told together with the value in use.
+struct NumberTarget {
+    const char16_t* keyword;
+    int32_t Settings::*first;
+    int32_t Settings::*second;  // nullptr: one value
+};
+
+const NumberTarget kNumberTargets[] = {
+    {u"retry", &Settings::retryMs, nullptr},
+    {u"linger", &Settings::lingerMs, nullptr},
+    {u"border", &Settings::borderStyle, nullptr},
+    {u"window", &Settings::borderStyle, nullptr},
+    {u"color", &Settings::frontColor, &Settings::backColor},
+};
+
+// A number value that did not read as typed; told once the corrections are done.
+struct NumberNote {
+    QString keyword;
+    QString part;  // "front" or "back" for the two values of color, else ""
+    QString text;
+    bool missing = false;
+    NumberFit fit = NumberFits;
+    int32_t Settings::*field = nullptr;
+};
+
 QString TokenAt(const QStringList& tokens, qsizetype i) {
     // A keyword at the end reads its missing values as empty tokens.
     return i < tokens.size() ? StripTokenQuotes(tokens[i]) : QString();
 }
 
+// Notes the values after the keyword at `i` that ConvertNumber reads
+// differently from what was typed.
+void NoteNumbers(QStringView keyword, const QStringList& tokens, qsizetype i, QList<NumberNote>& notes) {
+    for (const NumberTarget& t : kNumberTargets) {
+        if (keyword != QStringView(t.keyword)) continue;
+        const int values = t.second != nullptr ? 2 : 1;
+        for (int v = 0; v < values; ++v) {
+            const qsizetype at = i + 1 + v;
+            NumberNote note;
+            note.keyword = keyword.toString();
+            if (values == 2) note.part = v == 0 ? QStringLiteral("front") : QStringLiteral("back");
+            note.text = TokenAt(tokens, at);
+            note.missing = at >= tokens.size();
+            note.fit = note.missing ? NumberNotANumber : CheckNumber(note.text);
+            note.field = v == 0 ? t.first : t.second;
+            if (note.fit != NumberFits) notes.append(note);
+        }
+    }
+}
+
+QString NumberNoteText(const NumberNote& note, int32_t used) {
+    const QString value = note.part.isEmpty() ? QStringLiteral("value") : note.part + QStringLiteral(" value");
+    QString what;
+    if (note.missing) {
+        what = note.keyword + QStringLiteral(" has no ") + value;
+    } else {
+        what = note.keyword + (note.part.isEmpty() ? QString() : u' ' + value) + QStringLiteral(" '") +
+               note.text + QStringLiteral("' is ") +
+               (note.fit == NumberOutOfRange ? QStringLiteral("out of range") : QStringLiteral("not a number"));
+    }
+    return what + QStringLiteral("; ") + QString::number(used) + QStringLiteral(" is used");
+}
+
 // Handles the token at `i` and returns the index of the next unread token.
-qsizetype ParseToken(Settings& s, const QStringList& tokens, qsizetype i, ParserHooks& hooks) {
+qsizetype ParseToken(Settings& s, const QStringList& tokens, qsizetype i, ParserHooks& hooks,
+                     QList<NumberNote>& notes) {
     const QString token = TokenAt(tokens, i);
     const QString key = token.toLower();
     for (const Keyword& k : kKeywords) {
         if (key != QStringView(k.name)) continue;
         k.apply(s, k.values >= 1 ? TokenAt(tokens, i + 1) : QString(),
                 k.values >= 2 ? TokenAt(tokens, i + 2) : QString());
+        NoteNumbers(k.name, tokens, i, notes);
         return i + 1 + k.values;
     }
     if (key == u"help" || key == u"?" || key == u"/?") {
@@ -95,7 +156,10 @@ void ParseCommandLine(Settings& s, const QStringList& params, ParserHooks& hooks
     s.commandLine = TakeCommandLine(params, hooks);
     const QStringList tokens = SplitTokens(s.commandLine);
     if (tokens.isEmpty()) s.configMode = 1;
+    QList<NumberNote> notes;
     qsizetype i = 0;
-    while (i < tokens.size()) i = ParseToken(s, tokens, i, hooks);
+    while (i < tokens.size()) i = ParseToken(s, tokens, i, hooks, notes);
     ApplyCorrections(s);
+    // After the corrections, so that each note names the value really used.
+    for (const NumberNote& note : notes) hooks.ReportNumber(note.keyword, NumberNoteText(note, s.*note.field));
 }

@@ -5,11 +5,7 @@
 #include "resources/help_text.h"
 #include "startup/autorun.h"
 
-namespace {
-
-// Control characters are shown as \xNN so that a typed escape sequence
-// cannot drive the terminal.
-QByteArray Printable(const QString& text) {
+QByteArray PrintableText(const QString& text) {
     QString out;
     for (QChar c : text) {
         if (c.unicode() < 0x20 || c.unicode() == 0x7f)
@@ -20,14 +16,17 @@ QByteArray Printable(const QString& text) {
     return out.toUtf8();
 }
 
-}  // namespace
-
 int HeadlessParserHooks::ReadAutorun(QString* data) {
     return ReadAutorunEntry(data);
 }
 
 void HeadlessParserHooks::ReportUnknown(const QString& token) {
-    std::fprintf(stderr, "%s\n", Printable(UnknownParameterText(token)).constData());
+    std::fprintf(stderr, "%s\n", PrintableText(UnknownParameterText(token)).constData());
+    std::fflush(stderr);
+}
+
+void HeadlessParserHooks::ReportNumber(const QString&, const QString& note) {
+    std::fprintf(stderr, "zorbelfink: %s\n", PrintableText(note).constData());
     std::fflush(stderr);
 }
 

@@ -14,6 +14,7 @@
 #include "resources/help_text.h"
 #include "sequence/check_cycle.h"
 #include "sequence/completion.h"
+#include "sequence/start_line.h"
 #include "startup/autorun.h"
 #include "startup/command_line.h"
 #include "startup/headless_parser_hooks.h"
@@ -71,7 +72,13 @@ public:
                         QMessageBox::Ok);
         box.exec();
     }
+    // Kept for the window, which does not exist yet.
+    void ReportNumber(const QString& keyword, const QString& note) override {
+        numberNotes.append({keyword, note});
+    }
     void ShowHelp() override { HelpViewer(HelpViewerTitle(), QString(), HelpText()); }
+
+    QList<std::pair<QString, QString>> numberNotes;  // keyword, note
 };
 
 // Everything that lives from start-up to the end of the process.
@@ -82,6 +89,7 @@ struct Run {
     HistoryStore store;
     QString historyPath;
     QString dateStamp;
+    QList<std::pair<QString, QString>> numberNotes;  // keyword, note; for the window's tooltips
 };
 
 void RunWindowAndCycle(Run& run, bool screen) {
@@ -92,6 +100,7 @@ void RunWindowAndCycle(Run& run, bool screen) {
         autorunExists = ReadAutorunEntry(&data) == 0;
     }
     StatusWindow window(s, autorunExists, screen);
+    for (const auto& [keyword, note] : run.numberNotes) ShowNumberNote(window, keyword, note);
     StatusLinesWindow port(window, s, screen ? nullptr : stderr);
     RealProbes probes(&s.serverAddress);  // edits in the window count at once
     QtConfigActions actions(ProgramConfigHooks());
@@ -106,8 +115,11 @@ void RunWindowAndCycle(Run& run, bool screen) {
         return UpdatePrediction(TickElapsed(TickNow(), run.state.startTick), run.stats, prediction);
     };
     cycle.reportProblem = [screen](const QString& text) {
-        if (!screen) PrintLine(stderr, QStringLiteral("zorbelfink: ") + text);
+        if (screen) return;
+        std::fprintf(stderr, "zorbelfink: %s\n", PrintableText(text).constData());
+        std::fflush(stderr);
     };
+    if (!screen) PrintLine(stderr, StartLine(s));
     RunCheckCycle(cycle);
 
     const bool closable = screen && window.Style() != StyleHidden;
@@ -149,6 +161,7 @@ int RunProgram(int argc, char** argv) {
     ScreenParserHooks screenHooks;
     HeadlessParserHooks headlessHooks;
     ParseCommandLine(run.settings, params, screen ? static_cast<ParserHooks&>(screenHooks) : headlessHooks);
+    run.numberNotes = screenHooks.numberNotes;
     // Asked for the help with no screen: the printed text was the answer.
     if (!screen && headlessHooks.helpShown) return 0;
     if (run.settings.configMode && !screen) {

@@ -292,6 +292,17 @@ QString StatusWindow::GetText(int gadget) {
     return {};
 }
 
+void StatusWindow::AddToolTipNote(int gadget, const QString& note) {
+    QWidget* w = GadgetWidget(gadget);
+    if (!w) return;
+    const QString tip = w->toolTip();
+    w->setToolTip(tip.isEmpty() ? note : tip + u'\n' + note);
+}
+
+void ShowNumberNote(StatusWindow& window, const QString& keyword, const QString& note) {
+    if (keyword == u"retry") window.AddToolTipNote(FieldRetry, note);
+}
+
 void StatusWindow::SetProgress(int value) {
     if (auto* bar = qobject_cast<QProgressBar*>(GadgetWidget(ProgressWake))) {
         bar->setValue(KeepInRange(value, 0, 1000));

@@ -51,6 +51,9 @@ class StatusWindow : public WindowPort {
     // The real widgets, for tests and for code that needs Qt itself.
     QWidget* Window();
     QWidget* GadgetWidget(int gadget);  // nullptr when the layout lacks it
+    // Adds a line to a gadget's tooltip, such as a note on a value that was
+    // changed; nothing when the layout lacks the gadget.
+    void AddToolTipNote(int gadget, const QString& note);
     WindowStyle Style() const { return style_; }
 
     // Queues an event for WaitEvent (the widgets use it; so may a signal
@@ -72,6 +75,10 @@ class StatusWindow : public WindowPort {
     std::deque<WindowEvent> pending_;
     QEventLoop* waiting_ = nullptr;  // the loop of a running WaitEvent
 };
+
+// A note from the parser on a number value, shown in the tooltip of the field
+// that holds the value: only retry has one, in the configuration layout.
+void ShowNumberNote(StatusWindow& window, const QString& keyword, const QString& note);
 
 // The frame of a style; no style has a minimise or maximise box.
 Qt::WindowFlags WindowFlagsForStyle(WindowStyle style);

@@ -253,6 +253,38 @@ TEST_F(WakeRun, ServerThatCannotBeAnotherHostIsToldOnce) {
     }
 }
 
+// Without a window a run first says what it will do, and which number values
+// it reads otherwise than typed (the conversion itself stays as it is).
+TEST_F(WakeRun, HeadlessRunSaysWhatItDoesAndWhichNumbersItChanged) {
+    StartPeer(-1);
+    Result r = RunProgram({"server", kServer, "mac", "02-5e-10-00-00-02", "retry", "4294967596", "linger",
+                           "1500ms"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string start =
+        "zorbelfink: retry '4294967596' is out of range; 1200 is used\n"
+        "zorbelfink: linger '1500ms' is not a number; 1500 is used\n"
+        "zorbelfink: waking 02:5E:10:00:00:02, checking 198.51.100.2 every 1200 ms\n";
+    EXPECT_EQ(r.err.substr(0, start.size()), start) << r.err;
+    EXPECT_EQ(Count(r.err, "is out of range"), 1u) << r.err;
+    EXPECT_EQ(Count(r.err, "waking "), 1u) << r.err;
+    peer_.Stop();
+
+    // A long retry time: the line comes at once, not after the first check.
+    StartPeer(1000000);
+    ChildProcess child;
+    ASSERT_TRUE(StartProgram(child, {"server", kServer, "mac", kMac, "retry", "100000"}));
+    const std::string line = "zorbelfink: waking 02:5E:10:00:00:02, checking 198.51.100.2 every 100000 ms\n";
+    long long seenMs = -1;
+    for (int i = 0; i < 500 && seenMs < 0; ++i) {
+        if (ReadFile(Path("err.txt")).find(line) != std::string::npos) seenMs = MonotonicMs() - child.startMs;
+        usleep(10000);
+    }
+    kill(child.pid, SIGTERM);
+    EXPECT_EQ(child.Wait(20000), 0);
+    ASSERT_GE(seenMs, 0) << ReadFile(Path("err.txt"));
+    EXPECT_LT(seenMs, 3000);
+}
+
 TEST_F(WakeRun, UnknownParameterIsReportedOnStandardError) {
     Result r = RunProgram({"foo"}, ZF_BINARY, false, 20000);
     EXPECT_EQ(r.status, 0);

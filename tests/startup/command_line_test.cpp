@@ -19,6 +19,7 @@ public:
     int autorunStatus = -1;
     QString autorunData;
     QStringList unknown;
+    QStringList numbers;  // "keyword: note"
     int helpCalls = 0;
     int autorunReads = 0;
 
@@ -28,6 +29,9 @@ public:
         return autorunStatus;
     }
     void ReportUnknown(const QString& token) override { unknown.append(token); }
+    void ReportNumber(const QString& keyword, const QString& note) override {
+        numbers.append(keyword + QStringLiteral(": ") + note);
+    }
     void ShowHelp() override { ++helpCalls; }
 };
 
@@ -159,6 +163,37 @@ TEST(CommandLine, ParserTable) {
         ExpectSameSettings(s, expected, c.name);
         EXPECT_EQ(hooks.unknown, c.unknown) << c.name;
         EXPECT_EQ(hooks.helpCalls, c.helpCalls) << c.name;
+    }
+}
+
+// Number values keep their specified conversion, but one that is no number
+// or out of range is told once, with the value in use after the corrections.
+TEST(CommandLine, SurprisingNumbersAreTold) {
+    struct Case {
+        QStringList params;
+        QStringList told;
+    };
+    const Case cases[] = {
+        {Params({"retry", "4294967596"}), {"retry: retry '4294967596' is out of range; 1200 is used"}},
+        {Params({"retry", "4294969296"}), {"retry: retry '4294969296' is out of range; 2000 is used"}},
+        {Params({"retry", "2000", "linger", "-2500", "border", "$2", "color", "$FFFFFF", "%0"}), {}},
+        {Params({"retry", "500"}), {}},  // raised by the corrections, as specified: nothing to tell
+        {Params({"linger", "1500ms"}), {"linger: linger '1500ms' is not a number; 1500 is used"}},
+        {Params({"linger", "abc", "linger", "200"}), {"linger: linger 'abc' is not a number; 200 is used"}},
+        {Params({"window", "''"}), {"window: window '' is not a number; 0 is used"}},
+        {Params({"border"}), {"border: border has no value; 0 is used"}},
+        {Params({"color", "$1FFFFFF00", "x"}),
+         {"color: color front value '$1FFFFFF00' is out of range; -256 is used",
+          "color: color back value 'x' is not a number; 0 is used"}},
+        {Params({"color", "$FF"}), {"color: color has no back value; 0 is used"}},
+        {Params({"retry", "gui"}), {"retry: retry 'gui' is not a number; 1200 is used"}},
+        {Params({"server", "4294967596", "foo", "999999999999"}), {}},  // not number values
+    };
+    for (const Case& c : cases) {
+        RecordingHooks hooks;
+        Settings s;
+        ParseCommandLine(s, c.params, hooks);
+        EXPECT_EQ(hooks.numbers, c.told) << qPrintable(c.params.join(u' '));
     }
 }
 
@@ -296,6 +331,10 @@ TEST(CommandLine, HeadlessHooksWriteToTheStandardStreams) {
     hooks.ReportUnknown(QStringLiteral("foo"));
     hooks.ReportUnknown(QStringLiteral("a\x1b[2Jb"));  // no raw escape sequence reaches the terminal
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Unknown parameter: foo\nUnknown parameter: a\\x1b[2Jb\n");
+    testing::internal::CaptureStderr();
+    hooks.ReportNumber(QStringLiteral("retry"), QStringLiteral("retry '\x1b' is not a number; 1200 is used"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "zorbelfink: retry '\\x1b' is not a number; 1200 is used\n");
     testing::internal::CaptureStdout();
     hooks.ShowHelp();
     QByteArray help = HelpTextBlock();

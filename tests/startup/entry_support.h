@@ -13,6 +13,7 @@ class NoAutorun : public ParserHooks {
 public:
     int ReadAutorun(QString*) override { return -1; }
     void ReportUnknown(const QString&) override {}
+    void ReportNumber(const QString&, const QString&) override {}
     void ShowHelp() override {}
 };
 

@@ -515,6 +515,25 @@ TEST(StatusWindowGadgets, MissingGadgetsAreIgnored) {
     EXPECT_EQ(config.GadgetWidget(ProgressWake), nullptr);
 }
 
+// A number value the parser had to read otherwise is told in the tooltip of
+// its field, below the field's own tip; values without a field change nothing.
+TEST(StatusWindowGadgets, NumberNotesGoToTheirFieldsTooltip) {
+    const QString note = QStringLiteral("retry '4294967596' is out of range; 1200 is used");
+    StatusWindow config(SampleSettings(1), 0);
+    ShowNumberNote(config, QStringLiteral("retry"), note);
+    ShowNumberNote(config, QStringLiteral("linger"), QStringLiteral("linger 'x' is not a number; 0 is used"));
+    EXPECT_EQ(config.GadgetWidget(FieldRetry)->toolTip(), QStringLiteral("Retry time in msec\n") + note);
+    for (int gadget = 1; gadget < kGadgetSlots; ++gadget) {
+        QWidget* w = config.GadgetWidget(gadget);
+        if (w != nullptr && gadget != FieldRetry) {
+            EXPECT_FALSE(w->toolTip().contains(u'\'')) << gadget;
+        }
+    }
+    StatusWindow run(SampleSettings(0), 0);
+    ShowNumberNote(run, QStringLiteral("retry"), note);  // the run layout has no retry field
+    EXPECT_EQ(run.GadgetWidget(FieldRetry), nullptr);
+}
+
 TEST(StatusWindowGadgets, ProgressStaysInRange) {
     StatusWindow window(SampleSettings(0), 0);
     auto* bar = qobject_cast<QProgressBar*>(window.GadgetWidget(ProgressWake));

@@ -1,0 +1,35 @@
+#include "sequence/start_line.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The first line of a run without a window says what the run will do.
+TEST(StartLine, SaysWhatTheRunWillDo) {
+    struct Case {
+        const char* mac;
+        const char* server;
+        int32_t retryMs;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"02:5A:46:4B:00:02", "198.51.100.2", 1200,
+         "zorbelfink: waking 02:5A:46:4B:00:02, checking 198.51.100.2 every 1200 ms"},
+        {"025a464b0002", "198.51.100.2", 100000,
+         "zorbelfink: waking 02:5A:46:4B:00:02, checking 198.51.100.2 every 100000 ms"},
+        {"", "198.51.100.2", 1200, "zorbelfink: checking 198.51.100.2 every 1200 ms"},
+        {"0G:00:00:00:00:02", "198.51.100.2", 1200, "zorbelfink: checking 198.51.100.2 every 1200 ms"},
+        {"02:5A:46:4B:00:02", "", 1200, "zorbelfink: waking 02:5A:46:4B:00:02, no server to check"},
+        {"02:5A:46:4B:00:02", "nas.local", 1200, "zorbelfink: waking 02:5A:46:4B:00:02, no server to check"},
+        {"", "", 1200, "zorbelfink: no server to check"},
+    };
+    for (const Case& c : cases) {
+        Settings s;
+        s.macAddress = QString::fromLatin1(c.mac);
+        s.serverAddress = QString::fromLatin1(c.server);
+        s.retryMs = c.retryMs;
+        EXPECT_EQ(StartLine(s).toStdString(), c.line) << c.mac << " / " << c.server;
+    }
+}
+
+}  // namespace
