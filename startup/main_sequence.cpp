@@ -145,13 +145,17 @@ void RunWindowAndCycle(Run& run, bool screen) {
 }  // namespace
 
 int RunProgram(int argc, char** argv) {
-    // Read before QApplication, which takes options such as -display out of argv.
     const QStringList params = ProgramParameters(argc, argv);
     // Answered before Qt's platform starts: no window, no display, no network.
     if (PrintStandardOption(params, stdout)) return 0;
     ChoosePlatform();
     g_defaultMessages = qInstallMessageHandler(QuietQtMessages);
-    QApplication app(argc, argv);
+    // Qt sees the program name only: every parameter is ours, and Qt's own
+    // options (-platform, -style, -display, ...) would be taken or end the run.
+    char name[] = "zorbelfink";
+    char* qtArgv[] = {argc > 0 && argv[0] != nullptr ? argv[0] : name, nullptr};
+    int qtArgc = 1;
+    QApplication app(qtArgc, qtArgv);
     // Lets a Wayland desktop match the window to the installed menu entry.
     QGuiApplication::setDesktopFileName(DesktopFileId());
     InstallStopSignals();

@@ -285,6 +285,26 @@ TEST_F(WakeRun, HeadlessRunSaysWhatItDoesAndWhichNumbersItChanged) {
     EXPECT_LT(seenMs, 3000);
 }
 
+// Qt's own command-line options are parameters like any other: Qt never sees
+// them, so none ends the run, and each word is reported as unknown, once.
+TEST_F(WakeRun, QtOptionsAreOrdinaryUnknownParameters) {
+    const std::vector<std::vector<std::string>> options = {
+        {"-platform", "nosuch"}, {"-style", "x"}, {"-display", ":99"},
+        {"-reverse"}, {"-qwindowgeometry", "1x1"}, {"-stylesheet", "/nonexistent"},
+    };
+    StartPeer(-1);
+    for (const std::vector<std::string>& option : options) {
+        SCOPED_TRACE(option[0]);
+        std::vector<std::string> args = option;
+        args.insert(args.end(), {"server", kServer, "mac", kMac});
+        Result r = RunProgram(args, ZF_BINARY, false, 20000);
+        EXPECT_EQ(r.status, 0) << r.err;
+        for (const std::string& word : option) EXPECT_EQ(Count(r.err, "Unknown parameter: " + word + "\n"), 1u) << r.err;
+        EXPECT_EQ(Count(r.err, "Unknown parameter: "), option.size()) << r.err;
+        EXPECT_EQ(Count(r.err, "server 198.51.100.2: green"), 1u) << r.err;
+    }
+}
+
 TEST_F(WakeRun, UnknownParameterIsReportedOnStandardError) {
     Result r = RunProgram({"foo"}, ZF_BINARY, false, 20000);
     EXPECT_EQ(r.status, 0);
