@@ -1,6 +1,10 @@
+#include "common/stop_signals.h"
 #include "startup/main_sequence.h"
 
 int main(int argc, char** argv) {
+    // Before anything else: a stop signal that comes while Qt starts must wait
+    // for the handler, not kill the process.
+    BlockStopSignals();
     RunProgram(argc, argv);
     return 0;  // every path ends with exit code 0
 }

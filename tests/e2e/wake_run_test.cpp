@@ -473,6 +473,78 @@ TEST_F(WakeRun, SigtermEndsARunLikeEscapeWithExitZero) {
     EXPECT_LT(end - sent, 1500) << ReadFile(Path("err.txt"));
 }
 
+// A signal mask of a process from /proc ("SigBlk", "ShdPnd"; 0 when unknown).
+unsigned long long SignalMask(pid_t pid, const std::string& field) {
+    const std::string status = ReadFile("/proc/" + std::to_string(pid) + "/status");
+    const size_t at = status.find(field + ":");
+    return at == std::string::npos ? 0 : std::strtoull(status.c_str() + at + field.size() + 1, nullptr, 16);
+}
+
+bool IsProgram(pid_t pid) { return ReadFile("/proc/" + std::to_string(pid) + "/comm") == "zorbelfink\n"; }
+
+// SIGINT, SIGTERM and SIGHUP each end a run as a window close does, with exit
+// code 0, whether they come while the program starts (before its handler is
+// there), while it waits for a sleeping server, or while it lingers after the
+// server answered; the history file is never left damaged.
+TEST_F(WakeRun, StopSignalsEndARunCleanlyInEveryPhase) {
+    const QString folder = QString::fromStdString(Path("signals"));
+    const QString program = CopyProgramTo(folder);
+    ASSERT_FALSE(program.isEmpty());
+    const QString his = folder + "/zorbelfink.his";
+    const QString old =
+        "01/01/2026 10:00:00 , nas , 198.51.100.10 , 02:00:00:00:00:10 , 3 , 9000 , 20000 , 41000 , 9000 warm\r\n"
+        "02/01/2026 11:00:00 ,  , 10.0.0.2 , 02:00:00:00:00:20 , 1 , 8000 , 21000 , 40000 , 1500 hot\r\n";
+    const unsigned long long stopMask = (1ull << (SIGINT - 1)) | (1ull << (SIGTERM - 1)) | (1ull << (SIGHUP - 1));
+    enum Phase { Start, Wait, Linger };
+    int heldAtStart = 0;
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        for (Phase phase : {Start, Wait, Linger}) {
+            SCOPED_TRACE(std::string(strsignal(sig)) + (phase == Start ? " at start" : phase == Wait ? " waiting" : " lingering"));
+            ASSERT_TRUE(WriteText(his, old));
+            StartPeer(phase == Linger ? -1 : 1000000);
+            ChildProcess child;
+            ASSERT_TRUE(StartProgram(child, {"server", kServer, "mac", kMac, "history", "linger", "20000"},
+                                     program.toStdString()));
+            // Start: as soon as the program holds the signals blocked; else once
+            // the status lines show the phase.
+            const std::string cue = phase == Wait ? "server 198.51.100.2: red" : "server 198.51.100.2: green";
+            bool ready = false;
+            for (int i = 0; i < 2000 && !ready; ++i) {
+                if (phase == Start) {
+                    ready = IsProgram(child.pid) && (SignalMask(child.pid, "SigBlk") & stopMask) == stopMask;
+                } else {
+                    ready = ReadFile(Path("err.txt")).find(cue) != std::string::npos;
+                }
+                if (!ready) usleep(phase == Start ? 200 : 10000);
+            }
+            EXPECT_TRUE(ready) << ReadFile(Path("err.txt"));
+            if (phase == Linger) usleep(800 * 1000);  // past the worker wait and the history write
+            const long long sent = MonotonicMs();
+            kill(child.pid, sig);
+            // Held pending: it came before the handler was there.
+            if (phase == Start && (SignalMask(child.pid, "ShdPnd") & (1ull << (sig - 1))) != 0) ++heldAtStart;
+            long long end = 0;
+            EXPECT_EQ(child.Wait(20000, &end), 0) << ReadFile(Path("err.txt"));
+            // the worker wait and one short signal check; no linger after a stop
+            EXPECT_LT(end - sent, 1500);
+            peer_.Stop();
+
+            bool crlf = false;
+            const QStringList lines = HistoryLines(his, &crlf);
+            EXPECT_TRUE(crlf);
+            if (phase == Linger) {
+                // the run was done before the signal: its line was written whole
+                ASSERT_EQ(lines.size(), 3) << lines.join("\n").toStdString();
+                EXPECT_TRUE(kNewLine.match(lines[2]).hasMatch()) << lines[2].toStdString();
+            } else {
+                EXPECT_EQ(lines.join("\r\n") + "\r\n", old);
+            }
+            EXPECT_EQ(QDir(folder).entryList(QDir::Files), (QStringList{"zorbelfink", "zorbelfink.his"}));
+        }
+    }
+    std::printf("[ figure ] start-phase signals held pending before the handler: %d of 3\n", heldAtStart);
+}
+
 TEST_F(WakeRun, MissingIcmpSocketsAreToldOnceWithTheRemedies) {
     StartPeer(-1);
     // nobody, no CAP_NET_RAW, and ping sockets left at the kernel's "1 0"

@@ -15,8 +15,7 @@ protected:
     void SetUp() override { InstallStopSignals(); }
     void TearDown() override {
         ClearStopRequest();
-        std::signal(SIGINT, SIG_DFL);
-        std::signal(SIGTERM, SIG_DFL);
+        for (int sig : {SIGINT, SIGTERM, SIGHUP}) std::signal(sig, SIG_DFL);
     }
 
     Settings settings;
@@ -25,7 +24,7 @@ protected:
 };
 
 TEST_F(StopSignal, IsReportedAtOnceThenEveryLaterWaitSleepsBeforeReportingIt) {
-    for (int sig : {SIGTERM, SIGINT}) {
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(sig);
         StatusLinesWindow fresh(inner, settings, nullptr);
         inner.ownLog.clear();
