@@ -96,8 +96,8 @@ QString ExecValue(const QString& program, const QStringList& args) {
     // into "%", so it would never find a path with "%" in it. A shell started
     // by its own path runs the program instead, with the arguments untouched.
     if (program.contains(u'%')) {
-        out = QStringLiteral("/bin/sh -c ") + QuoteExecArgument(QStringLiteral("exec \"$0\" \"$@\"")) +
-              u' ' + out;
+        out = QStringLiteral("/bin/sh -c ") +
+              QuoteExecArgument(QStringLiteral("exec \"$0\" \"$@\"")) + u' ' + out;
     }
     for (const QString& a : args) out += u' ' + QuoteExecArgument(a);
     return out;

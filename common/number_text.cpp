@@ -46,7 +46,8 @@ NumberScan ScanNumber(const QString& text) {
         scan.digits = true;
         scan.value = scan.value * static_cast<uint64_t>(base) + static_cast<uint64_t>(d);
         if (scan.magnitude < kHeld)
-            scan.magnitude = scan.magnitude * static_cast<uint64_t>(base) + static_cast<uint64_t>(d);
+            scan.magnitude =
+                scan.magnitude * static_cast<uint64_t>(base) + static_cast<uint64_t>(d);
     }
     scan.rest = i < n;
     if (scan.negative) scan.value = 0 - scan.value;

@@ -8,8 +8,9 @@
 namespace {
 
 uint32_t AddressOf(const sockaddr* sa) {
-    return sa != nullptr && sa->sa_family == AF_INET ? reinterpret_cast<const sockaddr_in*>(sa)->sin_addr.s_addr
-                                                     : 0;
+    return sa != nullptr && sa->sa_family == AF_INET
+               ? reinterpret_cast<const sockaddr_in*>(sa)->sin_addr.s_addr
+               : 0;
 }
 
 // The configured broadcast address, and the subnet's all-ones address, which

@@ -180,8 +180,8 @@ private:
                 st_.infoText = ShortPingText(rtt);
             }
             if (st_.stage == StageServer && !targetProblem_.isEmpty()) {
-                st_.infoText = st_.infoText.section(QStringLiteral("\r\n"), 0, 0) + QStringLiteral("\r\n") +
-                               targetProblem_;
+                st_.infoText = st_.infoText.section(QStringLiteral("\r\n"), 0, 0) +
+                               QStringLiteral("\r\n") + targetProblem_;
             }
             ctx_.window.SetText(t.info, st_.infoText);
         }
@@ -288,7 +288,8 @@ QString TargetProblemText(const QString& address, TargetRole role) {
 QString MacProblemText(const QString& mac) {
     if (IsValidMac(mac)) return QString();
     if (mac.isEmpty()) return QStringLiteral("no MAC address: no magic packet is sent");
-    return QStringLiteral("mac '") + mac + QStringLiteral("' is not a MAC address: six pairs of hex digits");
+    return QStringLiteral("mac '") + mac +
+           QStringLiteral("' is not a MAC address: six pairs of hex digits");
 }
 
 void RunCheckCycle(CycleContext& ctx) {

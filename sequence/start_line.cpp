@@ -11,7 +11,9 @@ QString StartLine(const Settings& settings) {
         parts.append(QStringLiteral("waking ") + NormalisedMac(settings.macAddress));
     }
     if (IsValidIPv4(settings.serverAddress)) {
-        parts.append(QStringLiteral("checking %1 every %2 ms").arg(settings.serverAddress).arg(settings.retryMs));
+        parts.append(QStringLiteral("checking %1 every %2 ms")
+                         .arg(settings.serverAddress)
+                         .arg(settings.retryMs));
     } else {
         parts.append(QStringLiteral("no server to check"));
     }

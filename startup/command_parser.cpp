@@ -80,7 +80,8 @@ QString TokenAt(const QStringList& tokens, qsizetype i) {
 
 // Notes the values after the keyword at `i` that ConvertNumber reads
 // differently from what was typed.
-void NoteNumbers(QStringView keyword, const QStringList& tokens, qsizetype i, QList<NumberNote>& notes) {
+void NoteNumbers(QStringView keyword, const QStringList& tokens, qsizetype i,
+                 QList<NumberNote>& notes) {
     for (const NumberTarget& t : kNumberTargets) {
         if (keyword != QStringView(t.keyword)) continue;
         const int values = t.second != nullptr ? 2 : 1;
@@ -99,14 +100,16 @@ void NoteNumbers(QStringView keyword, const QStringList& tokens, qsizetype i, QL
 }
 
 QString NumberNoteText(const NumberNote& note, int32_t used) {
-    const QString value = note.part.isEmpty() ? QStringLiteral("value") : note.part + QStringLiteral(" value");
+    const QString value =
+        note.part.isEmpty() ? QStringLiteral("value") : note.part + QStringLiteral(" value");
     QString what;
     if (note.missing) {
         what = note.keyword + QStringLiteral(" has no ") + value;
     } else {
-        what = note.keyword + (note.part.isEmpty() ? QString() : u' ' + value) + QStringLiteral(" '") +
-               note.text + QStringLiteral("' is ") +
-               (note.fit == NumberOutOfRange ? QStringLiteral("out of range") : QStringLiteral("not a number"));
+        what = note.keyword + (note.part.isEmpty() ? QString() : u' ' + value) +
+               QStringLiteral(" '") + note.text + QStringLiteral("' is ") +
+               (note.fit == NumberOutOfRange ? QStringLiteral("out of range")
+                                             : QStringLiteral("not a number"));
     }
     return what + QStringLiteral("; ") + QString::number(used) + QStringLiteral(" is used");
 }
@@ -161,5 +164,6 @@ void ParseCommandLine(Settings& s, const QStringList& params, ParserHooks& hooks
     while (i < tokens.size()) i = ParseToken(s, tokens, i, hooks, notes);
     ApplyCorrections(s);
     // After the corrections, so that each note names the value really used.
-    for (const NumberNote& note : notes) hooks.ReportNumber(note.keyword, NumberNoteText(note, s.*note.field));
+    for (const NumberNote& note : notes)
+        hooks.ReportNumber(note.keyword, NumberNoteText(note, s.*note.field));
 }

@@ -190,7 +190,8 @@ TEST_F(WakeRun, MacFormsOnTheWire) {
     };
     const Case cases[] = {
         {"025e10000002", true, nullptr},
-        {"02:5G:10:00:00:02", false, "mac '02:5G:10:00:00:02' is not a MAC address: six pairs of hex digits"},
+        {"02:5G:10:00:00:02", false,
+         "mac '02:5G:10:00:00:02' is not a MAC address: six pairs of hex digits"},
     };
     const unsigned char mac[6] = {0x02, 0x5E, 0x10, 0x00, 0x00, 0x02};
     for (const Case& c : cases) {
@@ -209,7 +210,8 @@ TEST_F(WakeRun, MacFormsOnTheWire) {
             ASSERT_EQ(broadcasts.size(), 1u) << r.err;
             ASSERT_EQ(broadcasts[0].payload.size(), 102u);
             for (size_t k = 0; k < 16; ++k)
-                EXPECT_TRUE(std::equal(mac, mac + 6, broadcasts[0].payload.begin() + static_cast<long>(6 + 6 * k)));
+                EXPECT_TRUE(std::equal(
+                    mac, mac + 6, broadcasts[0].payload.begin() + static_cast<long>(6 + 6 * k)));
             EXPECT_EQ(ReadPeerLog(peerLog_).magic.size(), 1u);
         } else {
             EXPECT_TRUE(broadcasts.empty()) << broadcasts.size() << " broadcasts";
@@ -217,7 +219,8 @@ TEST_F(WakeRun, MacFormsOnTheWire) {
         if (c.told != nullptr) {
             EXPECT_EQ(Count(r.err, c.told), 1u) << r.err;
         }
-        EXPECT_EQ(r.err.find("is not a MAC address") != std::string::npos, c.told != nullptr) << r.err;
+        EXPECT_EQ(r.err.find("is not a MAC address") != std::string::npos, c.told != nullptr)
+            << r.err;
     }
 }
 
@@ -257,8 +260,8 @@ TEST_F(WakeRun, ServerThatCannotBeAnotherHostIsToldOnce) {
 // it reads otherwise than typed (the conversion itself stays as it is).
 TEST_F(WakeRun, HeadlessRunSaysWhatItDoesAndWhichNumbersItChanged) {
     StartPeer(-1);
-    Result r = RunProgram({"server", kServer, "mac", "02-5e-10-00-00-02", "retry", "4294967596", "linger",
-                           "1500ms"});
+    Result r = RunProgram(
+        {"server", kServer, "mac", "02-5e-10-00-00-02", "retry", "4294967596", "linger", "1500ms"});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string start =
         "zorbelfink: retry '4294967596' is out of range; 1200 is used\n"
@@ -273,10 +276,12 @@ TEST_F(WakeRun, HeadlessRunSaysWhatItDoesAndWhichNumbersItChanged) {
     StartPeer(1000000);
     ChildProcess child;
     ASSERT_TRUE(StartProgram(child, {"server", kServer, "mac", kMac, "retry", "100000"}));
-    const std::string line = "zorbelfink: waking 02:5E:10:00:00:02, checking 198.51.100.2 every 100000 ms\n";
+    const std::string line =
+        "zorbelfink: waking 02:5E:10:00:00:02, checking 198.51.100.2 every 100000 ms\n";
     long long seenMs = -1;
     for (int i = 0; i < 500 && seenMs < 0; ++i) {
-        if (ReadFile(Path("err.txt")).find(line) != std::string::npos) seenMs = MonotonicMs() - child.startMs;
+        if (ReadFile(Path("err.txt")).find(line) != std::string::npos)
+            seenMs = MonotonicMs() - child.startMs;
         usleep(10000);
     }
     kill(child.pid, SIGTERM);
@@ -289,8 +294,9 @@ TEST_F(WakeRun, HeadlessRunSaysWhatItDoesAndWhichNumbersItChanged) {
 // them, so none ends the run, and each word is reported as unknown, once.
 TEST_F(WakeRun, QtOptionsAreOrdinaryUnknownParameters) {
     const std::vector<std::vector<std::string>> options = {
-        {"-platform", "nosuch"}, {"-style", "x"}, {"-display", ":99"},
-        {"-reverse"}, {"-qwindowgeometry", "1x1"}, {"-stylesheet", "/nonexistent"},
+        {"-platform", "nosuch"},     {"-style", "x"},
+        {"-display", ":99"},         {"-reverse"},
+        {"-qwindowgeometry", "1x1"}, {"-stylesheet", "/nonexistent"},
     };
     StartPeer(-1);
     for (const std::vector<std::string>& option : options) {
@@ -299,7 +305,8 @@ TEST_F(WakeRun, QtOptionsAreOrdinaryUnknownParameters) {
         args.insert(args.end(), {"server", kServer, "mac", kMac});
         Result r = RunProgram(args, ZF_BINARY, false, 20000);
         EXPECT_EQ(r.status, 0) << r.err;
-        for (const std::string& word : option) EXPECT_EQ(Count(r.err, "Unknown parameter: " + word + "\n"), 1u) << r.err;
+        for (const std::string& word : option)
+            EXPECT_EQ(Count(r.err, "Unknown parameter: " + word + "\n"), 1u) << r.err;
         EXPECT_EQ(Count(r.err, "Unknown parameter: "), option.size()) << r.err;
         EXPECT_EQ(Count(r.err, "server 198.51.100.2: green"), 1u) << r.err;
     }
@@ -477,10 +484,14 @@ TEST_F(WakeRun, SigtermEndsARunLikeEscapeWithExitZero) {
 unsigned long long SignalMask(pid_t pid, const std::string& field) {
     const std::string status = ReadFile("/proc/" + std::to_string(pid) + "/status");
     const size_t at = status.find(field + ":");
-    return at == std::string::npos ? 0 : std::strtoull(status.c_str() + at + field.size() + 1, nullptr, 16);
+    return at == std::string::npos
+               ? 0
+               : std::strtoull(status.c_str() + at + field.size() + 1, nullptr, 16);
 }
 
-bool IsProgram(pid_t pid) { return ReadFile("/proc/" + std::to_string(pid) + "/comm") == "zorbelfink\n"; }
+bool IsProgram(pid_t pid) {
+    return ReadFile("/proc/" + std::to_string(pid) + "/comm") == "zorbelfink\n";
+}
 
 // SIGINT, SIGTERM and SIGHUP each end a run as a window close does, with exit
 // code 0, whether they come while the program starts (before its handler is
@@ -492,26 +503,34 @@ TEST_F(WakeRun, StopSignalsEndARunCleanlyInEveryPhase) {
     ASSERT_FALSE(program.isEmpty());
     const QString his = folder + "/zorbelfink.his";
     const QString old =
-        "01/01/2026 10:00:00 , nas , 198.51.100.10 , 02:00:00:00:00:10 , 3 , 9000 , 20000 , 41000 , 9000 warm\r\n"
-        "02/01/2026 11:00:00 ,  , 10.0.0.2 , 02:00:00:00:00:20 , 1 , 8000 , 21000 , 40000 , 1500 hot\r\n";
-    const unsigned long long stopMask = (1ull << (SIGINT - 1)) | (1ull << (SIGTERM - 1)) | (1ull << (SIGHUP - 1));
+        "01/01/2026 10:00:00 , nas , 198.51.100.10 , 02:00:00:00:00:10 , 3 , 9000 , 20000 , 41000 "
+        ", 9000 warm\r\n"
+        "02/01/2026 11:00:00 ,  , 10.0.0.2 , 02:00:00:00:00:20 , 1 , 8000 , 21000 , 40000 , 1500 "
+        "hot\r\n";
+    const unsigned long long stopMask =
+        (1ull << (SIGINT - 1)) | (1ull << (SIGTERM - 1)) | (1ull << (SIGHUP - 1));
     enum Phase { Start, Wait, Linger };
     int heldAtStart = 0;
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
         for (Phase phase : {Start, Wait, Linger}) {
-            SCOPED_TRACE(std::string(strsignal(sig)) + (phase == Start ? " at start" : phase == Wait ? " waiting" : " lingering"));
+            SCOPED_TRACE(std::string(strsignal(sig)) + (phase == Start  ? " at start"
+                                                        : phase == Wait ? " waiting"
+                                                                        : " lingering"));
             ASSERT_TRUE(WriteText(his, old));
             StartPeer(phase == Linger ? -1 : 1000000);
             ChildProcess child;
-            ASSERT_TRUE(StartProgram(child, {"server", kServer, "mac", kMac, "history", "linger", "20000"},
+            ASSERT_TRUE(StartProgram(child,
+                                     {"server", kServer, "mac", kMac, "history", "linger", "20000"},
                                      program.toStdString()));
             // Start: as soon as the program holds the signals blocked; else once
             // the status lines show the phase.
-            const std::string cue = phase == Wait ? "server 198.51.100.2: red" : "server 198.51.100.2: green";
+            const std::string cue =
+                phase == Wait ? "server 198.51.100.2: red" : "server 198.51.100.2: green";
             bool ready = false;
             for (int i = 0; i < 2000 && !ready; ++i) {
                 if (phase == Start) {
-                    ready = IsProgram(child.pid) && (SignalMask(child.pid, "SigBlk") & stopMask) == stopMask;
+                    ready = IsProgram(child.pid) &&
+                            (SignalMask(child.pid, "SigBlk") & stopMask) == stopMask;
                 } else {
                     ready = ReadFile(Path("err.txt")).find(cue) != std::string::npos;
                 }
@@ -522,7 +541,8 @@ TEST_F(WakeRun, StopSignalsEndARunCleanlyInEveryPhase) {
             const long long sent = MonotonicMs();
             kill(child.pid, sig);
             // Held pending: it came before the handler was there.
-            if (phase == Start && (SignalMask(child.pid, "ShdPnd") & (1ull << (sig - 1))) != 0) ++heldAtStart;
+            if (phase == Start && (SignalMask(child.pid, "ShdPnd") & (1ull << (sig - 1))) != 0)
+                ++heldAtStart;
             long long end = 0;
             EXPECT_EQ(child.Wait(20000, &end), 0) << ReadFile(Path("err.txt"));
             // the worker wait and one short signal check; no linger after a stop
@@ -539,10 +559,12 @@ TEST_F(WakeRun, StopSignalsEndARunCleanlyInEveryPhase) {
             } else {
                 EXPECT_EQ(lines.join("\r\n") + "\r\n", old);
             }
-            EXPECT_EQ(QDir(folder).entryList(QDir::Files), (QStringList{"zorbelfink", "zorbelfink.his"}));
+            EXPECT_EQ(QDir(folder).entryList(QDir::Files),
+                      (QStringList{"zorbelfink", "zorbelfink.his"}));
         }
     }
-    std::printf("[ figure ] start-phase signals held pending before the handler: %d of 3\n", heldAtStart);
+    std::printf("[ figure ] start-phase signals held pending before the handler: %d of 3\n",
+                heldAtStart);
 }
 
 TEST_F(WakeRun, MissingIcmpSocketsAreToldOnceWithTheRemedies) {

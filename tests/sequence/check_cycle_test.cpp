@@ -330,9 +330,11 @@ TEST(CheckCycle, ServerThatCannotBeAnotherHostIsToldWhy) {
     };
     const Case cases[] = {
         {"127.0.0.1", TargetThisMachine, true, LedGreen, "ping 1\r\n127.0.0.1 is this machine"},
-        {"198.51.100.1", TargetThisMachine, true, LedGreen, "ping 1\r\n198.51.100.1 is this machine"},
+        {"198.51.100.1", TargetThisMachine, true, LedGreen,
+         "ping 1\r\n198.51.100.1 is this machine"},
         {"198.51.100.255", TargetBroadcast, false, LedRed, "198.51.100.255 is a broadcast address"},
-        {"255.255.255.255", TargetBroadcast, false, LedRed, "255.255.255.255 is a broadcast address"},
+        {"255.255.255.255", TargetBroadcast, false, LedRed,
+         "255.255.255.255 is a broadcast address"},
         {"198.51.100.2", TargetElsewhere, true, LedGreen, "ping 1"},
     };
     for (const Case& c : cases) {
@@ -348,7 +350,8 @@ TEST(CheckCycle, ServerThatCannotBeAnotherHostIsToldWhy) {
         EXPECT_EQ(r.state.stage, c.answers ? StageDone : StageQuit);
         EXPECT_EQ(r.window.leds[LedServer], c.led);
         EXPECT_EQ(r.window.texts[InfoServer], QString::fromLatin1(c.text));
-        const auto pings = std::count(r.probes.pingLog.begin(), r.probes.pingLog.end(), PackIPv4(address));
+        const auto pings =
+            std::count(r.probes.pingLog.begin(), r.probes.pingLog.end(), PackIPv4(address));
         EXPECT_GE(pings, c.answers ? 1 : 3);
         if (c.role == TargetElsewhere) {
             EXPECT_TRUE(r.problems.isEmpty());
@@ -364,7 +367,8 @@ TEST(CheckCycle, ServerThatCannotBeAnotherHostIsToldWhy) {
     slow.probes.names[slow.settings.serverAddress] = QStringLiteral("localhost");
     slow.probes.hosts[PackIPv4(slow.settings.serverAddress)] = {slow.clock.Now(), 2};
     slow.Run();
-    EXPECT_EQ(slow.window.texts[InfoServer], "localhost 127.0.0.1 ping 2\r\n127.0.0.1 is this machine");
+    EXPECT_EQ(slow.window.texts[InfoServer],
+              "localhost 127.0.0.1 ping 2\r\n127.0.0.1 is this machine");
 }
 
 // The wake step sends only for six hex pairs (typed in the window they may
@@ -380,10 +384,12 @@ TEST(CheckCycle, WakeSendsOnlyForAMacAddressAndTellsWhyNot) {
         {"D0:50:99:48:E1:9D", "D0:50:99:48:E1:9D", ""},
         {"d0-50-99-48-e1-9d", "D0:50:99:48:E1:9D", ""},
         {"020000000002", "02:00:00:00:00:02", ""},
-        {"0G:00:00:00:00:02", nullptr, "mac '0G:00:00:00:00:02' is not a MAC address: six pairs of hex digits"},
+        {"0G:00:00:00:00:02", nullptr,
+         "mac '0G:00:00:00:00:02' is not a MAC address: six pairs of hex digits"},
         {"02:00:00:00:00:02:03", nullptr,
          "mac '02:00:00:00:00:02:03' is not a MAC address: six pairs of hex digits"},
-        {"02:00:00:00:00", nullptr, "mac '02:00:00:00:00' is not a MAC address: six pairs of hex digits"},
+        {"02:00:00:00:00", nullptr,
+         "mac '02:00:00:00:00' is not a MAC address: six pairs of hex digits"},
         {"", nullptr, "no MAC address: no magic packet is sent"},
     };
     for (const Case& c : cases) {

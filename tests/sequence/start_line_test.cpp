@@ -18,9 +18,11 @@ TEST(StartLine, SaysWhatTheRunWillDo) {
         {"025a464b0002", "198.51.100.2", 100000,
          "zorbelfink: waking 02:5A:46:4B:00:02, checking 198.51.100.2 every 100000 ms"},
         {"", "198.51.100.2", 1200, "zorbelfink: checking 198.51.100.2 every 1200 ms"},
-        {"0G:00:00:00:00:02", "198.51.100.2", 1200, "zorbelfink: checking 198.51.100.2 every 1200 ms"},
+        {"0G:00:00:00:00:02", "198.51.100.2", 1200,
+         "zorbelfink: checking 198.51.100.2 every 1200 ms"},
         {"02:5A:46:4B:00:02", "", 1200, "zorbelfink: waking 02:5A:46:4B:00:02, no server to check"},
-        {"02:5A:46:4B:00:02", "nas.local", 1200, "zorbelfink: waking 02:5A:46:4B:00:02, no server to check"},
+        {"02:5A:46:4B:00:02", "nas.local", 1200,
+         "zorbelfink: waking 02:5A:46:4B:00:02, no server to check"},
         {"", "", 1200, "zorbelfink: no server to check"},
     };
     for (const Case& c : cases) {

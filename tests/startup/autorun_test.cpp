@@ -169,7 +169,8 @@ TEST_F(Autorun, AwkwardCommandLinesRoundTrip) {
 
             QString report;
             const int valid = ValidateDesktopFile(EntryFile(), &report);
-            if (valid == -1) GTEST_SKIP() << "desktop-file-validate is not installed (desktop-file-utils)";
+            if (valid == -1)
+                GTEST_SKIP() << "desktop-file-validate is not installed (desktop-file-utils)";
             EXPECT_EQ(valid, 0) << qPrintable(report);
 
             const LaunchRecord run = LaunchWithGLib(EntryFile());

@@ -68,7 +68,8 @@ TEST(HelpText, HoldsTheParameterListVerbatim) {
     const qsizetype under = HelpTextBlock().indexOf(heading);
     ASSERT_GE(under, 0);
     EXPECT_EQ(at, under + heading.size()) << "lines between the heading and the list";
-    EXPECT_EQ(HelpTextBlock().mid(at + list.size(), 2), QByteArray("\r\n")) << "lines after the list";
+    EXPECT_EQ(HelpTextBlock().mid(at + list.size(), 2), QByteArray("\r\n"))
+        << "lines after the list";
 }
 
 // The title and the headings from "Concept" to "FAQ" are underlined with

@@ -521,8 +521,10 @@ TEST(StatusWindowGadgets, NumberNotesGoToTheirFieldsTooltip) {
     const QString note = QStringLiteral("retry '4294967596' is out of range; 1200 is used");
     StatusWindow config(SampleSettings(1), 0);
     ShowNumberNote(config, QStringLiteral("retry"), note);
-    ShowNumberNote(config, QStringLiteral("linger"), QStringLiteral("linger 'x' is not a number; 0 is used"));
-    EXPECT_EQ(config.GadgetWidget(FieldRetry)->toolTip(), QStringLiteral("Retry time in msec\n") + note);
+    ShowNumberNote(config, QStringLiteral("linger"),
+                   QStringLiteral("linger 'x' is not a number; 0 is used"));
+    EXPECT_EQ(config.GadgetWidget(FieldRetry)->toolTip(),
+              QStringLiteral("Retry time in msec\n") + note);
     for (int gadget = 1; gadget < kGadgetSlots; ++gadget) {
         QWidget* w = config.GadgetWidget(gadget);
         if (w != nullptr && gadget != FieldRetry) {
