@@ -480,7 +480,7 @@ TEST_F(WakeRun, SigtermEndsARunLikeEscapeWithExitZero) {
     EXPECT_LT(end - sent, 1500) << ReadFile(Path("err.txt"));
 }
 
-// A signal mask of a process from /proc ("SigBlk", "ShdPnd"; 0 when unknown).
+// A signal mask of a process from /proc ("SigBlk", "SigCgt"; 0 when unknown).
 unsigned long long SignalMask(pid_t pid, const std::string& field) {
     const std::string status = ReadFile("/proc/" + std::to_string(pid) + "/status");
     const size_t at = status.find(field + ":");
@@ -510,7 +510,7 @@ TEST_F(WakeRun, StopSignalsEndARunCleanlyInEveryPhase) {
     const unsigned long long stopMask =
         (1ull << (SIGINT - 1)) | (1ull << (SIGTERM - 1)) | (1ull << (SIGHUP - 1));
     enum Phase { Start, Wait, Linger };
-    int heldAtStart = 0;
+    int beforeHandler = 0;
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
         for (Phase phase : {Start, Wait, Linger}) {
             SCOPED_TRACE(std::string(strsignal(sig)) + (phase == Start  ? " at start"
@@ -538,11 +538,11 @@ TEST_F(WakeRun, StopSignalsEndARunCleanlyInEveryPhase) {
             }
             EXPECT_TRUE(ready) << ReadFile(Path("err.txt"));
             if (phase == Linger) usleep(800 * 1000);  // past the worker wait and the history write
+            // Not yet caught: the signal comes before the handler is there.
+            if (phase == Start && (SignalMask(child.pid, "SigCgt") & (1ull << (sig - 1))) == 0)
+                ++beforeHandler;
             const long long sent = MonotonicMs();
             kill(child.pid, sig);
-            // Held pending: it came before the handler was there.
-            if (phase == Start && (SignalMask(child.pid, "ShdPnd") & (1ull << (sig - 1))) != 0)
-                ++heldAtStart;
             long long end = 0;
             EXPECT_EQ(child.Wait(20000, &end), 0) << ReadFile(Path("err.txt"));
             // the worker wait and one short signal check; no linger after a stop
@@ -563,8 +563,8 @@ TEST_F(WakeRun, StopSignalsEndARunCleanlyInEveryPhase) {
                       (QStringList{"zorbelfink", "zorbelfink.his"}));
         }
     }
-    std::printf("[ figure ] start-phase signals held pending before the handler: %d of 3\n",
-                heldAtStart);
+    std::printf("[ figure ] start-phase signals sent before the handler was installed: %d of 3\n",
+                beforeHandler);
 }
 
 TEST_F(WakeRun, MissingIcmpSocketsAreToldOnceWithTheRemedies) {
