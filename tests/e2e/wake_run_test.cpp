@@ -559,8 +559,10 @@ TEST_F(WakeRun, StopSignalsEndARunCleanlyInEveryPhase) {
             } else {
                 EXPECT_EQ(lines.join("\r\n") + "\r\n", old);
             }
-            EXPECT_EQ(QDir(folder).entryList(QDir::Files),
-                      (QStringList{"zorbelfink", "zorbelfink.his"}));
+            // no temporary file left beside it (the lock file stays by design)
+            QStringList left = QDir(folder).entryList(QDir::Files);
+            left.removeAll(QStringLiteral("zorbelfink.his.lock"));
+            EXPECT_EQ(left, (QStringList{"zorbelfink", "zorbelfink.his"}));
         }
     }
     std::printf("[ figure ] start-phase signals sent before the handler was installed: %d of 3\n",

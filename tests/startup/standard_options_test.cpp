@@ -35,6 +35,7 @@ public:
     QStringList unknown;
     int ReadAutorun(QString*) override { return -1; }
     void ReportUnknown(const QString& token) override { unknown.append(token); }
+    void ReportNumber(const QString&, const QString&) override {}
     void ShowHelp() override {}
 };
 
