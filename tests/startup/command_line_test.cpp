@@ -166,7 +166,7 @@ TEST(CommandLine, ParserTable) {
     }
 }
 
-// Number values keep their specified conversion, but one that is no number
+// Number values keep their conversion, but one that is no number
 // or out of range is told once, with the value in use after the corrections.
 TEST(CommandLine, SurprisingNumbersAreTold) {
     struct Case {
@@ -177,7 +177,7 @@ TEST(CommandLine, SurprisingNumbersAreTold) {
         {Params({"retry", "4294967596"}), {"retry: retry '4294967596' is out of range; 1200 is used"}},
         {Params({"retry", "4294969296"}), {"retry: retry '4294969296' is out of range; 2000 is used"}},
         {Params({"retry", "2000", "linger", "-2500", "border", "$2", "color", "$FFFFFF", "%0"}), {}},
-        {Params({"retry", "500"}), {}},  // raised by the corrections, as specified: nothing to tell
+        {Params({"retry", "500"}), {}},  // raised by the corrections as always: nothing to tell
         {Params({"linger", "1500ms"}), {"linger: linger '1500ms' is not a number; 1500 is used"}},
         {Params({"linger", "abc", "linger", "200"}), {"linger: linger 'abc' is not a number; 200 is used"}},
         {Params({"window", "''"}), {"window: window '' is not a number; 0 is used"}},
