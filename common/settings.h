@@ -20,6 +20,8 @@ struct Settings {
     int32_t borderStyle = -1;
     int32_t frontColor = -1;  // 0xBBGGRR, -1 = not set
     int32_t backColor = -1;   // 0xBBGGRR, -1 = not set
+    int32_t timeoutMs = 0;    // a run gives up when the server has not answered by then; 0 = never
+    int32_t exitStatus = 0;   // the exit code tells how the run ended (else always 0)
     QString otherParameters;
     QString commandLine;
 };

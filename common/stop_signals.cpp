@@ -8,7 +8,7 @@ namespace {
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 volatile std::sig_atomic_t g_stop = 0;
 
-extern "C" void OnStopSignal(int) { g_stop = 1; }
+extern "C" void OnStopSignal(int sig) { g_stop = sig; }
 
 sigset_t StopSignalSet() {
     sigset_t set;
@@ -32,5 +32,5 @@ void InstallStopSignals() {
     pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
 }
 
-bool StopRequested() { return g_stop != 0; }
+int StopRequested() { return g_stop; }
 void ClearStopRequest() { g_stop = 0; }

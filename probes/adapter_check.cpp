@@ -58,6 +58,21 @@ QString AdapterInfoText(const QString& hostName, const QString& hostAddress,
     return text;
 }
 
+int IsValidAdapterPattern(const QString& pattern) {
+    if (pattern.size() < 2 || !pattern.contains(QLatin1Char('.'))) return 0;
+    const QStringList parts = pattern.split(QLatin1Char('.'));
+    if (parts.size() > 4) return 0;
+    for (const QString& part : parts) {
+        if (part.isEmpty() || part == QLatin1String("*")) continue;
+        if (part.size() > 3) return 0;
+        for (QChar c : part) {
+            if (c.unicode() < '0' || c.unicode() > '9') return 0;
+        }
+        if (part.toInt() > 255) return 0;
+    }
+    return 1;
+}
+
 AdapterFinding CheckAdapter(const QString& pattern, const AdapterSource& source) {
     AdapterFinding finding;
     const QString prefix = FoldAdapterPattern(pattern);
@@ -76,7 +91,7 @@ AdapterFinding CheckAdapter(const QString& pattern, const AdapterSource& source)
     // The answer follows the pattern as typed, not its folded prefix.
     if (pattern.isEmpty()) {
         finding.match = AdapterPatternEmpty;
-    } else if (pattern.size() < 2 || !pattern.contains(QLatin1Char('.'))) {
+    } else if (!IsValidAdapterPattern(pattern)) {
         finding.match = AdapterPatternInvalid;
     } else {
         finding.match = matched ? AdapterMatched : AdapterNoMatch;

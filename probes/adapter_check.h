@@ -33,11 +33,16 @@ QString FoldAdapterPattern(const QString& pattern);
 QString AdapterInfoText(const QString& hostName, const QString& hostAddress,
                         const QStringList& addresses, const QStringList& macs);
 
+// 1 when `pattern` can match an address: at least two characters with a dot,
+// at most four dot-separated parts, each empty, "*" or a number up to 255
+// ("192.168.*.*", "10.", "192.16"); else 0 ("1", "192", "300.*", "a.b").
+int IsValidAdapterPattern(const QString& pattern);
+
 enum AdapterMatch {
     AdapterMatched = 1,        // an address begins with the pattern
     AdapterNoMatch = 2,        // the pattern is valid; no address begins with it
     AdapterPatternEmpty = 3,   // no pattern given
-    AdapterPatternInvalid = 4, // shorter than two characters, or without a dot
+    AdapterPatternInvalid = 4, // not IsValidAdapterPattern
 };
 
 struct AdapterFinding {

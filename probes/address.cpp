@@ -45,6 +45,24 @@ int IsValidIPv4(const QString& text) {
     return text == QLatin1String("0.0.0.0") ? 0 : 1;
 }
 
+int IsValidHostName(const QString& text) {
+    if (text.isEmpty() || text.size() > 253) return 0;
+    const QStringList labels = text.split(QLatin1Char('.'));
+    for (const QString& label : labels) {
+        if (label.isEmpty() || label.size() > 63) return 0;
+        if (label.front() == QLatin1Char('-') || label.back() == QLatin1Char('-')) return 0;
+        for (QChar c : label) {
+            char16_t u = c.unicode();
+            bool ok = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '-';
+            if (!ok) return 0;
+        }
+    }
+    for (QChar c : labels.last()) {
+        if (c.unicode() < '0' || c.unicode() > '9') return 1;
+    }
+    return 0;
+}
+
 uint32_t PackIPv4(const QString& text) {
     const QStringList fields = text.split(QLatin1Char('.'));
     unsigned char bytes[4] = {0, 0, 0, 0};
@@ -176,22 +194,30 @@ QString ArpLookupMac(const QString& text) {
 
 QString CutHostName(const QString& name) { return name.left(15); }
 
+namespace {
+
+QString FirstIPv4(const QByteArray& name) {
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_DGRAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(name.constData(), nullptr, &hints, &found) != 0 || found == nullptr) return QString();
+    char dotted[INET_ADDRSTRLEN] = {};
+    auto* first = reinterpret_cast<sockaddr_in*>(found->ai_addr);
+    inet_ntop(AF_INET, &first->sin_addr, dotted, sizeof dotted);
+    freeaddrinfo(found);
+    return QString::fromLatin1(dotted);
+}
+
+}  // namespace
+
 QString ResolveHostAddress(const QString& name) {
     if (name.isEmpty()) return QString();
     QByteArray cut = CutHostName(name).toLocal8Bit();
-    return RunBounded(
-        [cut]() {
-            addrinfo hints{};
-            hints.ai_family = AF_INET;
-            hints.ai_socktype = SOCK_DGRAM;
-            addrinfo* found = nullptr;
-            if (getaddrinfo(cut.constData(), nullptr, &hints, &found) != 0 || found == nullptr)
-                return QString();
-            char dotted[INET_ADDRSTRLEN] = {};
-            auto* first = reinterpret_cast<sockaddr_in*>(found->ai_addr);
-            inet_ntop(AF_INET, &first->sin_addr, dotted, sizeof dotted);
-            freeaddrinfo(found);
-            return QString::fromLatin1(dotted);
-        },
-        kLookupBoundMs);
+    return RunBounded([cut]() { return FirstIPv4(cut); }, kLookupBoundMs);
+}
+
+QString ResolveIPv4(const QString& name) {
+    if (name.isEmpty()) return QString();
+    return FirstIPv4(name.toLocal8Bit());
 }

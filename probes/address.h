@@ -8,6 +8,12 @@
 // worth 0 to 255, and not exactly "0.0.0.0"; else 0.
 int IsValidIPv4(const QString& text);
 
+// 1 when `text` is a host name that a lookup may resolve: labels of ASCII
+// letters, digits and inner hyphens, 1 to 63 long, joined by single dots, at
+// most 253 in all, the last label not all digits (so "1.2.3" and "0.0.0.0"
+// stay invalid addresses, not names); else 0.
+int IsValidHostName(const QString& text);
+
 // The four decimal fields packed first field first in memory (network byte order).
 uint32_t PackIPv4(const QString& text);
 
@@ -34,6 +40,11 @@ QString CutHostName(const QString& name);
 // Dotted text of the first IPv4 address of the first 15 characters of `name`,
 // or empty text.
 QString ResolveHostAddress(const QString& name);
+
+// Dotted text of the first IPv4 address of the whole `name` (getaddrinfo
+// through NSS: /etc/hosts, DNS, mDNS), or empty text. Blocks until the name
+// service answers; the check cycle runs it on a helper thread.
+QString ResolveIPv4(const QString& name);
 
 // How long ArpLookupMac watches the neighbour table after prompting the kernel.
 constexpr int kArpPromptMs = 300;

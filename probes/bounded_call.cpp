@@ -5,6 +5,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 
@@ -37,10 +39,9 @@ void* RunLookup(void* argument) {
     return nullptr;
 }
 
-}  // namespace
-
-QString RunBounded(std::function<QString()> lookup, int boundMs) {
-    if (runningLookups.load() >= kMostAbandoned) return QString();
+// A detached thread running `lookup` into a new box; nullptr when none may start.
+std::shared_ptr<LookupBox> StartLookupThread(std::function<QString()> lookup) {
+    if (runningLookups.load() >= kMostAbandoned) return nullptr;
     auto box = std::make_shared<LookupBox>();
     box->lookup = std::move(lookup);
 
@@ -55,10 +56,53 @@ QString RunBounded(std::function<QString()> lookup, int boundMs) {
     if (started != 0) {
         runningLookups.fetch_sub(1);
         delete handOver;
-        return QString();
+        return nullptr;
     }
+    return box;
+}
 
+// The polled lookups by number, until they are answered or dropped.
+std::mutex tableLock;
+std::map<int, std::shared_ptr<LookupBox>> polled;
+int lastNumber = 0;
+
+}  // namespace
+
+QString RunBounded(std::function<QString()> lookup, int boundMs) {
+    std::shared_ptr<LookupBox> box = StartLookupThread(std::move(lookup));
+    if (!box) return QString();
     std::unique_lock<std::mutex> guard(box->lock);
     box->done.wait_for(guard, std::chrono::milliseconds(boundMs), [&] { return box->finished; });
     return box->finished ? box->text : QString();
+}
+
+int StartPolledLookup(std::function<QString()> lookup) {
+    std::shared_ptr<LookupBox> box = StartLookupThread(std::move(lookup));
+    if (!box) return 0;
+    std::lock_guard<std::mutex> guard(tableLock);
+    lastNumber = lastNumber == INT32_MAX ? 1 : lastNumber + 1;
+    polled[lastNumber] = box;
+    return lastNumber;
+}
+
+int PollLookup(int number, QString* text) {
+    std::shared_ptr<LookupBox> box;
+    {
+        std::lock_guard<std::mutex> guard(tableLock);
+        auto found = polled.find(number);
+        if (found == polled.end()) return -1;
+        box = found->second;
+    }
+    {
+        std::lock_guard<std::mutex> guard(box->lock);
+        if (!box->finished) return 0;
+        if (text) *text = box->text;
+    }
+    DropLookup(number);
+    return 1;
+}
+
+void DropLookup(int number) {
+    std::lock_guard<std::mutex> guard(tableLock);
+    polled.erase(number);
 }

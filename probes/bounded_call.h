@@ -12,3 +12,16 @@ constexpr int kLookupBoundMs = 1000;
 // Gives `lookup()`'s text, or empty text when it did not finish within
 // `boundMs`, or when too many abandoned lookups are still running.
 QString RunBounded(std::function<QString()> lookup, int boundMs);
+
+// The same lookup without the wait: it starts on a helper thread and the
+// caller polls it, so a window can go on handling events meanwhile. Gives a
+// lookup number from 1, or 0 when it could not start (too many abandoned
+// lookups are still running).
+int StartPolledLookup(std::function<QString()> lookup);
+
+// 0 while lookup `number` runs; 1 with its text once it has finished (the
+// lookup is then forgotten); -1 for a number that is not (or no longer) known.
+int PollLookup(int number, QString* text);
+
+// Forgets a lookup whose answer is no longer wanted; its thread ends on its own.
+void DropLookup(int number);

@@ -1,5 +1,6 @@
 #include "sequence/check_cycle.h"
 
+#include <QMap>
 #include <QStringList>
 
 #include "common/mac_text.h"
@@ -8,42 +9,42 @@
 #include "common/tick.h"
 #include "history/wake_class.h"
 #include "probes/address.h"
+#include "probes/mac_names.h"
 #include "probes/ping_worker.h"
+#include "sequence/cycle_words.h"
 #include "sequence/probe_port.h"
 #include "sequence/window_port.h"
 
 namespace {
 
 struct PingStage {
-    const QString& address;
+    const QString& address;  // as typed: a dotted address or a host name
     int led;
     int info;
     QString& shownAddress;
     QString& mac;
     QString& name;
+    QString& target;  // the dotted address that is pinged
+    QString role;
 };
 
 PingStage StageTargets(CycleContext& ctx) {
     CycleState& st = ctx.state;
     if (st.stage == StageRouter) {
         return {ctx.settings.routerAddress, LedRouter, InfoRouter, st.shownRouterAddress,
-                st.routerMac, st.routerName};
+                st.routerMac, st.routerName, st.routerTarget, QStringLiteral("router")};
     }
     return {ctx.settings.serverAddress, LedServer, InfoServer, st.shownServerAddress,
-            st.discoveredServerMac, st.serverName};
+            st.discoveredServerMac, st.serverName, st.serverTarget, QStringLiteral("server")};
 }
 
-// What the server text shows instead of nothing while the server has not
-// answered: problems the user can cure and no retry will.
-QString ServerNotice(CycleContext& ctx, const QString& targetProblem, const QString& magicProblem) {
-    QStringList notice;
-    if (!targetProblem.isEmpty()) notice.append(targetProblem);
-    if (ctx.state.pingRequest.icmpUnavailable.load(std::memory_order_acquire)) {
-        notice.append(IcmpUnavailableAdvice());
-    }
-    if (!magicProblem.isEmpty()) notice.append(magicProblem);
-    return notice.join(QStringLiteral("\r\n"));
-}
+// A host-name lookup of the router or the server stage. One that is still
+// running when its stage begins again is waited for instead of starting
+// another, so a slow name service never collects threads.
+struct NameLookup {
+    int number = 0;
+    QString name;
+};
 
 int PredictionLed(PredictionState state) {
     switch (state) {
@@ -63,11 +64,16 @@ public:
         for (;;) {
             if (s_.configMode && ctx_.composeCommandLine) ctx_.composeCommandLine();
             RunStep();
-            st_.deadline = TickAdd(TickNow(), s_.retryMs);
-            WaitLoop();
-            if (st_.stepState == StepPending && st_.stage != StageQuit) FailPendingPing();
-            Advance();
-            if (st_.stage == StageDone || st_.stage == StageQuit) return;
+            if (!StageEndsCycle(st_.stage)) {
+                st_.deadline = TickAdd(TickNow(), s_.retryMs);
+                WaitLoop();
+                if (st_.stepState == StepPending && !StageEndsCycle(st_.stage)) FailPendingPing();
+                Advance();
+            }
+            if (StageEndsCycle(st_.stage)) break;
+        }
+        for (NameLookup* lookup : {&routerLookup_, &serverLookup_}) {
+            if (lookup->number != 0) ctx_.probes.DropNameLookup(lookup->number);
         }
     }
 
@@ -92,10 +98,17 @@ private:
     }
 
     // InfoAdapter is written only when its text changed; the LED every pass.
+    // A pattern that is not valid says so above the address list.
     StepState ShowAdapter(const AdapterReport& report) {
-        if (report.infoText != st_.shownAdapterInfo) {
-            st_.shownAdapterInfo = report.infoText;
-            ctx_.window.SetText(InfoAdapter, report.infoText);
+        QString text = report.infoText;
+        if (report.answer == AdapterAnswerBadPattern) {
+            const QString problem = BadPatternWords(s_.adapterPattern);
+            Report(problem);
+            text = problem + QStringLiteral("\r\n") + text;
+        }
+        if (text != st_.shownAdapterInfo) {
+            st_.shownAdapterInfo = text;
+            ctx_.window.SetText(InfoAdapter, text);
         }
         switch (report.answer) {
             case AdapterAnswerNoPattern:
@@ -116,21 +129,31 @@ private:
 
     void StartPing() {
         PingStage t = StageTargets(ctx_);
+        resolving_ = false;
         if (ctx_.probes.IsThreadRunning(st_.pingThread)) {
             // The last echo has not come back yet; this pass fails without a new one.
             st_.stepState = StepFailed;
         } else if (IsValidIPv4(t.address)) {
-            if (st_.stage == StageServer) NoteServerRole(t.address);
-            st_.pingRequest.address = PackIPv4(t.address);
-            st_.pingRequest.timeoutMs = s_.pingTimeoutMs;
-            st_.pingRequest.result.store(0, std::memory_order_release);
-            st_.pingThread = ctx_.probes.StartPingWorker(&st_.pingRequest);
-            st_.stepState = StepPending;
+            t.target = t.address;
+            Ping(t.target);
+        } else if (IsValidHostName(t.address)) {
+            StartNameLookup(t);
         } else {
+            t.target.clear();
             if (st_.stage == StageServer) targetProblem_.clear();
             st_.stepState = StepSkipped;
             ctx_.window.SetLed(t.led, t.address.isEmpty() ? LedWhite : LedYellow);
+            ShowSkipReason(t);
         }
+    }
+
+    void Ping(const QString& address) {
+        if (st_.stage == StageServer) NoteServerRole(address);
+        st_.pingRequest.address = PackIPv4(address);
+        st_.pingRequest.timeoutMs = s_.pingTimeoutMs;
+        st_.pingRequest.result.store(0, std::memory_order_release);
+        st_.pingThread = ctx_.probes.StartPingWorker(&st_.pingRequest);
+        st_.stepState = StepPending;
     }
 
     // The LED rules stay as they are (this machine answers, a broadcast does
@@ -139,60 +162,168 @@ private:
         targetProblem_ = TargetProblemText(address, ctx_.probes.RoleOfTarget(address));
         if (targetProblem_.isEmpty()) return;
         Report(targetProblem_);
-        if (!ctx_.window.LedShows(LedServer, LedGreen)) {
-            ctx_.window.SetText(InfoServer, ServerNotice(ctx_, targetProblem_, magicProblem_));
+        if (!ctx_.window.LedShows(LedServer, LedGreen)) ShowInfo(InfoServer, serverLead_);
+    }
+
+    // White or yellow says little on its own: the text says why. No router
+    // is no problem; no server leaves nothing to wait for.
+    void ShowSkipReason(const PingStage& t) {
+        if (t.address.isEmpty() && t.info != InfoServer) return;
+        const QString info = t.address.isEmpty() ? NoServerWords() : BadAddressInfo(t.address);
+        Report(t.address.isEmpty() ? NoServerWords() : BadAddressWords(t.role, t.address));
+        ShowInfo(t.info, info);
+    }
+
+    NameLookup& LookupOfStage() { return st_.stage == StageRouter ? routerLookup_ : serverLookup_; }
+
+    // The step is pending until the name and then the echo have answered.
+    // A lookup of the last stage that is still running, or has answered
+    // since, is taken up (a slow name service would otherwise never finish
+    // one); else the name is looked up afresh, so a changed address is followed.
+    void StartNameLookup(const PingStage& t) {
+        NameLookup& lookup = LookupOfStage();
+        if (lookup.number != 0 && lookup.name != t.address) {
+            ctx_.probes.DropNameLookup(lookup.number);
+            lookup.number = 0;
         }
+        if (lookup.number == 0) {
+            lookup.number = ctx_.probes.StartNameLookup(t.address);
+            lookup.name = t.address;
+        }
+        if (lookup.number == 0) {
+            NameNotResolved(t);
+            return;
+        }
+        st_.stepState = StepPending;
+        resolving_ = true;
+    }
+
+    void TakeNameAnswer() {
+        if (!resolving_) return;
+        NameLookup& lookup = LookupOfStage();
+        QString address;
+        int answer = ctx_.probes.NameLookupAnswer(lookup.number, &address);
+        if (answer == 0) return;
+        lookup.number = 0;
+        resolving_ = false;
+        PingStage t = StageTargets(ctx_);
+        if (answer < 0 || !IsValidIPv4(address)) {
+            NameNotResolved(t);
+            return;
+        }
+        t.target = address;
+        Ping(address);  // no worker runs: none did when the stage began
+    }
+
+    // A sleeping host's mDNS name resolves only once it is awake, so this
+    // is a failed step that is tried again, not an invalid entry.
+    void NameNotResolved(const PingStage& t) {
+        resolving_ = false;
+        t.target.clear();
+        t.shownAddress.clear();
+        ctx_.window.SetLed(t.led, LedRed);
+        ShowInfo(t.info, UnresolvedInfo(t.address));
+        Report(UnresolvedWords(t.role, t.address));
+        st_.stepState = StepFailed;
     }
 
     void SendWake() {
+        // The packet leaves the way the server lies (for a name: where it last resolved to).
+        if (IsValidIPv4(s_.serverAddress)) st_.serverTarget = s_.serverAddress;
         // Anything but six hex pairs would wake another machine, or none at all.
-        magicProblem_ = MacProblemText(s_.macAddress);
+        const QString mac = WakeMac();
+        bool sent = false;
         if (magicProblem_.isEmpty()) {
             QString reason;
-            int sent = ctx_.probes.SendMagicPacket(NormalisedMac(s_.macAddress),
-                                                   QStringLiteral("255.255.255.255"), 0, &reason);
+            sent = ctx_.probes.SendMagicPacket(mac, QStringLiteral("255.255.255.255"), 0, &reason) != 0;
             magicProblem_ = sent ? QString() : reason;
             st_.stepState = StepPassed;  // the wake step passes whether or not the packet left
         } else {
             st_.stepState = StepSkipped;
         }
-        if (!magicProblem_.isEmpty()) {
-            Report(magicProblem_);
-            if (!ctx_.window.LedShows(LedServer, LedGreen)) {
-                ctx_.window.SetText(InfoServer, ServerNotice(ctx_, targetProblem_, magicProblem_));
-            }
+        if (!magicProblem_.isEmpty()) Report(magicProblem_);
+        if ((!magicProblem_.isEmpty() || !ethersNote_.isEmpty()) && !ctx_.window.LedShows(LedServer, LedGreen)) {
+            ShowInfo(InfoServer, serverLead_);
         }
+        // With `status` a script is told at once instead of waiting for a cure that cannot come.
+        if (st_.stepState == StepPassed && !sent && s_.exitStatus) st_.stage = StageIncurable;
+    }
+
+    // The MAC to wake: the text itself when it is a MAC, else its entry in
+    // /etc/ethers; with no MAC given, the server's entry there (by name or
+    // address). When there is none, magicProblem_ says why.
+    QString WakeMac() {
+        const QString& mac = s_.macAddress;
+        ethersNote_.clear();
+        magicProblem_.clear();
+        if (IsValidMac(mac)) return NormalisedMac(mac);
+        QString found;
+        QString source = mac;
+        if (!mac.isEmpty()) {
+            if (IsValidHostName(mac)) found = EthersMacOf(mac);
+        } else if (!s_.serverAddress.isEmpty()) {
+            source = s_.serverAddress;
+            if (IsValidIPv4(source) || IsValidHostName(source)) found = EthersMacOf(source);
+            if (found.isEmpty() && !st_.serverTarget.isEmpty() && st_.serverTarget != source)
+                found = EthersMacOf(st_.serverTarget);
+        }
+        if (found.isEmpty()) {
+            magicProblem_ = MacProblemText(mac);
+            return QString();
+        }
+        ethersNote_ = EthersMacInfo(found, source);
+        Report(QStringLiteral("server ") + s_.serverAddress + QStringLiteral(": ") + ethersNote_);
+        return found;
+    }
+
+    // /etc/ethers hardly changes during a run: each text is looked up once.
+    QString EthersMacOf(const QString& text) {
+        auto known = ethersMacs_.constFind(text);
+        if (known != ethersMacs_.constEnd()) return known.value();
+        const QString mac = ctx_.probes.EthersMac(text);
+        ethersMacs_.insert(text, mac);
+        return mac;
     }
 
     void TakePingAnswer() {
         int32_t rtt = st_.pingRequest.result.load(std::memory_order_acquire);
-        if (st_.stepState != StepPending || rtt <= 0) return;
+        if (st_.stepState != StepPending || resolving_ || rtt <= 0) return;
         PingStage t = StageTargets(ctx_);
         ctx_.window.SetLed(t.led, LedGreen);
-        if (t.address != t.shownAddress) {
+        if (t.info == InfoServer) serverLead_.clear();
+        // A name shows with the address it stands for.
+        const bool named = t.target != t.address;
+        const QString shown = named ? t.address + QLatin1Char(' ') + t.target : t.address;
+        if (shown != t.shownAddress) {
             if (s_.configMode || s_.slowMode) {
-                t.mac = ctx_.probes.ArpLookupMac(t.address);
-                t.name = ctx_.probes.ReverseLookupName(t.address);
+                t.mac = ctx_.probes.ArpLookupMac(t.target);
+                t.name = named ? t.address : ctx_.probes.ReverseLookupName(t.target);
                 if (TrimSpaces(t.name).isEmpty()) t.name = QStringLiteral("unresolved");
-                t.shownAddress = t.address;
-                st_.infoText = LongPingText(t.name, t.address, rtt, t.mac);
+                t.shownAddress = shown;
+                st_.infoText = LongPingText(t.name, t.target, rtt, t.mac);
             } else {
-                st_.infoText = ShortPingText(rtt);
+                st_.infoText = named ? NamedShortPingText(t.address, t.target, rtt) : ShortPingText(rtt);
             }
             if (st_.stage == StageServer && !targetProblem_.isEmpty()) {
                 st_.infoText = st_.infoText.section(QStringLiteral("\r\n"), 0, 0) +
                                QStringLiteral("\r\n") + targetProblem_;
             }
             ctx_.window.SetText(t.info, st_.infoText);
+            shownInfo_[t.info] = st_.infoText;
         }
         st_.stepState = StepPassed;
     }
 
     void WaitLoop() {
         for (;;) {
+            TakeNameAnswer();
             TakePingAnswer();
+            if (s_.exitStatus && IcmpMissing()) {
+                HaltWithoutIcmp();
+                return;
+            }
             int32_t wait = s_.historyOn ? s_.retryMs / 8 : s_.retryMs / 4;
-            WindowEvent ev = ctx_.window.WaitEvent(wait);
+            WindowEvent ev = ctx_.window.WaitEvent(WaitBeforeGivingUp(wait));
             if (!s_.configMode) UpdateProgress();
             if (ev.kind == EventGadget) {
                 if (ctx_.handleGadgetEvent) ctx_.handleGadgetEvent(ev.gadget);
@@ -200,6 +331,10 @@ private:
                 st_.stage = StageQuit;
             }
             if (st_.stage == StageQuit) return;
+            if (GiveUpDue()) {
+                GiveUp();
+                return;
+            }
             if (TickPassed(TickNow(), st_.deadline)) return;
             if (st_.stepState == StepPassed && s_.slowMode == 0) return;
             if (st_.stepState == StepSkipped) return;
@@ -219,17 +354,85 @@ private:
 
     void FailPendingPing() {
         PingStage t = StageTargets(ctx_);
+        if (resolving_) {
+            // The name service did not answer within the stage; its lookup
+            // may still finish and is taken up by the next stage.
+            NameNotResolved(t);
+            return;
+        }
         ctx_.window.SetLed(t.led, LedRed);
         t.shownAddress.clear();
-        QString text;
-        if (st_.stage == StageServer) {
-            text = ServerNotice(ctx_, targetProblem_, magicProblem_);
-            if (st_.pingRequest.icmpUnavailable.load(std::memory_order_acquire)) {
-                Report(IcmpUnavailableAdvice());
-            }
-        }
-        ctx_.window.SetText(t.info, text);
+        if (st_.stage == StageServer && IcmpMissing()) Report(IcmpUnavailableAdvice());
+        ShowInfo(t.info, QString());
         st_.stepState = StepFailed;
+    }
+
+    bool IcmpMissing() {
+        return st_.stepState == StepPending && !resolving_ &&
+               st_.pingRequest.icmpUnavailable.load(std::memory_order_acquire) != 0;
+    }
+
+    // With `status` no ICMP socket ends the run: no retry can cure it.
+    void HaltWithoutIcmp() {
+        PingStage t = StageTargets(ctx_);
+        ctx_.window.SetLed(t.led, LedRed);
+        t.shownAddress.clear();
+        Report(IcmpUnavailableAdvice());
+        if (t.info != InfoServer) ShowInfo(t.info, QString());
+        ShowInfo(InfoServer, serverLead_);
+        st_.stepState = StepFailed;
+        st_.stage = StageIncurable;
+    }
+
+    // The run's time-out counts from startTick; a server that has just
+    // answered is not given up on.
+    bool GiveUpDue() {
+        if (s_.configMode || s_.timeoutMs <= 0) return false;
+        if (st_.stage == StageServer && st_.stepState == StepPassed) return false;
+        return TickPassed(TickNow(), TickAdd(st_.startTick, s_.timeoutMs));
+    }
+
+    // A wait that would run past the time-out is cut short, so the run ends on time.
+    int32_t WaitBeforeGivingUp(int32_t wait) {
+        if (s_.configMode || s_.timeoutMs <= 0) return wait;
+        int32_t left = TickElapsed(TickAdd(st_.startTick, s_.timeoutMs), TickNow()) + 1;
+        return KeepInRange(left, 0, wait);
+    }
+
+    void GiveUp() {
+        resolving_ = false;
+        ctx_.window.SetLed(LedServer, LedRed);
+        st_.shownServerAddress.clear();
+        ShowInfo(InfoServer, NoAnswerInfo(s_.timeoutMs));
+        Report(GiveUpWords(s_.serverAddress, s_.timeoutMs));
+        st_.stage = StageTimedOut;
+    }
+
+    // What the server text shows while the server has not answered: the
+    // step's own word first, then the problems the user can cure and no
+    // retry will, and where its MAC came from.
+    QString ServerNotice(const QString& lead) {
+        QStringList lines;
+        if (!lead.isEmpty()) lines.append(lead);
+        if (!targetProblem_.isEmpty()) lines.append(targetProblem_);
+        if (st_.pingRequest.icmpUnavailable.load(std::memory_order_acquire)) lines.append(IcmpUnavailableAdvice());
+        if (!magicProblem_.isEmpty()) lines.append(magicProblem_);
+        if (!ethersNote_.isEmpty()) lines.append(ethersNote_);
+        return lines.join(QStringLiteral("\r\n"));
+    }
+
+    // Router and server texts go through here, the server's with the
+    // notices after its own word; a text already shown is not written again.
+    void ShowInfo(int gadget, const QString& lead) {
+        QString shown = lead;
+        if (gadget == InfoServer) {
+            serverLead_ = lead;
+            shown = ServerNotice(serverLead_);
+        }
+        auto known = shownInfo_.constFind(gadget);
+        if (known != shownInfo_.constEnd() && known.value() == shown) return;
+        shownInfo_[gadget] = shown;
+        ctx_.window.SetText(gadget, shown);
     }
 
     void Advance() {
@@ -264,7 +467,14 @@ private:
     CycleState& st_;
     QString magicProblem_;
     QString targetProblem_;  // why the server's address cannot be another host
+    QString ethersNote_;
+    QString serverLead_;  // the server step's own word in InfoServer
     QStringList reported_;
+    QMap<int, QString> shownInfo_;
+    QMap<QString, QString> ethersMacs_;
+    NameLookup routerLookup_;
+    NameLookup serverLookup_;
+    bool resolving_ = false;  // the current step waits for its name lookup
 };
 
 }  // namespace
@@ -288,8 +498,15 @@ QString TargetProblemText(const QString& address, TargetRole role) {
 QString MacProblemText(const QString& mac) {
     if (IsValidMac(mac)) return QString();
     if (mac.isEmpty()) return QStringLiteral("no MAC address: no magic packet is sent");
-    return QStringLiteral("mac '") + mac +
-           QStringLiteral("' is not a MAC address: six pairs of hex digits");
+    // A name has been looked up in /etc/ethers before it comes to this.
+    if (IsValidHostName(mac))
+        return QStringLiteral("mac ") + QuotedValue(mac) +
+               QStringLiteral(" is neither a MAC address nor a name in /etc/ethers");
+    return QStringLiteral("mac ") + QuotedValue(mac) + QStringLiteral(" is not a MAC address: six pairs of hex digits");
+}
+
+QString NamedShortPingText(const QString& name, const QString& address, int32_t rttMs) {
+    return name + QLatin1Char(' ') + address + QLatin1Char(' ') + ShortPingText(rttMs);
 }
 
 void RunCheckCycle(CycleContext& ctx) {

@@ -19,8 +19,18 @@ void WaitOutWorker(CompletionContext& ctx) {
     } while (!TickPassed(TickNow(), deadline));
 }
 
-void WaitForClose(WindowPort& window) {
-    while (window.WaitEvent(1000).kind != EventClose) {
+// Until the window is closed, or, with a run time-out, until that has passed:
+// a script that asked for a time limit gets one, whatever the class.
+void WaitForClose(CompletionContext& ctx) {
+    const int32_t timeoutMs = ctx.settings.timeoutMs;
+    const int32_t end = TickAdd(ctx.state.startTick, timeoutMs);
+    for (;;) {
+        int32_t wait = 1000;
+        if (timeoutMs > 0) {
+            if (TickPassed(TickNow(), end)) return;
+            wait = KeepInRange(TickElapsed(end, TickNow()) + 1, 0, 1000);
+        }
+        if (ctx.window.WaitEvent(wait).kind == EventClose) return;
     }
 }
 
@@ -66,10 +76,11 @@ WakeOutcome CompleteRun(CompletionContext& ctx) {
     if (s.historyOn && st.stage == StageDone && ctx.classifyAndSave) outcome = ctx.classifyAndSave();
 
     if (outcome.bootClass == kBootFail) {
-        if (ctx.windowCanBeClosed) WaitForClose(ctx.window);
+        if (ctx.windowCanBeClosed) WaitForClose(ctx);
     } else if (s.lingerMs < 0 && outcome.bootClass == kBootHot) {
         // a hot server needs no settling time
-    } else if (s.lingerMs != 0 && st.stage != StageQuit) {
+    } else if (s.lingerMs != 0 && st.stage == StageDone) {
+        // neither a quit nor a run that gave up lingers
         Linger(ctx, outcome);
     }
     return outcome;

@@ -23,4 +23,9 @@ struct CycleState {
     QString discoveredServerMac;
     QString serverName;
     QString infoText;
+    // The dotted address behind routerAddress and serverAddress: the address
+    // itself, or what its host name last resolved to; "" while there is none.
+    // serverTarget also tells the magic packet which way the server lies.
+    QString routerTarget;
+    QString serverTarget;
 };

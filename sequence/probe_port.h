@@ -41,4 +41,15 @@ public:
     virtual AdapterReport CheckAdapter(const QString& pattern) = 0;
     // Whether a valid dotted address can be another host at all.
     virtual TargetRole RoleOfTarget(const QString& address) = 0;
+    // Starts resolving a host name to an IPv4 address without waiting for it;
+    // gives a lookup number from 1, or 0 when no lookup could start.
+    virtual int StartNameLookup(const QString& name) = 0;
+    // 0 while the lookup runs; 1 with the dotted address it found, or with
+    // empty text when the name has none (the lookup is then forgotten); -1
+    // for an unknown number.
+    virtual int NameLookupAnswer(int lookup, QString* address) = 0;
+    // The answer is no longer wanted.
+    virtual void DropNameLookup(int lookup) = 0;
+    // The MAC that /etc/ethers gives for a host name or dotted address, or "".
+    virtual QString EthersMac(const QString& nameOrAddress) = 0;
 };

@@ -3,6 +3,8 @@
 #include "probes/adapter_check.h"
 #include "probes/address.h"
 #include "probes/address_role.h"
+#include "probes/bounded_call.h"
+#include "probes/mac_names.h"
 #include "probes/magic_packet.h"
 #include "probes/ping_worker.h"
 
@@ -41,3 +43,12 @@ TargetRole RealProbes::RoleOfTarget(const QString& address) {
     }
     return TargetElsewhere;
 }
+int RealProbes::StartNameLookup(const QString& name) {
+    return StartPolledLookup([name]() { return ResolveIPv4(name); });
+}
+
+int RealProbes::NameLookupAnswer(int lookup, QString* address) { return PollLookup(lookup, address); }
+
+void RealProbes::DropNameLookup(int lookup) { DropLookup(lookup); }
+
+QString RealProbes::EthersMac(const QString& nameOrAddress) { return ::EthersMac(nameOrAddress); }

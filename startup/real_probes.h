@@ -7,8 +7,8 @@
 class RealProbes : public ProbePort {
 public:
     // The magic packet leaves through the interface that reaches the server:
-    // this follows the text at `serverAddress` (e.g. &settings.serverAddress)
-    // at every wake, so edits in the window count at once.
+    // this follows the dotted address at `serverAddress` (the cycle's
+    // serverTarget, which it sets before every wake) at every wake.
     explicit RealProbes(const QString* serverAddress);
 
     int StartPingWorker(PingRequest* request) override;
@@ -19,6 +19,10 @@ public:
     QString ReverseLookupName(const QString& address) override;
     AdapterReport CheckAdapter(const QString& pattern) override;
     TargetRole RoleOfTarget(const QString& address) override;
+    int StartNameLookup(const QString& name) override;
+    int NameLookupAnswer(int lookup, QString* address) override;
+    void DropNameLookup(int lookup) override;
+    QString EthersMac(const QString& nameOrAddress) override;
 
 private:
     const QString* serverAddress_;

@@ -113,6 +113,8 @@ TEST(CheckCycle, ServerStageFailureEmptiesTheTextAndTurnsRed) {
 struct NoServerCase {
     const char* server;
     int led;
+    const char* info;    // InfoServer says why
+    const char* report;  // told once (headless: on standard error)
 };
 
 class NoUsableServer : public ::testing::TestWithParam<NoServerCase> {};
@@ -124,14 +126,25 @@ TEST_P(NoUsableServer, EndsAfterOnePassWithTheLedShowingWhy) {
     EXPECT_EQ(r.state.stage, StageDone);
     EXPECT_EQ(r.window.leds[LedServer], GetParam().led);
     EXPECT_TRUE(r.probes.pingLog.empty());
+    EXPECT_TRUE(r.probes.nameLookupLog.empty());
     EXPECT_EQ(r.probes.adapterChecks, 1);
     EXPECT_TRUE(r.probes.magicLog.empty());  // no MAC given
+    EXPECT_EQ(r.window.texts.value(InfoServer), QString::fromLatin1(GetParam().info));
+    EXPECT_EQ(r.problems, QStringList(QString::fromLatin1(GetParam().report)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, NoUsableServer,
-                         ::testing::Values(NoServerCase{"", LedWhite}, NoServerCase{"nas.local", LedYellow},
-                                           NoServerCase{"0.0.0.0", LedYellow},
-                                           NoServerCase{"1.2.3.4.", LedYellow}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NoUsableServer,
+    ::testing::Values(
+        NoServerCase{"", LedWhite, "no server given: nothing to wait for", "no server given: nothing to wait for"},
+        NoServerCase{"nas_local", LedYellow, "'nas_local' is not an IPv4 address or host name",
+                     "server 'nas_local': not an IPv4 address or host name"},
+        NoServerCase{"0.0.0.0", LedYellow, "'0.0.0.0' is not an IPv4 address or host name",
+                     "server '0.0.0.0': not an IPv4 address or host name"},
+        NoServerCase{"1.2.3.4.", LedYellow, "'1.2.3.4.' is not an IPv4 address or host name",
+                     "server '1.2.3.4.': not an IPv4 address or host name"},
+        NoServerCase{"nas\x1b[2J", LedYellow, "'nas\\x1b[2J' is not an IPv4 address or host name",
+                     "server 'nas\\x1b[2J': not an IPv4 address or host name"}));
 
 TEST(CheckCycle, RequireAllWithARedAdapterKeepsPingingTheServer) {
     Rig r;
@@ -243,7 +256,12 @@ TEST(CheckCycle, AdapterAnswerDecidesTheLedAndStep) {
         int writes = 0;
         for (const auto& [gadget, text] : r.window.textLog) writes += gadget == InfoAdapter;
         EXPECT_EQ(writes, 1) << c.answer;
-        EXPECT_EQ(r.window.texts.value(InfoAdapter), r.probes.adapterInfo);
+        // a pattern that is not valid says so, once, above the address list
+        const bool bad = c.answer == AdapterAnswerBadPattern;
+        const QString reason = QStringLiteral("adapter pattern '192.168.*.*' is not valid");
+        EXPECT_EQ(r.window.texts.value(InfoAdapter),
+                  bad ? reason + "\r\n" + r.probes.adapterInfo : r.probes.adapterInfo);
+        EXPECT_EQ(r.problems, bad ? QStringList(reason) : QStringList()) << c.answer;
     }
 }
 

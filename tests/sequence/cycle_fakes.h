@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "probes/address.h"
@@ -73,6 +74,45 @@ public:
         return report;
     }
 
+    // A name answers `answerMs` after a lookup starts: with `address` when the
+    // lookup started at or after the tick `from` (always when not given), else
+    // with nothing (not yet known).
+    struct HostName {
+        QString address;
+        std::optional<int32_t> from;
+        int32_t answerMs = 0;
+    };
+    int StartNameLookup(const QString& name) override {
+        if (lookupsRefused) return 0;
+        nameLookupLog.push_back(name);
+        lookups.push_back({name, clock_.Now(), ++lookupNumbers_, false});
+        return lookupNumbers_;
+    }
+    int NameLookupAnswer(int lookup, QString* address) override {
+        for (Lookup& l : lookups) {
+            if (l.number != lookup || l.forgotten) continue;
+            HostName h = hostNames.value(l.name, HostName{QString(), {}, unknownNameAnswerMs});
+            if (TickElapsed(clock_.Now(), l.start) < h.answerMs) return 0;
+            l.forgotten = true;
+            bool known = !h.address.isEmpty() && (!h.from || TickElapsed(l.start, *h.from) >= 0);
+            *address = known ? h.address : QString();
+            return 1;
+        }
+        return -1;
+    }
+    void DropNameLookup(int lookup) override {
+        for (Lookup& l : lookups) {
+            if (l.number == lookup && !l.forgotten) {
+                l.forgotten = true;
+                ++droppedLookups;
+            }
+        }
+    }
+    QString EthersMac(const QString& nameOrAddress) override {
+        ethersLog.push_back(nameOrAddress);
+        return ethers.value(nameOrAddress);
+    }
+
     // Writes the outcome of every ping whose answer is due.
     void Update() {
         for (Ping& p : pings) {
@@ -93,6 +133,12 @@ public:
 
     QMap<uint32_t, Host> hosts;
     QMap<QString, QString> macs, names;
+    QMap<QString, HostName> hostNames;  // forward lookups
+    QMap<QString, QString> ethers;      // /etc/ethers: name or address -> MAC
+    int32_t unknownNameAnswerMs = 0;
+    bool lookupsRefused = false;
+    std::vector<QString> nameLookupLog, ethersLog;
+    int droppedLookups = 0;
     std::vector<std::pair<int32_t, QString>> magicLog;
     std::vector<uint32_t> pingLog;
     QString magicFailure;
@@ -120,8 +166,16 @@ private:
         bool answers = h.answers && !TickPassed(h.awakeFrom, p.start);
         return (answers ? h.rttMs : timeoutMs) + workerExtraBusyMs;
     }
+    struct Lookup {
+        QString name;
+        int32_t start;
+        int number;
+        bool forgotten;
+    };
+    std::vector<Lookup> lookups;
     FakeClock& clock_;
     int threads_ = 0;
+    int lookupNumbers_ = 0;
 
 public:
     std::vector<Ping> pings;
