@@ -7,9 +7,11 @@
 #include "probes/address.h"
 #include "probes/bounded_call.h"
 
-QString EthersMac(const QString& nameOrAddress) {
-    if (nameOrAddress.isEmpty()) return QString();
-    const QByteArray name = nameOrAddress.toLocal8Bit();
+namespace {
+
+QString EthersEntry(const QString& text) {
+    if (text.isEmpty()) return QString();
+    const QByteArray name = text.toLocal8Bit();
     return RunBounded(
         [name]() {
             ether_addr found{};
@@ -17,4 +19,13 @@ QString EthersMac(const QString& nameOrAddress) {
             return MacText(found.ether_addr_octet, 6);
         },
         kLookupBoundMs);
+}
+
+}  // namespace
+
+QString EthersMac(const QString& nameOrAddress) {
+    QString mac = EthersEntry(nameOrAddress);
+    // /etc/ethers usually names hosts; an address is also tried by its name.
+    if (mac.isEmpty() && IsValidIPv4(nameOrAddress)) mac = EthersEntry(ReverseLookupName(nameOrAddress));
+    return mac;
 }

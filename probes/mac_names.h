@@ -4,6 +4,7 @@
 #include <QString>
 
 // The MAC text (upper-case pairs joined by ":") that /etc/ethers gives for a
-// host name or a dotted address (ether_hostton), or empty text. Bounded like
-// the other lookups.
+// host name or a dotted address (ether_hostton); a dotted address without an
+// entry of its own is tried by its host name (reverse lookup). Empty text
+// when there is none. Bounded like the other lookups.
 QString EthersMac(const QString& nameOrAddress);

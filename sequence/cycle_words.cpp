@@ -1,15 +1,17 @@
 #include "sequence/cycle_words.h"
 
-QString QuotedValue(const QString& text) {
-    QString out = QStringLiteral("'");
+QString EscapeControls(const QString& text) {
+    QString out;
     for (QChar c : text) {
         if (c.unicode() < 0x20 || c.unicode() == 0x7f)
             out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QChar(u'0'));
         else
             out += c;
     }
-    return out + QLatin1Char('\'');
+    return out;
 }
+
+QString QuotedValue(const QString& text) { return QLatin1Char('\'') + EscapeControls(text) + QLatin1Char('\''); }
 
 QString SecondsText(int32_t ms) {
     QString text = QString::number(ms / 1000);
@@ -47,11 +49,6 @@ QString NoAnswerInfo(int32_t timeoutMs) { return QStringLiteral("no answer after
 QString GiveUpWords(const QString& server, int32_t timeoutMs) {
     return QStringLiteral("server ") + server + QStringLiteral(": ") + NoAnswerInfo(timeoutMs) +
            QStringLiteral(", giving up");
-}
-
-QString BadMacWords(const QString& mac) {
-    return QStringLiteral("mac ") + QuotedValue(mac) +
-           QStringLiteral(": not a MAC address (six hex pairs) or a name in /etc/ethers");
 }
 
 QString EthersMacInfo(const QString& mac, const QString& name) {

@@ -5,8 +5,10 @@
 #include <QString>
 #include <cstdint>
 
-// A typed value in single quotes; control characters are shown as \xNN, so
-// that no typed text can drive a terminal.
+// Control characters shown as \xNN, so that no typed text can drive a terminal.
+QString EscapeControls(const QString& text);
+
+// A typed value in single quotes, its control characters escaped.
 QString QuotedValue(const QString& text);
 
 // A duration in seconds: "30 s", "1.5 s", "0.25 s".
@@ -32,9 +34,6 @@ QString UnresolvedInfo(const QString& name);
 QString NoAnswerInfo(int32_t timeoutMs);
 // Report: "server 198.51.100.2: no answer after 30 s, giving up".
 QString GiveUpWords(const QString& server, int32_t timeoutMs);
-
-// "mac '02:5E:10': not a MAC address (six hex pairs) or a name in /etc/ethers"
-QString BadMacWords(const QString& mac);
 
 // Information text: "MAC 02:5E:10:00:00:02 from /etc/ethers (nas)".
 QString EthersMacInfo(const QString& mac, const QString& name);

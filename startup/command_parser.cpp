@@ -45,6 +45,8 @@ const Keyword kKeywords[] = {
     {u"mac", 1, [](Settings& s, const QString& v, const QString&) { s.macAddress = v; }},
     {u"server_mac", 1, [](Settings& s, const QString& v, const QString&) { s.macAddress = v; }},
     {u"all", 0, [](Settings& s, const QString&, const QString&) { s.requireAll = 1; }},
+    {u"timeout", 1, [](Settings& s, const QString& v, const QString&) { s.timeoutMs = ConvertNumber(v); }},
+    {u"status", 0, [](Settings& s, const QString&, const QString&) { s.exitStatus = 1; }},
 };
 
 // The settings that the number keywords write, so that a value that is no
@@ -61,6 +63,7 @@ const NumberTarget kNumberTargets[] = {
     {u"border", &Settings::borderStyle, nullptr},
     {u"window", &Settings::borderStyle, nullptr},
     {u"color", &Settings::frontColor, &Settings::backColor},
+    {u"timeout", &Settings::timeoutMs, nullptr},
 };
 
 // A number value that did not read as typed; told once the corrections are done.
@@ -135,13 +138,25 @@ qsizetype ParseToken(Settings& s, const QStringList& tokens, qsizetype i, Parser
     return i + 1;
 }
 
+// Hex digits and separators only: a MAC, however written (or a bad one).
+bool MacShaped(const QString& text) {
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        const bool hex = (u >= '0' && u <= '9') || (u >= 'a' && u <= 'f') || (u >= 'A' && u <= 'F');
+        if (!hex && u != ':' && u != '-' && u != ';' && u != '.' && u != ',') return false;
+    }
+    return true;
+}
+
 void ApplyCorrections(Settings& s) {
     s.pingTimeoutMs = LargerOf(50, s.pingTimeoutMs);
     // In 64 bits: three ping time-outs must not overflow into a negative floor.
     const int64_t floor = 3 * static_cast<int64_t>(s.pingTimeoutMs);
     s.retryMs = LargerOf(floor > INT32_MAX ? INT32_MAX : static_cast<int32_t>(floor), s.retryMs);
     s.retryMs = LargerOf(300, s.retryMs);
-    s.macAddress = NormalisedMac(s.macAddress);
+    // A MAC however written gets its normal form; a name for /etc/ethers is kept as typed.
+    if (MacShaped(s.macAddress)) s.macAddress = NormalisedMac(s.macAddress);
+    s.timeoutMs = LargerOf(0, s.timeoutMs);  // a negative time-out is none
     s.commandLine.clear();
     if (s.configMode == 1) s.slowMode = 1;
 }

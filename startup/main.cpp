@@ -5,6 +5,5 @@ int main(int argc, char** argv) {
     // Before anything else: a stop signal that comes while Qt starts must wait
     // for the handler, not kill the process.
     BlockStopSignals();
-    RunProgram(argc, argv);
-    return 0;  // every path ends with exit code 0
+    return RunProgram(argc, argv);  // 0 unless `status` asks for more
 }

@@ -11,12 +11,14 @@
 #include "common/tick.h"
 #include "history/history_file.h"
 #include "history/wake_class.h"
+#include "probes/mac_names.h"
 #include "resources/help_text.h"
 #include "sequence/check_cycle.h"
 #include "sequence/completion.h"
 #include "sequence/start_line.h"
 #include "startup/autorun.h"
 #include "startup/command_line.h"
+#include "startup/exit_status.h"
 #include "startup/headless_parser_hooks.h"
 #include "startup/program_config_hooks.h"
 #include "startup/real_probes.h"
@@ -81,6 +83,37 @@ public:
     QList<std::pair<QString, QString>> numberNotes;  // keyword, note
 };
 
+// Counts the unknown parameters on their way to the hooks that tell them.
+class CountingHooks : public ParserHooks {
+public:
+    explicit CountingHooks(ParserHooks& inner) : inner_(inner) {}
+    int ReadAutorun(QString* data) override { return inner_.ReadAutorun(data); }
+    void ReportUnknown(const QString& token) override {
+        ++unknown;
+        inner_.ReportUnknown(token);
+    }
+    void ReportNumber(const QString& keyword, const QString& note) override {
+        inner_.ReportNumber(keyword, note);
+    }
+    void ShowHelp() override { inner_.ShowHelp(); }
+    int unknown = 0;
+
+private:
+    ParserHooks& inner_;
+};
+
+// With `status` a bad command line ends the run before it starts, said once:
+// in a message box on a screen, on standard error without one.
+void TellFaults(const QStringList& faults, bool screen) {
+    if (faults.isEmpty()) return;
+    if (screen) {
+        QMessageBox box(QMessageBox::Warning, UnknownParameterTitle(), faults.join(u'\n'), QMessageBox::Ok);
+        box.exec();
+        return;
+    }
+    for (const QString& fault : faults) PrintLine(stderr, QStringLiteral("zorbelfink: ") + fault);
+}
+
 // Everything that lives from start-up to the end of the process.
 struct Run {
     Settings settings;
@@ -102,7 +135,8 @@ void RunWindowAndCycle(Run& run, bool screen) {
     StatusWindow window(s, autorunExists, screen);
     for (const auto& [keyword, note] : run.numberNotes) ShowNumberNote(window, keyword, note);
     StatusLinesWindow port(window, s, screen ? nullptr : stderr);
-    RealProbes probes(&s.serverAddress);  // edits in the window count at once
+    port.FollowTargets(&run.state);
+    RealProbes probes(&run.state.serverTarget);  // the cycle follows edits in the window
     QtConfigActions actions(ProgramConfigHooks());
     PredictionState prediction = PredictionNone;
 
@@ -164,13 +198,21 @@ int RunProgram(int argc, char** argv) {
     Run run;
     ScreenParserHooks screenHooks;
     HeadlessParserHooks headlessHooks;
-    ParseCommandLine(run.settings, params, screen ? static_cast<ParserHooks&>(screenHooks) : headlessHooks);
+    CountingHooks hooks(screen ? static_cast<ParserHooks&>(screenHooks) : headlessHooks);
+    ParseCommandLine(run.settings, params, hooks);
     run.numberNotes = screenHooks.numberNotes;
     // Asked for the help with no screen: the printed text was the answer.
     if (!screen && headlessHooks.helpShown) return 0;
     if (run.settings.configMode && !screen) {
         PrintLine(stderr, QStringLiteral("zorbelfink: configuration mode needs a screen (no display found)"));
         return 0;
+    }
+    if (run.settings.exitStatus && !run.settings.configMode) {
+        const QStringList faults = CommandLineFaults(run.settings, EthersMac);
+        if (hooks.unknown > 0 || !faults.isEmpty()) {
+            TellFaults(faults, screen);
+            return ExitCode(1, RunBadCommandLine, StopRequested());
+        }
     }
 
     run.historyPath = HistoryFilePath(ProgramPath());
@@ -181,5 +223,7 @@ int RunProgram(int argc, char** argv) {
     run.dateStamp = NowDateStamp();
     run.state.startTick = TickNow();
     RunWindowAndCycle(run, screen);
-    return 0;
+    const int stopSignal = StopRequested();
+    if (stopSignal && !screen) PrintLine(stderr, QStringLiteral("zorbelfink: stopped by ") + SignalName(stopSignal));
+    return ExitCode(s.exitStatus, EndOfCycle(run.state.stage), stopSignal);
 }

@@ -12,5 +12,6 @@ ConfigHooks ProgramConfigHooks() {
     hooks.createDesktopShortcut = CreateDesktopShortcut;
     hooks.isValidIPv4 = IsValidIPv4;
     hooks.convertNumber = ConvertNumber;
+    hooks.isValidHostName = IsValidHostName;
     return hooks;
 }

@@ -36,18 +36,28 @@ void ShowHelpHidingWindow(WindowPort& window, ConfigActions& actions) {
     window.ShowWindow();
 }
 
+// A router or server is composed when it is an address or a host name, as typed.
+bool IsTarget(const QString& text, ConfigActions& actions) {
+    return actions.IsValidIPv4(text) || actions.IsValidHostName(text);
+}
+
 }  // namespace
 
 QString ComposedLine(const Settings& settings, ConfigActions& actions) {
     QString work = AdapterPart(settings.adapterPattern);
-    if (actions.IsValidIPv4(settings.routerAddress))
+    if (IsTarget(settings.routerAddress, actions))
         work += QStringLiteral(" router ") + settings.routerAddress;
-    if (actions.IsValidIPv4(settings.serverAddress))
+    if (IsTarget(settings.serverAddress, actions))
         work += QStringLiteral(" server ") + settings.serverAddress;
-    if (settings.macAddress.size() > 16) work += QStringLiteral(" mac ") + settings.macAddress;
+    // A short MAC text is composed only when it is a name for /etc/ethers.
+    if (settings.macAddress.size() > 16 || actions.IsValidHostName(settings.macAddress))
+        work += QStringLiteral(" mac ") + settings.macAddress;
     if (settings.retryMs != 500) work += QStringLiteral(" retry ") + QString::number(settings.retryMs);
     if (settings.lingerMs != -1000)
         work += QStringLiteral(" linger ") + QString::number(settings.lingerMs);
+    // The script keywords come last, in this order.
+    if (settings.timeoutMs != 0) work += QStringLiteral(" timeout ") + QString::number(settings.timeoutMs);
+    if (settings.exitStatus) work += QStringLiteral(" status");
     return TrimSpaces(work) + QLatin1Char(' ') + TrimSpaces(settings.otherParameters);
 }
 
@@ -92,7 +102,7 @@ void HandleGadgetEvent(int gadget, Settings& settings, CycleState& cycle, Window
         cycle.stage = StageQuit;
         break;
     case ButtonShortcut:
-        if (actions.IsValidIPv4(settings.serverAddress))
+        if (IsTarget(settings.serverAddress, actions))
             actions.CreateShortcut(settings.serverAddress, settings.commandLine);
         break;
     default:

@@ -20,6 +20,8 @@ public:
     virtual void ShowHelp() = 0;
     // 1 for a dotted IPv4 address the probes accept, else 0.
     virtual int IsValidIPv4(const QString& text) = 0;
+    // 1 for a host name the probes would look up, else 0.
+    virtual int IsValidHostName(const QString& text) = 0;
     // The command line's number conversion (sign, "$" hex, "%" binary, decimal).
     virtual int32_t ConvertNumber(const QString& text) = 0;
 };

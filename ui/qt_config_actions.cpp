@@ -30,6 +30,10 @@ int QtConfigActions::IsValidIPv4(const QString& text) {
     return hooks_.isValidIPv4 ? hooks_.isValidIPv4(text) : 0;
 }
 
+int QtConfigActions::IsValidHostName(const QString& text) {
+    return hooks_.isValidHostName ? hooks_.isValidHostName(text) : 0;
+}
+
 int32_t QtConfigActions::ConvertNumber(const QString& text) {
     return hooks_.convertNumber ? hooks_.convertNumber(text) : 0;
 }

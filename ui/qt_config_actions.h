@@ -14,6 +14,7 @@ struct ConfigHooks {
     int (*createDesktopShortcut)(const QString& serverAddress, const QString& commandLine) = nullptr;
     int (*isValidIPv4)(const QString& text) = nullptr;
     int32_t (*convertNumber)(const QString& text) = nullptr;
+    int (*isValidHostName)(const QString& text) = nullptr;
 };
 
 class QtConfigActions : public ConfigActions {
@@ -25,6 +26,7 @@ public:
     void CopyToClipboard(const QString& text) override;
     void ShowHelp() override;
     int IsValidIPv4(const QString& text) override;
+    int IsValidHostName(const QString& text) override;
     int32_t ConvertNumber(const QString& text) override;
 
 private:

@@ -3,6 +3,7 @@
 #include "common/numbers.h"
 #include "common/stop_signals.h"
 #include "common/tick.h"
+#include "sequence/cycle_words.h"
 
 namespace {
 constexpr int kSignalCheckMs = 100;
@@ -17,6 +18,12 @@ const char* ColourName(int image) {
         default: return "?";
     }
 }
+
+// "nas.local 198.51.100.2" for a name that resolved; the text alone otherwise.
+QString WithTarget(const QString& typed, const QString* target) {
+    if (target == nullptr || target->isEmpty() || *target == typed) return typed;
+    return typed + QLatin1Char(' ') + *target;
+}
 }  // namespace
 
 StatusLinesWindow::StatusLinesWindow(WindowPort& inner, const Settings& settings, std::FILE* statusOut)
@@ -24,16 +31,20 @@ StatusLinesWindow::StatusLinesWindow(WindowPort& inner, const Settings& settings
     for (int& v : shown_) v = LedWhite;
 }
 
-QString StatusLinesWindow::StatusLine(int gadget, int image, const Settings& s) {
+QString StatusLinesWindow::StatusLine(int gadget, int image, const Settings& s, const CycleState* targets) {
     QString what;
     switch (gadget) {
         case LedAdapter: what = QStringLiteral("adapter ") + s.adapterPattern; break;
-        case LedRouter: what = QStringLiteral("router ") + s.routerAddress; break;
-        case LedServer: what = QStringLiteral("server ") + s.serverAddress; break;
+        case LedRouter:
+            what = QStringLiteral("router ") + WithTarget(s.routerAddress, targets ? &targets->routerTarget : nullptr);
+            break;
+        case LedServer:
+            what = QStringLiteral("server ") + WithTarget(s.serverAddress, targets ? &targets->serverTarget : nullptr);
+            break;
         case LedHistory: what = QStringLiteral("history"); break;
         default: return QString();
     }
-    return QStringLiteral("zorbelfink: ") + what.trimmed() + QStringLiteral(": ") +
+    return QStringLiteral("zorbelfink: ") + EscapeControls(what.trimmed()) + QStringLiteral(": ") +
            QLatin1String(ColourName(image));
 }
 
@@ -42,7 +53,7 @@ void StatusLinesWindow::SetLed(int gadget, int image) {
     if (gadget < 1 || gadget > 31 || shown_[gadget] == image) return;
     shown_[gadget] = image;
     if (!out_) return;
-    QString line = StatusLine(gadget, image, settings_);
+    QString line = StatusLine(gadget, image, settings_, targets_);
     if (line.isEmpty()) return;
     std::fprintf(out_, "%s\n", line.toLocal8Bit().constData());
     std::fflush(out_);

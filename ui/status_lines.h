@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "common/settings.h"
+#include "sequence/cycle_state.h"
 #include "sequence/window_port.h"
 
 class StatusLinesWindow : public WindowPort {
@@ -22,14 +23,20 @@ public:
     void ShowWindow() override { inner_.ShowWindow(); }
     WindowEvent WaitEvent(int timeoutMs) override;
 
+    // The lines of a router or server given by name also show the address
+    // it resolved to, as the cycle keeps it in `state`.
+    void FollowTargets(const CycleState* state) { targets_ = state; }
+
     // The status line for an LED change ("" for gadgets that are not LEDs).
-    static QString StatusLine(int gadget, int image, const Settings& settings);
+    static QString StatusLine(int gadget, int image, const Settings& settings,
+                              const CycleState* targets = nullptr);
 
 private:
     WindowEvent ReportStop();
 
     WindowPort& inner_;
     const Settings& settings_;
+    const CycleState* targets_ = nullptr;
     std::FILE* out_;
     int shown_[32] = {};
     bool stopReported_ = false;

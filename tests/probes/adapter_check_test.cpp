@@ -54,6 +54,13 @@ TEST(CheckAdapter, JudgesThePatternAgainstTheAddresses) {
         {"*.*.*.*", lan, AdapterNoMatch},
         {"127.0.0.*", {QStringLiteral("127.0.0.1")}, AdapterNoMatch},
         {"10.*", {QStringLiteral("192.168.0.5"), QStringLiteral("10.0.0.5")}, AdapterMatched},
+        // every part a number up to 255 or a wildcard, at most four parts
+        {"192.16", lan, AdapterMatched},
+        {"300.*", lan, AdapterPatternInvalid},
+        {"192.168.0.1000", lan, AdapterPatternInvalid},
+        {"a.b", lan, AdapterPatternInvalid},
+        {"192.168.0.5.1", lan, AdapterPatternInvalid},
+        {"192.168.0.-1", lan, AdapterPatternInvalid},
     };
     for (const PatternCase& c : cases) {
         EXPECT_EQ(CheckAdapter(QString::fromLatin1(c.pattern), FakeSource(c.addresses)).match, c.match)

@@ -3,6 +3,7 @@
 #include "qstring_print.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <functional>
 #include <random>
 
@@ -58,6 +59,8 @@ void ExpectSameSettings(const Settings& a, const Settings& e, const std::string&
     EXPECT_EQ(a.borderStyle, e.borderStyle);
     EXPECT_EQ(a.frontColor, e.frontColor);
     EXPECT_EQ(a.backColor, e.backColor);
+    EXPECT_EQ(a.timeoutMs, e.timeoutMs);
+    EXPECT_EQ(a.exitStatus, e.exitStatus);
     EXPECT_EQ(a.commandLine, QString());
 }
 
@@ -140,6 +143,16 @@ std::vector<ParseCase> ParseCases() {
              s.routerAddress = "Gw";
              s.serverAddress = "S";
              s.macAddress = "A:B";
+         }, {}, 0},
+        {"time-out and exit status", Params({"TIMEOUT", "$7530", "status"}), nullptr,
+         [](Settings& s) { s.timeoutMs = 30000; s.exitStatus = 1; }, {}, 0},
+        {"negative time-out is none", Params({"timeout", "-5"}), nullptr, [](Settings&) {}, {}, 0},
+        {"time-out last", Params({"status", "timeout"}), nullptr, [](Settings& s) { s.exitStatus = 1; }, {}, 0},
+        {"host names and a MAC name kept as typed", Params({"server", "NAS.local", "router", "gw-1", "mac", "Nas.Local"}),
+         nullptr, [](Settings& s) {
+             s.serverAddress = "NAS.local";
+             s.routerAddress = "gw-1";
+             s.macAddress = "Nas.Local";
          }, {}, 0},
         {"gui with values", Params({"gui", "border", "1", "server", "1.2.3.4"}), nullptr,
          [config](Settings& s) { config(s); s.borderStyle = 1; s.serverAddress = "1.2.3.4"; }, {}, 0},
@@ -299,7 +312,10 @@ TEST(CommandLine, BadInputParsesSafely) {
         if (s.configMode == 1) {
             EXPECT_EQ(s.slowMode, 1);
         }
-        EXPECT_FALSE(s.macAddress.contains(u'-') || s.macAddress.contains(u',') || s.macAddress.contains(u'.'));
+        // a MAC however written comes out upper case with colons; a name stays as typed
+        static const QRegularExpression macShaped(QStringLiteral("^[0-9a-fA-F:;.,-]*$"));
+        static const QRegularExpression normalised(QStringLiteral("^[0-9A-F:]*$"));
+        if (macShaped.match(s.macAddress).hasMatch()) EXPECT_TRUE(normalised.match(s.macAddress).hasMatch());
     }
     RecordingHooks hooks;
     Settings s;

@@ -14,6 +14,8 @@ struct ComposeCase {
     int32_t lingerMs;
     QString other;
     QString expected;
+    int32_t timeoutMs = 0;
+    int32_t exitStatus = 0;
 };
 
 void PrintTo(const ComposeCase& c, std::ostream* os) { *os << c.name; }
@@ -30,6 +32,8 @@ TEST_P(ComposeLine, FollowsTheGrammar) {
     s.retryMs = c.retryMs;
     s.lingerMs = c.lingerMs;
     s.otherParameters = c.other;
+    s.timeoutMs = c.timeoutMs;
+    s.exitStatus = c.exitStatus;
     ScriptedWindow window;
     RecordingActions actions(window.log);
 
@@ -55,8 +59,15 @@ INSTANTIATE_TEST_SUITE_P(
         ComposeCase{"adapter_one_char", "1", "", "", "", 500, -1000, "", " "},
         ComposeCase{"adapter_without_dot", "192", "", "", "", 500, -1000, "", " "},
         ComposeCase{"adapter_lone_dot", ".", "", "", "", 500, -1000, "", " "},
-        ComposeCase{"invalid_addresses_left_out", "", "nas.local", "192.168.0.6.", "", 500, -1000,
+        ComposeCase{"invalid_addresses_left_out", "", "nas_local", "192.168.0.6.", "", 500, -1000,
                     "", " "},
+        // names, including a MAC name for /etc/ethers, as typed
+        ComposeCase{"names_as_typed", "", "gw", "nas.local", "NAS", 500, -1000, "",
+                    "router gw server nas.local mac NAS "},
+        ComposeCase{"short_mac_that_is_no_name_left_out", "", "", "", "D0:50", 500, -1000, "", " "},
+        ComposeCase{"script_keywords_after_linger", "", "", "192.168.0.6", "", 2000, 3000, "history",
+                    "server 192.168.0.6 retry 2000 linger 3000 timeout 30000 status history", 30000, 1},
+        ComposeCase{"timeout_alone", "", "", "", "", 500, -1000, "", "timeout 5000 ", 5000, 0},
         ComposeCase{"valid_addresses", "", "192.168.0.1", "192.168.0.6", "", 500, -1000, "",
                     "router 192.168.0.1 server 192.168.0.6 "},
         ComposeCase{"mac_16_left_out", "", "", "", "D0:50:99:48:E1:9", 500, -1000, "", " "},

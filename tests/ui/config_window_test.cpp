@@ -122,11 +122,16 @@ TEST_F(ConfigWindow, TypedFieldsBecomeTheSettingsAndTheCommandLine) {
     EXPECT_EQ(window_->GetText(TextCommandLine), QStringLiteral("zorbelfink ") + kTypedLine);
 
     Type(FieldRetry, QStringLiteral("2000"));
-    Type(FieldServer, QStringLiteral("nas.local"));
+    Type(FieldServer, QStringLiteral("nas_local"));
     Type(FieldOther, QString());
     Compose();
     EXPECT_EQ(settings_.commandLine,
               QStringLiteral("adapter 192.* router 192.168.0.1 mac d0:50:99:48:e1:9d retry 2000 "));
+    // a host name is kept as typed
+    Type(FieldServer, QStringLiteral("NAS.local"));
+    Compose();
+    EXPECT_EQ(settings_.commandLine,
+              QStringLiteral("adapter 192.* router 192.168.0.1 server NAS.local mac d0:50:99:48:e1:9d retry 2000 "));
 }
 
 TEST_F(ConfigWindow, CopyPutsTheShownCommandLineOnTheClipboard) {

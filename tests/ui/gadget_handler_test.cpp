@@ -122,17 +122,21 @@ TEST_F(GadgetHandler, ExitQuitsTheCycle) {
     EXPECT_EQ(cycle.stage, StageQuit);
 }
 
-TEST_F(GadgetHandler, ShortcutOnlyForAValidServerAddress) {
+TEST_F(GadgetHandler, ShortcutOnlyForAValidServerAddressOrName) {
     settings.commandLine = QStringLiteral("server 192.168.0.6 retry 1200 ");
-    for (const char* server : {"", "nas.local", "0.0.0.0"}) {
+    for (const char* server : {"", "nas_local", "0.0.0.0"}) {
         settings.serverAddress = QString::fromLatin1(server);
         Handle(ButtonShortcut);
     }
     EXPECT_TRUE(window.log->isEmpty());
     settings.serverAddress = QStringLiteral("192.168.0.6");
     Handle(ButtonShortcut);
+    settings.serverAddress = QStringLiteral("nas.local");
+    settings.commandLine = QStringLiteral("server nas.local retry 1200 ");
+    Handle(ButtonShortcut);
     EXPECT_EQ(*window.log,
-              QStringList{QStringLiteral("shortcut 192.168.0.6 [server 192.168.0.6 retry 1200 ]")});
+              (QStringList{QStringLiteral("shortcut 192.168.0.6 [server 192.168.0.6 retry 1200 ]"),
+                           QStringLiteral("shortcut nas.local [server nas.local retry 1200 ]")}));
 }
 
 TEST_F(GadgetHandler, OtherGadgetsChangeNothing) {

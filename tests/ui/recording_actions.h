@@ -29,6 +29,7 @@ public:
     void ShowHelp() override { log_->append(QStringLiteral("help")); }
     // The probes own the address rules; here the test names the valid ones.
     int IsValidIPv4(const QString& text) override { return validAddresses.contains(text) ? 1 : 0; }
+    int IsValidHostName(const QString& text) override { return validNames.contains(text) ? 1 : 0; }
     // Decimal only, enough for the typed retry times of these tests; a text
     // with no leading digits converts to 0 as the parser's conversion does.
     int32_t ConvertNumber(const QString& text) override {
@@ -41,6 +42,7 @@ public:
     int status = 0;
     QString clipboard;
     QSet<QString> validAddresses{QStringLiteral("192.168.0.1"), QStringLiteral("192.168.0.6")};
+    QSet<QString> validNames{QStringLiteral("nas.local"), QStringLiteral("gw"), QStringLiteral("NAS")};
 
 private:
     QStringList* log_;

@@ -48,4 +48,40 @@ TEST_F(StopSignal, WithoutOneTheInnerWindowsEventsPassThrough) {
     EXPECT_EQ(inner.ownLog, QStringList(QStringLiteral("wait 100")));
 }
 
+TEST_F(StopSignal, TellsWhichSignalArrived) {
+    EXPECT_EQ(StopRequested(), 0);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        ASSERT_EQ(std::raise(sig), 0);
+        EXPECT_EQ(StopRequested(), sig);
+        EXPECT_EQ(window.WaitEvent(100).kind, EventClose);
+        ClearStopRequest();
+    }
+}
+
+TEST(StatusLine, NamesTheLedWithWhatWasTypedAndWhereANameLed) {
+    Settings s;
+    s.serverAddress = QStringLiteral("nas.local");
+    s.routerAddress = QStringLiteral("198.51.100.1");
+    s.adapterPattern = QStringLiteral("1\x1b[2J");
+    CycleState resolved;
+    resolved.serverTarget = QStringLiteral("198.51.100.2");
+    resolved.routerTarget = QStringLiteral("198.51.100.1");
+    CycleState unresolved;
+    struct Case {
+        int gadget, image;
+        const CycleState* targets;
+        const char* line;
+    } cases[] = {
+        {LedServer, LedGreen, &resolved, "zorbelfink: server nas.local 198.51.100.2: green"},
+        {LedServer, LedRed, &unresolved, "zorbelfink: server nas.local: red"},
+        {LedServer, LedRed, nullptr, "zorbelfink: server nas.local: red"},
+        {LedRouter, LedGreen, &resolved, "zorbelfink: router 198.51.100.1: green"},
+        {LedAdapter, LedYellow, nullptr, "zorbelfink: adapter 1\\x1b[2J: yellow"},
+        {InfoServer, LedRed, nullptr, ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(StatusLinesWindow::StatusLine(c.gadget, c.image, s, c.targets).toStdString(), c.line);
+    }
+}
+
 }  // namespace

@@ -1,0 +1,391 @@
+// A script's view of the built program: its exit code, when it ends and the
+// line it leaves on standard error, for each way a run can end, with and
+// without `status`; and host names from test copies of /etc/hosts and
+// /etc/ethers. Everything runs in network namespaces made here.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QTemporaryDir>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <sstream>
+
+#include "tests/e2e/program_run.h"
+#include "tests/support/netns.h"
+
+namespace {
+
+const char* kMac = "02:5E:10:00:00:02";
+const char* kServer = "198.51.100.2";
+const std::string kPath = "PATH=/usr/sbin:/usr/bin:/sbin:/bin";
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+int CountLines(const std::string& text, const std::string& line) {
+    int n = 0;
+    for (const std::string& l : Lines(text)) n += l == line;
+    return n;
+}
+
+int CountPrefix(const std::string& text, const std::string& prefix) {
+    int n = 0;
+    for (const std::string& l : Lines(text)) n += l.rfind(prefix, 0) == 0;
+    return n;
+}
+
+bool HasTool(const std::string& tool) { return RunQuiet("command -v " + tool) == 0; }
+
+// An X server of our own (Xvfb picks a free display), for the rows where a
+// user closes the window.
+class VirtualScreen {
+public:
+    bool Start(const std::string& folder) {
+        out_ = folder + "/xvfb.out";
+        if (!xvfb_.Start({"Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
+                         {kPath}, out_, folder + "/xvfb.err"))
+            return false;
+        for (int i = 0; i < 100; ++i) {
+            std::string number = ReadFile(out_);
+            if (!number.empty() && number.back() == '\n') {
+                display_ = ":" + number.substr(0, number.size() - 1);
+                return true;
+            }
+            usleep(100000);
+        }
+        return false;
+    }
+    const std::string& Display() const { return display_; }
+    // The program's window once it is mapped, or "" after 20 s.
+    std::string FindWindow() {
+        std::string found = RunOutput("DISPLAY=" + display_ +
+                                      " timeout 20 xdotool search --sync --onlyvisible --name '^Zorbelfink - '");
+        return found.substr(0, found.find('\n'));
+    }
+    bool Run(const std::string& command) { return RunQuiet("DISPLAY=" + display_ + " " + command) == 0; }
+
+private:
+    ChildProcess xvfb_;
+    std::string out_, display_;
+};
+
+enum Way {
+    NeverAnswers,
+    NoServer,
+    NoRoute,
+    NoIcmp,
+    UnknownWord,
+    InvalidMac,
+    EscapeKey,
+    CloseBox,
+    Sigterm,
+    Sigint,
+    Sighup,
+};
+
+struct Row {
+    const char* name;
+    Way way;
+    bool status;
+    int code;
+    // When the run ended: from the program's start, or for a signal or a
+    // window event from the moment it was sent.
+    long long fromMs, toMs;
+    const char* line;   // told exactly once on standard error ("" none)
+    const char* also;   // a second line, when the run went on to its time-out
+};
+
+void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
+
+const char* kGiveUp = "zorbelfink: server 198.51.100.2: no answer after 4 s, giving up";
+const char* kNoPacket = "zorbelfink: magic packet not sent: network unreachable";
+const char* kNoIcmp =
+    "zorbelfink: cannot ping: no ICMP socket allowed. Allow ping sockets for your group (sysctl "
+    "net.ipv4.ping_group_range=\"0 2147483647\") or give the program the right with setcap cap_net_raw+ep";
+const char* kBadMac =
+    "zorbelfink: mac '02:5E:10:00:00': not a MAC address (six hex pairs) or a name in /etc/ethers";
+const char* kNoServer = "zorbelfink: no server given: nothing to wait for";
+
+// Runs that go on without `status` end at their time-out of 4 s (plus the
+// worker wait and the start-up); with `status` the bad command line ends at
+// once and the incurable errors in the first pass.
+const Row kRows[] = {
+    {"never_answers_status", NeverAnswers, true, 1, 4000, 5500, kGiveUp, ""},
+    {"never_answers", NeverAnswers, false, 0, 4000, 5500, kGiveUp, ""},
+    {"no_server_status", NoServer, true, 2, 0, 1500, kNoServer, ""},
+    {"no_server", NoServer, false, 0, 2400, 4000, kNoServer, ""},
+    {"no_route_status", NoRoute, true, 3, 500, 2500, kNoPacket, ""},
+    {"no_route", NoRoute, false, 0, 4000, 5500, kNoPacket, kGiveUp},
+    {"no_icmp_status", NoIcmp, true, 3, 1000, 2800, kNoIcmp, ""},
+    {"no_icmp", NoIcmp, false, 0, 4000, 5500, kNoIcmp, kGiveUp},
+    {"unknown_word_status", UnknownWord, true, 2, 0, 1500, "Unknown parameter: foo", ""},
+    {"unknown_word", UnknownWord, false, 0, 4000, 5500, "Unknown parameter: foo", kGiveUp},
+    {"invalid_mac_status", InvalidMac, true, 2, 0, 1500, kBadMac, ""},
+    {"invalid_mac", InvalidMac, false, 0, 4000, 5500, kBadMac, kGiveUp},
+    {"escape_status", EscapeKey, true, 4, 0, 1500, "", ""},
+    {"escape", EscapeKey, false, 0, 0, 1500, "", ""},
+    {"close_box_status", CloseBox, true, 4, 0, 1500, "", ""},
+    {"close_box", CloseBox, false, 0, 0, 1500, "", ""},
+    {"sigterm_status", Sigterm, true, 143, 0, 1500, "zorbelfink: stopped by SIGTERM", ""},
+    {"sigterm", Sigterm, false, 0, 0, 1500, "zorbelfink: stopped by SIGTERM", ""},
+    {"sigint_status", Sigint, true, 130, 0, 1500, "zorbelfink: stopped by SIGINT", ""},
+    {"sigint", Sigint, false, 0, 0, 1500, "zorbelfink: stopped by SIGINT", ""},
+    {"sighup_status", Sighup, true, 129, 0, 1500, "zorbelfink: stopped by SIGHUP", ""},
+    {"sighup", Sighup, false, 0, 0, 1500, "zorbelfink: stopped by SIGHUP", ""},
+};
+
+// The program's host and a server that never wakes, joined by a veth pair;
+// or, for a packet with no way out, a namespace with nothing but loopback.
+class ScriptRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!RunsAsRoot()) GTEST_SKIP() << "needs root to make network namespaces";
+        ASSERT_TRUE(home_.isValid());
+        chmod(home_.path().toLocal8Bit().constData(), 0777);
+    }
+
+    void MakeHosts() {
+        client_ = lab_.Add("c");
+        server_ = lab_.Add("s");
+        ASSERT_FALSE(client_.empty() || server_.empty()) << "ip netns add failed";
+        std::string veth = "zfs" + std::to_string(getpid() % 100000);
+        ASSERT_TRUE(NetnsLab::Ip(client_, "link add " + veth + "a type veth peer name " + veth + "b netns " + server_));
+        ASSERT_TRUE(NetnsLab::Ip(client_, "addr add 198.51.100.1/24 dev " + veth + "a"));
+        ASSERT_TRUE(NetnsLab::Ip(client_, "link set " + veth + "a up"));
+        ASSERT_TRUE(NetnsLab::Ip(server_, std::string("link set ") + veth + "b address " + kMac));
+        ASSERT_TRUE(NetnsLab::Ip(server_, "addr add 198.51.100.2/24 dev " + veth + "b"));
+        ASSERT_TRUE(NetnsLab::Ip(server_, "link set " + veth + "b up"));
+        ASSERT_TRUE(NetnsLab::Ip(client_, "route add default via 198.51.100.2"));
+    }
+
+    // The sleeping host answers pings `bootDelayMs` after the first magic
+    // packet for its MAC (awake from the start when negative).
+    void StartPeer(long long bootDelayMs) {
+        peerLog_ = Path("peer.log");
+        ASSERT_TRUE(peer_.Start({"ip", "netns", "exec", server_, WOL_PEER, kMac, peerLog_,
+                                 std::to_string(bootDelayMs), "90"},
+                                {kPath}, Path("peer.out"), Path("peer.err")));
+        for (int i = 0; i < 300 && ReadFile(peerLog_).find("ready") == std::string::npos; ++i) usleep(10000);
+        ASSERT_NE(ReadFile(peerLog_).find("ready"), std::string::npos) << "peer did not start";
+    }
+    int MagicPacketsSeen() { return peerLog_.empty() ? 0 : CountPrefix(ReadFile(peerLog_), "magic "); }
+
+    std::vector<std::string> Environment(const std::string& display = "") {
+        std::string home = home_.path().toStdString();
+        std::vector<std::string> env = {kPath, "HOME=" + home, "XDG_CONFIG_HOME=" + home + "/config",
+                                        "XDG_STATE_HOME=" + home + "/state", "XDG_RUNTIME_DIR=" + home,
+                                        "ASAN_OPTIONS=detect_leaks=0"};
+        if (!display.empty()) env.push_back("DISPLAY=" + display);
+        return env;
+    }
+
+    std::string Path(const std::string& name) { return home_.path().toStdString() + "/" + name; }
+
+    NetnsLab lab_;
+    std::string client_, server_, peerLog_;
+    QTemporaryDir home_;
+    ChildProcess peer_;
+};
+
+class ExitTable : public ScriptRun, public ::testing::WithParamInterface<Row> {};
+
+TEST_P(ExitTable, CodeTimeAndLine) {
+    const Row& row = GetParam();
+    std::string ns;
+    if (row.way == NoRoute) {
+        ns = lab_.Add("l");
+        ASSERT_FALSE(ns.empty());
+    } else {
+        MakeHosts();
+        StartPeer(100000000);  // never wakes within the test
+        ns = client_;
+    }
+    const bool window = row.way == EscapeKey || row.way == CloseBox;
+    VirtualScreen screen;
+    if (window) {
+        if (!HasTool("Xvfb") || !HasTool("xdotool")) GTEST_SKIP() << "Xvfb and xdotool are needed (scripts/setup.sh test)";
+        ASSERT_TRUE(screen.Start(home_.path().toStdString())) << "Xvfb did not start";
+    }
+
+    std::vector<std::string> argv = {"ip", "netns", "exec", ns};
+    if (row.way == NoIcmp) {
+        // nobody, no CAP_NET_RAW, and ping sockets left at the kernel's "1 0"
+        ASSERT_TRUE(NetnsLab::Exec(ns, "sysctl -qw net.ipv4.ping_group_range='1 0'"));
+        argv.insert(argv.end(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--inh-caps=-all",
+                                 "--bounding-set=-net_raw"});
+    }
+    argv.push_back(ZF_BINARY);
+    // `status` first: an empty parameter ends the parameters
+    if (row.status) argv.push_back("status");
+    const std::string timeout = window || row.way >= Sigterm ? "20000" : "4000";
+    switch (row.way) {
+        case NoServer: argv.insert(argv.end(), {"server", ""}); break;
+        case UnknownWord: argv.insert(argv.end(), {"foo", "server", kServer, "mac", kMac, "timeout", timeout}); break;
+        case InvalidMac: argv.insert(argv.end(), {"server", kServer, "mac", "02:5E:10:00:00", "timeout", timeout}); break;
+        default: argv.insert(argv.end(), {"server", kServer, "mac", kMac, "timeout", timeout}); break;
+    }
+
+    ChildProcess child;
+    ASSERT_TRUE(child.Start(argv, Environment(window ? screen.Display() : ""), Path("out.txt"), Path("err.txt")));
+    long long eventAt = -1;
+    if (window) {
+        std::string id = screen.FindWindow();
+        ASSERT_FALSE(id.empty()) << "no window within 20 s";
+        usleep(2000 * 1000);
+        eventAt = MonotonicMs();
+        if (row.way == EscapeKey)
+            ASSERT_TRUE(screen.Run("xdotool windowfocus --sync " + id + " key Escape"));
+        else
+            ASSERT_TRUE(screen.Run(std::string(X_CLOSE) + " " + id));
+    } else if (row.way >= Sigterm) {
+        usleep(2000 * 1000);
+        eventAt = MonotonicMs();
+        kill(child.pid, row.way == Sigterm ? SIGTERM : row.way == Sigint ? SIGINT : SIGHUP);
+    }
+    long long endMs = 0;
+    const int code = child.Wait(30000, &endMs);
+    const std::string err = ReadFile(Path("err.txt"));
+    const long long tookMs = endMs - (eventAt >= 0 ? eventAt : child.startMs);
+    std::cout << "observed " << row.name << ": exit " << code << ", ended " << tookMs
+              << (eventAt >= 0 ? " ms after the event" : " ms after the start") << "\n";
+
+    EXPECT_EQ(code, row.code) << err;
+    EXPECT_GE(tookMs, row.fromMs) << err;
+    EXPECT_LE(tookMs, row.toMs) << err;
+    if (*row.line) {
+        EXPECT_EQ(CountLines(err, row.line), 1) << err;
+    } else {
+        EXPECT_EQ(CountPrefix(err, "zorbelfink: "), 0) << err;  // a window shows, nothing is printed
+    }
+    if (*row.also) {
+        EXPECT_EQ(CountLines(err, row.also), 1) << err;
+    }
+    // a run that gave up, or was cut short, never lingers: the bounds above say so;
+    // a bad command line with `status` never starts the run
+    if (row.code == 2) {
+        EXPECT_EQ(MagicPacketsSeen(), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ExitTable, ::testing::ValuesIn(kRows),
+                         [](const ::testing::TestParamInfo<Row>& param) { return std::string(param.param.name); });
+
+// --- host names from test copies of /etc/hosts and /etc/ethers
+
+class HostNames : public ScriptRun {
+protected:
+    void SetUp() override {
+        ScriptRun::SetUp();
+        if (IsSkipped()) return;
+        MakeHosts();
+        Write("hosts", "127.0.0.1 localhost\n198.51.100.1 gw\n198.51.100.2 nas\n");
+        Write("ethers", std::string(kMac) + " nas\n");
+        Write("nsswitch.conf", "passwd: files\ngroup: files\nhosts: files\nethers: files\n");
+    }
+
+    void Write(const std::string& name, const std::string& text) {
+        // in place: a bind mount shows the file it was made on, not a renamed new one
+        std::ofstream out(Path(name), std::ios::trunc);
+        out << text;
+    }
+
+    // The program in a private mount namespace where /etc/hosts, /etc/ethers
+    // and /etc/nsswitch.conf are the test's copies. The machine has no
+    // /etc/ethers of its own to bind over, so /etc gets an overlay first,
+    // which lives and dies with that namespace.
+    std::vector<std::string> Argv(const std::vector<std::string>& args) {
+        const std::string t = home_.path().toStdString();
+        const std::string script =
+            "set -e\n"
+            "if [ ! -e /etc/ethers ]; then\n"
+            "  mount -t tmpfs zf-etc '" + t + "/ov'\n"
+            "  mkdir '" + t + "/ov/upper' '" + t + "/ov/work'\n"
+            "  : > '" + t + "/ov/upper/ethers'\n"
+            "  mount -t overlay zf-etc -o lowerdir=/etc,upperdir='" + t + "/ov/upper',workdir='" + t + "/ov/work' /etc\n"
+            "fi\n"
+            "for f in hosts ethers nsswitch.conf; do mount --bind '" + t + "/'$f /etc/$f; done\n"
+            "exec \"$@\"\n";
+        mkdir((t + "/ov").c_str(), 0755);
+        std::vector<std::string> argv = {"ip", "netns", "exec", client_, "unshare", "-m", "sh", "-c", script,
+                                         "zf", ZF_BINARY};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return argv;
+    }
+
+    struct Result {
+        int code = -1;
+        long long tookMs = 0;
+        std::string err;
+    };
+    Result Run(const std::vector<std::string>& args, const std::function<void()>& during = {}) {
+        ChildProcess child;
+        Result r;
+        EXPECT_TRUE(child.Start(Argv(args), Environment(), Path("out.txt"), Path("err.txt")));
+        if (during) during();
+        long long end = 0;
+        r.code = child.Wait(60000, &end);
+        r.tookMs = end - child.startMs;
+        r.err = ReadFile(Path("err.txt"));
+        return r;
+    }
+};
+
+TEST_F(HostNames, ServerAndMacByName) {
+    StartPeer(1000);
+    Result r = Run({"status", "server", "nas", "mac", "nas", "router", "gw", "timeout", "20000"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(CountLines(r.err, "zorbelfink: router gw 198.51.100.1: green"), 1) << r.err;
+    EXPECT_EQ(CountLines(r.err, "zorbelfink: server nas 198.51.100.2: green"), 1) << r.err;
+    EXPECT_GE(MagicPacketsSeen(), 1) << "the MAC from /etc/ethers did not wake the peer";
+}
+
+TEST_F(HostNames, MissingMacIsTakenFromEthersByNameOrByAddress) {
+    for (const char* server : {"nas", kServer}) {
+        SCOPED_TRACE(server);
+        StartPeer(500);
+        Result r = Run({"status", "server", server, "timeout", "20000"});
+        peer_.Stop();
+        EXPECT_EQ(r.code, 0) << r.err;
+        // by the address: its name from /etc/hosts, then that name in /etc/ethers
+        EXPECT_EQ(CountLines(r.err, std::string("zorbelfink: server ") + server +
+                                        ": MAC 02:5E:10:00:00:02 from /etc/ethers (" + server + ")"),
+                  1)
+            << r.err;
+        EXPECT_GE(MagicPacketsSeen(), 1);
+    }
+}
+
+TEST_F(HostNames, ANameThatResolvesOnlyLaterIsWaitedFor) {
+    StartPeer(-1);
+    long long addedAt = 0;
+    Result r = Run({"status", "server", "late", "mac", kMac, "timeout", "30000"}, [&] {
+        usleep(3000 * 1000);
+        Write("hosts", "127.0.0.1 localhost\n198.51.100.2 nas late\n");
+        addedAt = MonotonicMs();
+    });
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(CountLines(r.err, "zorbelfink: server 'late': cannot resolve"), 1) << r.err;
+    EXPECT_EQ(CountLines(r.err, "zorbelfink: server late 198.51.100.2: green"), 1) << r.err;
+    std::cout << "observed: 'late' added after 3 s, run ended after " << r.tookMs << " ms\n";
+    EXPECT_GT(r.tookMs, 3000);
+    // within one slow pass (4 x 1200 ms at most) plus the worker wait and the linger
+    EXPECT_LT(r.tookMs, 3000 + 4 * 1200 + 1500 + 1500) << r.err;
+    EXPECT_GT(addedAt, 0);
+}
+
+TEST_F(HostNames, ANameThatNeverResolvesEndsAtTheTimeOut) {
+    Result r = Run({"status", "server", "nosuch.invalid", "mac", kMac, "timeout", "3000"});
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_EQ(CountLines(r.err, "zorbelfink: server 'nosuch.invalid': cannot resolve"), 1) << r.err;
+    EXPECT_EQ(CountLines(r.err, "zorbelfink: server nosuch.invalid: no answer after 3 s, giving up"), 1) << r.err;
+    EXPECT_GE(r.tookMs, 3000);
+    EXPECT_LT(r.tookMs, 4500);
+}
+
+}  // namespace

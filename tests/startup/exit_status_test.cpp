@@ -1,0 +1,77 @@
+// The exit code a script sees, and the command lines that `status` refuses
+// before a run starts.
+#include "startup/exit_status.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include "qstring_print.h"
+
+namespace {
+
+TEST(ExitCode, TableOfRunEndsWithAndWithoutStatus) {
+    struct Case {
+        RunEnd end;
+        int signal;
+        int withStatus;
+    };
+    const Case cases[] = {
+        {RunAnswered, 0, 0},       {RunTimedOut, 0, 1},       {RunBadCommandLine, 0, 2},
+        {RunIncurable, 0, 3},      {RunQuit, 0, 4},           {RunQuit, SIGINT, 130},
+        {RunQuit, SIGTERM, 143},   {RunQuit, SIGHUP, 129},
+        // a signal in the linger after the server answered still says the run was stopped
+        {RunAnswered, SIGTERM, 143},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ExitCode(1, c.end, c.signal), c.withStatus) << c.end << " " << c.signal;
+        EXPECT_EQ(ExitCode(0, c.end, c.signal), 0) << c.end << " " << c.signal;
+    }
+}
+
+TEST(EndOfCycle, EachEndStageHasItsEnd) {
+    EXPECT_EQ(EndOfCycle(StageDone), RunAnswered);
+    EXPECT_EQ(EndOfCycle(StageTimedOut), RunTimedOut);
+    EXPECT_EQ(EndOfCycle(StageIncurable), RunIncurable);
+    EXPECT_EQ(EndOfCycle(StageQuit), RunQuit);
+}
+
+TEST(SignalName, NamesTheStopSignals) {
+    EXPECT_EQ(SignalName(SIGINT), "SIGINT");
+    EXPECT_EQ(SignalName(SIGTERM), "SIGTERM");
+    EXPECT_EQ(SignalName(SIGHUP), "SIGHUP");
+    EXPECT_EQ(SignalName(SIGUSR1), QStringLiteral("signal %1").arg(SIGUSR1));
+}
+
+TEST(CommandLineFaults, TableOfWhatAScriptIsToldBeforeTheRun) {
+    struct Case {
+        const char* name;
+        QString server, router, mac;
+        QStringList faults;
+    };
+    const Case cases[] = {
+        {"all good", "198.51.100.2", "198.51.100.1", "02:5E:10:00:00:02", {}},
+        {"names are good", "nas.local", "gw", "nas", {}},
+        {"no MAC is good", "nas", "", "", {}},
+        {"no server", "", "", "02:5E:10:00:00:02", {"no server given: nothing to wait for"}},
+        {"bad server", "300.1.1.1", "", "", {"server '300.1.1.1': not an IPv4 address or host name"}},
+        {"bad router", "nas", "gw!", "", {"router 'gw!': not an IPv4 address or host name"}},
+        {"short MAC", "nas", "", "02:5E:10",
+         {"mac '02:5E:10': not a MAC address (six hex pairs) or a name in /etc/ethers"}},
+        {"MAC name that /etc/ethers lacks", "nas", "", "other",
+         {"mac 'other': not a MAC address (six hex pairs) or a name in /etc/ethers"}},
+        {"all at once", "x y", "1.2.3", "?",
+         {"server 'x y': not an IPv4 address or host name", "router '1.2.3': not an IPv4 address or host name",
+          "mac '?': not a MAC address (six hex pairs) or a name in /etc/ethers"}},
+    };
+    auto ethers = [](const QString& name) { return name == u"nas" ? QStringLiteral("02:5E:10:00:00:02") : QString(); };
+    for (const Case& c : cases) {
+        Settings s;
+        s.serverAddress = c.server;
+        s.routerAddress = c.router;
+        s.macAddress = c.mac;
+        EXPECT_EQ(CommandLineFaults(s, ethers), c.faults) << c.name;
+    }
+}
+
+}  // namespace
