@@ -27,7 +27,13 @@ void InstallStopSignals() {
     struct sigaction sa {};
     sa.sa_handler = OnStopSignal;
     sigemptyset(&sa.sa_mask);
-    for (int sig : kStopSignals) sigaction(sig, &sa, nullptr);
+    for (int sig : kStopSignals) {
+        // nohup and background jobs hand SIGHUP and SIGINT over ignored; keep it so.
+        struct sigaction inherited {};
+        if (sig != SIGTERM && sigaction(sig, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN)
+            continue;
+        sigaction(sig, &sa, nullptr);
+    }
     const sigset_t set = StopSignalSet();
     pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
 }

@@ -40,6 +40,9 @@ struct ChildProcess {
             int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (out >= 0) dup2(out, 1);
             if (err >= 0) dup2(err, 2);
+            // A test run as a background job would hand these over ignored.
+            signal(SIGINT, SIG_DFL);
+            signal(SIGHUP, SIG_DFL);
             std::vector<char*> args, envp;
             for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
             for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));

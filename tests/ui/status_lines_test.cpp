@@ -58,6 +58,21 @@ TEST_F(StopSignal, TellsWhichSignalArrived) {
     }
 }
 
+TEST(StopSignals, AnIgnoredHangupStaysIgnored) {
+    std::signal(SIGHUP, SIG_IGN);  // as nohup hands it over
+    InstallStopSignals();
+    ASSERT_EQ(std::raise(SIGHUP), 0);
+    EXPECT_EQ(StopRequested(), 0);
+    std::signal(SIGHUP, SIG_DFL);
+    InstallStopSignals();
+    ASSERT_EQ(std::raise(SIGHUP), 0);
+    EXPECT_EQ(StopRequested(), SIGHUP);
+    ClearStopRequest();
+    std::signal(SIGHUP, SIG_DFL);
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+}
+
 TEST(StatusLine, NamesTheLedWithWhatWasTypedAndWhereANameLed) {
     Settings s;
     s.serverAddress = QStringLiteral("nas.local");
