@@ -83,6 +83,8 @@ TEST(RunTimeout, TableOfWhenTheRunEnds) {
         {"no time-out: runs until closed", 0, -1, 0, StageQuit},
         {"answer before the time-out", 20000, 5000, 0, StageDone},
         {"answer after the time-out", 8000, 15000, 0, StageTimedOut},
+        // answered in the wait at 1200, the time-out passes in the next one: still done
+        {"answer just before the time-out", 1400, 0, 0, StageDone},
         {"time-out shorter than the first pass", 500, 0, 0, StageTimedOut},
         {"configuration mode has no time-out", 3000, -1, 1, StageQuit},
     };
@@ -130,6 +132,7 @@ TEST(RunTimeout, EndsTheFailHoldThatOnlyAClosedWindowWouldEnd) {
         WakeOutcome o = r.Complete("fail");
         EXPECT_EQ(o.bootClass, "fail");
         EXPECT_EQ(r.Elapsed(), timeoutMs ? timeoutMs + 1 : 600000);
+        EXPECT_LT(r.window.waits.size(), 1000u);  // waits of up to a second, no spinning
     }
 }
 
@@ -268,6 +271,19 @@ TEST(ServerNameLookup, AChangedAddressIsFollowed) {
     EXPECT_EQ(pings.front(), PackIPv4(kServer));
     EXPECT_EQ(pings.back(), PackIPv4(other));
     EXPECT_EQ(r.window.texts[InfoServer], "nas.local 198.51.100.9 ping 5\r\n1 - 198.51.100.9 - ");
+}
+
+TEST(ServerNameLookup, TheRoutersAnswerIsNotTakenForTheServers) {
+    Rig r;
+    r.settings.routerAddress = kRouter;
+    r.settings.serverAddress = "nas.local";
+    r.settings.timeoutMs = 10000;
+    r.probes.hosts[PackIPv4(kRouter)] = {r.clock.Now(), 2};
+    r.probes.hostNames["nas.local"] = {kServer, {}, 700};  // the server itself never answers
+    r.Run();
+    EXPECT_EQ(r.state.stage, StageTimedOut);
+    EXPECT_EQ(r.window.leds[LedRouter], LedGreen);
+    for (const auto& [gadget, image] : r.window.ledLog) EXPECT_FALSE(gadget == LedServer && image == LedGreen);
 }
 
 TEST(ServerNameLookup, NoLookupThreadLeftMeansAFailedStepNotAHang) {
