@@ -138,14 +138,19 @@ qsizetype ParseToken(Settings& s, const QStringList& tokens, qsizetype i, Parser
     return i + 1;
 }
 
-// Hex digits and separators only: a MAC, however written (or a bad one).
-bool MacShaped(const QString& text) {
+// A name for /etc/ethers (letters, digits, "-" and "." only, and not just hex
+// digits and separators) is kept as typed; any other MAC text gets the
+// normal form.
+bool MacName(const QString& text) {
+    bool name = false;
     for (QChar c : text) {
         const char16_t u = c.unicode();
         const bool hex = (u >= '0' && u <= '9') || (u >= 'a' && u <= 'f') || (u >= 'A' && u <= 'F');
-        if (!hex && u != ':' && u != '-' && u != ';' && u != '.' && u != ',') return false;
+        const bool letter = (u >= 'g' && u <= 'z') || (u >= 'G' && u <= 'Z');
+        if (!hex && !letter && u != '-' && u != '.') return false;
+        name = name || letter;
     }
-    return true;
+    return name;
 }
 
 void ApplyCorrections(Settings& s) {
@@ -154,8 +159,7 @@ void ApplyCorrections(Settings& s) {
     const int64_t floor = 3 * static_cast<int64_t>(s.pingTimeoutMs);
     s.retryMs = LargerOf(floor > INT32_MAX ? INT32_MAX : static_cast<int32_t>(floor), s.retryMs);
     s.retryMs = LargerOf(300, s.retryMs);
-    // A MAC however written gets its normal form; a name for /etc/ethers is kept as typed.
-    if (MacShaped(s.macAddress)) s.macAddress = NormalisedMac(s.macAddress);
+    if (!MacName(s.macAddress)) s.macAddress = NormalisedMac(s.macAddress);
     s.timeoutMs = LargerOf(0, s.timeoutMs);  // a negative time-out is none
     s.commandLine.clear();
     if (s.configMode == 1) s.slowMode = 1;

@@ -109,7 +109,7 @@ const char* kNoIcmp =
     "zorbelfink: cannot ping: no ICMP socket allowed. Allow ping sockets for your group (sysctl "
     "net.ipv4.ping_group_range=\"0 2147483647\") or give the program the right with setcap cap_net_raw+ep";
 const char* kBadMac =
-    "zorbelfink: mac '02:5E:10:00:00': not a MAC address (six hex pairs) or a name in /etc/ethers";
+    "zorbelfink: mac '02:5E:10:00:00' is not a MAC address: six pairs of hex digits";
 const char* kNoServer = "zorbelfink: no server given: nothing to wait for";
 
 // Runs that go on without `status` end at their time-out of 4 s (plus the

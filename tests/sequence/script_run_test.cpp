@@ -329,11 +329,11 @@ TEST(EthersMac, TableOfWhereTheMacComesFrom) {
          "MAC 02:5E:10:00:00:07 from /etc/ethers (198.51.100.2)", ""},
         {"no MAC: the server's name", "", "nas", {{"nas", ethersMac}}, ethersMac,
          "MAC 02:5E:10:00:00:07 from /etc/ethers (nas)", ""},
-        {"no MAC and none in /etc/ethers", "", kServer, {}, "", "", ""},
+        {"no MAC and none in /etc/ethers", "", kServer, {}, "", "", "no MAC address: no magic packet is sent"},
         {"a short text that is neither", "02:5E:10:00:00", kServer, {}, "", "",
-         "mac '02:5E:10:00:00': not a MAC address (six hex pairs) or a name in /etc/ethers"},
+         "mac '02:5E:10:00:00' is not a MAC address: six pairs of hex digits"},
         {"a name that /etc/ethers lacks", "nas", kServer, {}, "", "",
-         "mac 'nas': not a MAC address (six hex pairs) or a name in /etc/ethers"},
+         "mac 'nas' is neither a MAC address nor a name in /etc/ethers"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

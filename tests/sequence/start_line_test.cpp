@@ -21,10 +21,18 @@ TEST(StartLine, SaysWhatTheRunWillDo) {
         {"0G:00:00:00:00:02", "198.51.100.2", 1200,
          "zorbelfink: checking 198.51.100.2 every 1200 ms"},
         {"02:5A:46:4B:00:02", "", 1200, "zorbelfink: waking 02:5A:46:4B:00:02, no server to check"},
-        {"02:5A:46:4B:00:02", "nas.local", 1200,
+        {"02:5A:46:4B:00:02", "nas_local", 1200,
          "zorbelfink: waking 02:5A:46:4B:00:02, no server to check"},
+        // names as typed: the server's is looked up, the MAC's is in /etc/ethers
+        {"nas", "nas.local", 1200, "zorbelfink: waking nas, checking nas.local every 1200 ms"},
         {"", "", 1200, "zorbelfink: no server to check"},
     };
+    Settings timed;
+    timed.serverAddress = QStringLiteral("198.51.100.2");
+    timed.retryMs = 1200;
+    timed.timeoutMs = 30000;
+    EXPECT_EQ(StartLine(timed).toStdString(),
+              "zorbelfink: checking 198.51.100.2 every 1200 ms, giving up after 30 s");
     for (const Case& c : cases) {
         Settings s;
         s.macAddress = QString::fromLatin1(c.mac);

@@ -57,12 +57,12 @@ TEST(CommandLineFaults, TableOfWhatAScriptIsToldBeforeTheRun) {
         {"bad server", "300.1.1.1", "", "", {"server '300.1.1.1': not an IPv4 address or host name"}},
         {"bad router", "nas", "gw!", "", {"router 'gw!': not an IPv4 address or host name"}},
         {"short MAC", "nas", "", "02:5E:10",
-         {"mac '02:5E:10': not a MAC address (six hex pairs) or a name in /etc/ethers"}},
+         {"mac '02:5E:10' is not a MAC address: six pairs of hex digits"}},
         {"MAC name that /etc/ethers lacks", "nas", "", "other",
-         {"mac 'other': not a MAC address (six hex pairs) or a name in /etc/ethers"}},
+         {"mac 'other' is neither a MAC address nor a name in /etc/ethers"}},
         {"all at once", "x y", "1.2.3", "?",
          {"server 'x y': not an IPv4 address or host name", "router '1.2.3': not an IPv4 address or host name",
-          "mac '?': not a MAC address (six hex pairs) or a name in /etc/ethers"}},
+          "mac '?' is not a MAC address: six pairs of hex digits"}},
     };
     auto ethers = [](const QString& name) { return name == u"nas" ? QStringLiteral("02:5E:10:00:00:02") : QString(); };
     for (const Case& c : cases) {
