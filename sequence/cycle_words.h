@@ -5,9 +5,6 @@
 #include <QString>
 #include <cstdint>
 
-// Control characters shown as \xNN, so that no typed text can drive a terminal.
-QString EscapeControls(const QString& text);
-
 // A typed value in single quotes, its control characters escaped.
 QString QuotedValue(const QString& text);
 

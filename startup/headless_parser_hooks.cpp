@@ -2,19 +2,11 @@
 
 #include <cstdio>
 
+#include "common/printable_text.h"
 #include "resources/help_text.h"
 #include "startup/autorun.h"
 
-QByteArray PrintableText(const QString& text) {
-    QString out;
-    for (QChar c : text) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
-            out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QChar(u'0'));
-        else
-            out += c;
-    }
-    return out.toUtf8();
-}
+QByteArray PrintableText(const QString& text) { return EscapeControls(text).toUtf8(); }
 
 int HeadlessParserHooks::ReadAutorun(QString* data) {
     return ReadAutorunEntry(data);

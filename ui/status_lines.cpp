@@ -1,9 +1,9 @@
 #include "ui/status_lines.h"
 
 #include "common/numbers.h"
+#include "common/printable_text.h"
 #include "common/stop_signals.h"
 #include "common/tick.h"
-#include "sequence/cycle_words.h"
 
 namespace {
 constexpr int kSignalCheckMs = 100;
