@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "common/install_location.h"
+#include "common/main_wake.h"
 #include "common/program_path.h"
 #include "common/stop_signals.h"
 #include "common/tick.h"
@@ -134,6 +135,9 @@ void RunWindowAndCycle(Run& run, bool screen) {
     }
     StatusWindow window(s, autorunExists, screen);
     for (const auto& [keyword, note] : run.numberNotes) ShowNumberNote(window, keyword, note);
+    // Stop signals and workers' wakes end a wait at once, so no wait is cut into slices.
+    window.EndWaitsOn(StopSignalDescriptor(), [] { StopRequested(); });
+    window.EndWaitsOn(MainWakeDescriptor(), TakeMainWakes);
     StatusLinesWindow port(window, s, screen ? nullptr : stderr);
     port.FollowTargets(&run.state);
     RealProbes probes(&run.state.serverTarget);  // the cycle follows edits in the window

@@ -1,13 +1,9 @@
 #include "ui/status_lines.h"
 
-#include "common/numbers.h"
 #include "common/printable_text.h"
 #include "common/stop_signals.h"
-#include "common/tick.h"
 
 namespace {
-constexpr int kSignalCheckMs = 100;
-
 const char* ColourName(int image) {
     switch (image) {
         case LedRed: return "red";
@@ -61,6 +57,8 @@ void StatusLinesWindow::SetLed(int gadget, int image) {
 
 int StatusLinesWindow::LedShows(int gadget, int image) { return inner_.LedShows(gadget, image); }
 
+// The inner window's wait ends when a stop signal arrives (it watches the
+// signal descriptor), so one wait of the full length is enough.
 WindowEvent StatusLinesWindow::WaitEvent(int timeoutMs) {
     // The stop stays requested, so every later wait reports it too; those waits
     // still take their time, or the completion's waits to a deadline would spin.
@@ -68,15 +66,10 @@ WindowEvent StatusLinesWindow::WaitEvent(int timeoutMs) {
         inner_.WaitEvent(timeoutMs);
         return WindowEvent{EventClose, 0};
     }
-    int32_t end = TickAdd(TickNow(), LargerOf(timeoutMs, 0));
-    for (;;) {
-        if (StopRequested()) return ReportStop();
-        int32_t left = TickElapsed(end, TickNow());
-        WindowEvent ev = inner_.WaitEvent(KeepInRange(left, 0, kSignalCheckMs));
-        if (ev.kind != EventNone) return ev;
-        if (StopRequested()) return ReportStop();
-        if (!TickPassed(end, TickNow()) || left <= 0) return ev;
-    }
+    if (StopRequested()) return ReportStop();
+    WindowEvent ev = inner_.WaitEvent(timeoutMs);
+    if (ev.kind == EventNone && StopRequested()) return ReportStop();
+    return ev;
 }
 
 WindowEvent StatusLinesWindow::ReportStop() {

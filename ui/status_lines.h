@@ -1,7 +1,8 @@
 #pragma once
 // Wraps the window the cycle talks to: reports a stop signal as a window close
-// (waiting in short turns so the signal is seen promptly), and, when there is
-// no screen, writes one short status line per LED change to standard error.
+// (the inner window's wait must end when the signal arrives: StatusWindow's
+// EndWaitsOn with StopSignalDescriptor), and, when there is no screen, writes
+// one short status line per LED change to standard error.
 #include <QString>
 #include <cstdio>
 

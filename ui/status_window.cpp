@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
 
@@ -320,6 +321,17 @@ void StatusWindow::ShowWindow() {
     frame_->show();
     RecentreIfFrameChanged();
     frame_->activateWindow();
+}
+
+void StatusWindow::EndWaitsOn(int descriptor, std::function<void()> take) {
+    if (descriptor < 0) return;
+    auto* notifier = new QSocketNotifier(descriptor, QSocketNotifier::Read, frame_.get());
+    QObject::connect(notifier, &QSocketNotifier::activated, frame_.get(), [this, take] {
+        take();
+        // Outside a wait (a help viewer's loop, a poll) nothing is lost: the
+        // reader looks at what it waits for after every wait anyway.
+        if (waiting_) waiting_->quit();
+    });
 }
 
 WindowEvent StatusWindow::WaitEvent(int timeoutMs) {

@@ -12,6 +12,7 @@
 #include <Qt>
 #include <array>
 #include <deque>
+#include <functional>
 #include <memory>
 
 #include "common/settings.h"
@@ -59,6 +60,12 @@ class StatusWindow : public WindowPort {
     // Queues an event for WaitEvent (the widgets use it; so may a signal
     // relay for Ctrl+C). Main thread only.
     void PostEvent(WindowEvent event);
+
+    // A running or the next WaitEvent also ends (with EventNone, unless an
+    // event is queued) when `descriptor` becomes readable; `take` then runs on
+    // the main thread and must read what made it readable. For stop signals
+    // and for workers that wake the main thread.
+    void EndWaitsOn(int descriptor, std::function<void()> take);
 
    private:
     void CreateGadgets(const Settings& settings);

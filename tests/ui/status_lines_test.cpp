@@ -40,12 +40,20 @@ TEST_F(StopSignal, IsReportedAtOnceThenEveryLaterWaitSleepsBeforeReportingIt) {
     }
 }
 
-TEST_F(StopSignal, WithoutOneTheInnerWindowsEventsPassThrough) {
+// No slicing: the inner window's wait itself ends when a signal arrives.
+TEST_F(StopSignal, WithoutOneTheInnerWindowsEventsPassThroughInOneWait) {
     inner.Push(WindowEvent{EventShortcut, ShortcutEscape});
     WindowEvent e = window.WaitEvent(300);
     EXPECT_EQ(e.kind, EventShortcut);
     EXPECT_EQ(e.gadget, ShortcutEscape);
-    EXPECT_EQ(inner.ownLog, QStringList(QStringLiteral("wait 100")));
+    EXPECT_EQ(window.WaitEvent(300).kind, EventNone);
+    EXPECT_EQ(inner.ownLog, QStringList(2, QStringLiteral("wait 300")));
+}
+
+TEST_F(StopSignal, ArrivingDuringAnInnerWaitIsReportedByThatWait) {
+    inner.onWait = [] { std::raise(SIGTERM); };
+    EXPECT_EQ(window.WaitEvent(300).kind, EventClose);
+    EXPECT_EQ(inner.ownLog, QStringList(QStringLiteral("wait 300")));
 }
 
 TEST_F(StopSignal, TellsWhichSignalArrived) {

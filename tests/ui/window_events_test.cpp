@@ -10,6 +10,11 @@
 #include <QTimer>
 #include <set>
 
+#include <csignal>
+#include <thread>
+
+#include "common/main_wake.h"
+#include "common/stop_signals.h"
 #include "tests/ui/sample_settings.h"
 #include "ui/status_window.h"
 
@@ -75,6 +80,45 @@ TEST_F(WindowEvents, EventDuringAWaitEndsItAtOnce) {
     clock.start();
     EXPECT_TRUE(SameEvent(window.WaitEvent(10000), EventGadget, ButtonHelp));
     EXPECT_LT(clock.elapsed(), 5000);
+}
+
+// A worker's wake from another thread and a stop signal each end a long wait
+// at once, and are taken so that the next wait sleeps again.
+TEST_F(WindowEvents, WatchedDescriptorsEndAWaitAtOnce) {
+    InstallStopSignals();
+    int wakes = 0, stops = 0;
+    window.EndWaitsOn(MainWakeDescriptor(), [&] {
+        TakeMainWakes();
+        ++wakes;
+    });
+    window.EndWaitsOn(StopSignalDescriptor(), [&] {
+        if (StopRequested()) ++stops;
+    });
+    for (bool signal : {false, true}) {
+        SCOPED_TRACE(signal ? "stop signal" : "worker wake");
+        std::thread sender;
+        if (signal) {
+            // raise() aims at the calling thread, the one that reads the signals.
+            QTimer::singleShot(50, window.Window(), [] { std::raise(SIGTERM); });
+        } else {
+            sender = std::thread([] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                WakeMainThread();
+            });
+        }
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_EQ(window.WaitEvent(10000).kind, EventNone);
+        EXPECT_GE(clock.elapsed(), 45);
+        EXPECT_LT(clock.elapsed(), 2000);
+        if (sender.joinable()) sender.join();
+        clock.restart();
+        EXPECT_EQ(window.WaitEvent(200).kind, EventNone);
+        EXPECT_GE(clock.elapsed(), 195) << "the descriptor was left readable";
+    }
+    EXPECT_EQ(wakes, 1);
+    EXPECT_EQ(stops, 1);
+    ClearStopRequest();
 }
 
 TEST_F(WindowEvents, EventsQueuedInOneWaitAreAllKept) {
