@@ -1,13 +1,22 @@
 #pragma once
-// The one record shared between the check cycle and the ping worker. The worker
+// The one record shared between the check cycle and a ping worker. The worker
 // writes only `result` (and `icmpUnavailable`); the main thread polls them
-// without a lock, so both are atomics.
+// without a lock, so both are atomics. Everything else is written before the
+// worker starts, except `stop`.
 #include <atomic>
 #include <cstdint>
 
 struct PingRequest {
     uint32_t address = 0;  // network byte order: first dotted field in the lowest byte
     int32_t timeoutMs = 400;
+    // 0: one echo, waited for at most timeoutMs. Above 0 (quick): an echo every
+    // repeatMs, each waited for at most timeoutMs, until one is answered or
+    // `stop` is set.
+    int32_t repeatMs = 0;
+    // 1: the worker wakes the main thread (WakeMainThread) when it has written
+    // its outcome and again when it ends.
+    int32_t wakeMain = 0;
+    std::atomic<int32_t> stop{0};
     std::atomic<int32_t> result{0};  // 0 none yet, >0 round trip ms, -1 bad reply, -2 no reply
     // Set by the worker when neither a datagram nor a raw ICMP socket could be opened.
     std::atomic<int32_t> icmpUnavailable{0};

@@ -14,6 +14,7 @@ struct Settings {
     int32_t pingTimeoutMs = 400;
     int32_t configMode = 0;
     int32_t slowMode = 0;
+    int32_t quickMode = 0;  // probe the server continuously and react at once
     int32_t historyOn = 0;
     int32_t clearHistory = 0;
     int32_t requireAll = 0;

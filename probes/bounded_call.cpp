@@ -2,19 +2,19 @@
 
 #include <pthread.h>
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
 
 namespace {
 
-// A resolver that hangs would otherwise collect one thread per pass.
-constexpr int kMostAbandoned = 4;
-std::atomic<int> runningLookups{0};
+// A resolver that hangs keeps its helper busy; past this many busy helpers a
+// lookup is refused at once instead of collecting threads.
+constexpr int kMostHelpers = 4;
 
 struct LookupBox {
     std::mutex lock;
@@ -24,52 +24,82 @@ struct LookupBox {
     std::function<QString()> lookup;
 };
 
-void* RunLookup(void* argument) {
-    // The thread owns one reference; the waiter may already have given up.
-    std::shared_ptr<LookupBox> box(*static_cast<std::shared_ptr<LookupBox>*>(argument));
-    delete static_cast<std::shared_ptr<LookupBox>*>(argument);
-    QString text = box->lookup();
-    {
-        std::lock_guard<std::mutex> guard(box->lock);
-        box->text = text;
-        box->finished = true;
+// The helpers are started as needed and then reused: the adapter check looks
+// up the host's own name on every pass. The pool is never freed, so helpers
+// still blocked in a lookup at exit find it intact.
+struct Pool {
+    std::mutex lock;
+    std::condition_variable work;
+    std::deque<std::shared_ptr<LookupBox>> queue;
+    int helpers = 0;
+    int idle = 0;
+    // The polled lookups by number, until they are answered or dropped.
+    std::map<int, std::shared_ptr<LookupBox>> polled;
+    int lastNumber = 0;
+};
+
+Pool& ThePool() {
+    static Pool* pool = new Pool;
+    return *pool;
+}
+
+void* RunHelper(void*) {
+    Pool& pool = ThePool();
+    std::unique_lock<std::mutex> guard(pool.lock);
+    for (;;) {
+        ++pool.idle;
+        pool.work.wait(guard, [&] { return !pool.queue.empty(); });
+        --pool.idle;
+        std::shared_ptr<LookupBox> box = pool.queue.front();
+        pool.queue.pop_front();
+        guard.unlock();
+        QString text = box->lookup();
+        {
+            std::lock_guard<std::mutex> boxGuard(box->lock);
+            box->text = text;
+            box->finished = true;
+            box->lookup = nullptr;
+        }
+        box->done.notify_all();
+        guard.lock();
     }
-    box->done.notify_all();
-    runningLookups.fetch_sub(1);
     return nullptr;
 }
 
-// A detached thread running `lookup` into a new box; nullptr when none may start.
-std::shared_ptr<LookupBox> StartLookupThread(std::function<QString()> lookup) {
-    if (runningLookups.load() >= kMostAbandoned) return nullptr;
-    auto box = std::make_shared<LookupBox>();
-    box->lookup = std::move(lookup);
-
+// Called with the pool's lock held.
+bool StartHelper(Pool& pool) {
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
     pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
-    auto* handOver = new std::shared_ptr<LookupBox>(box);
-    runningLookups.fetch_add(1);
     pthread_t thread;
-    int started = pthread_create(&thread, &attributes, RunLookup, handOver);
+    int started = pthread_create(&thread, &attributes, RunHelper, nullptr);
     pthread_attr_destroy(&attributes);
-    if (started != 0) {
-        runningLookups.fetch_sub(1);
-        delete handOver;
-        return nullptr;
-    }
-    return box;
+    if (started != 0) return false;
+    ++pool.helpers;
+    return true;
 }
 
-// The polled lookups by number, until they are answered or dropped.
-std::mutex tableLock;
-std::map<int, std::shared_ptr<LookupBox>> polled;
-int lastNumber = 0;
+// Hands `lookup` to a free helper (starting one while fewer than the most
+// run); nullptr when every helper is busy.
+std::shared_ptr<LookupBox> StartOnHelper(Pool& pool, std::function<QString()> lookup) {
+    const bool helperFree = pool.idle > static_cast<int>(pool.queue.size());
+    if (!helperFree && (pool.helpers >= kMostHelpers || !StartHelper(pool))) return nullptr;
+    auto box = std::make_shared<LookupBox>();
+    box->lookup = std::move(lookup);
+    pool.queue.push_back(box);
+    pool.work.notify_one();
+    return box;
+}
 
 }  // namespace
 
 QString RunBounded(std::function<QString()> lookup, int boundMs) {
-    std::shared_ptr<LookupBox> box = StartLookupThread(std::move(lookup));
+    Pool& pool = ThePool();
+    std::shared_ptr<LookupBox> box;
+    {
+        std::lock_guard<std::mutex> guard(pool.lock);
+        box = StartOnHelper(pool, std::move(lookup));
+    }
     if (!box) return QString();
     std::unique_lock<std::mutex> guard(box->lock);
     box->done.wait_for(guard, std::chrono::milliseconds(boundMs), [&] { return box->finished; });
@@ -77,20 +107,22 @@ QString RunBounded(std::function<QString()> lookup, int boundMs) {
 }
 
 int StartPolledLookup(std::function<QString()> lookup) {
-    std::shared_ptr<LookupBox> box = StartLookupThread(std::move(lookup));
+    Pool& pool = ThePool();
+    std::lock_guard<std::mutex> guard(pool.lock);
+    std::shared_ptr<LookupBox> box = StartOnHelper(pool, std::move(lookup));
     if (!box) return 0;
-    std::lock_guard<std::mutex> guard(tableLock);
-    lastNumber = lastNumber == INT32_MAX ? 1 : lastNumber + 1;
-    polled[lastNumber] = box;
-    return lastNumber;
+    pool.lastNumber = pool.lastNumber == INT32_MAX ? 1 : pool.lastNumber + 1;
+    pool.polled[pool.lastNumber] = box;
+    return pool.lastNumber;
 }
 
 int PollLookup(int number, QString* text) {
+    Pool& pool = ThePool();
     std::shared_ptr<LookupBox> box;
     {
-        std::lock_guard<std::mutex> guard(tableLock);
-        auto found = polled.find(number);
-        if (found == polled.end()) return -1;
+        std::lock_guard<std::mutex> guard(pool.lock);
+        auto found = pool.polled.find(number);
+        if (found == pool.polled.end()) return -1;
         box = found->second;
     }
     {
@@ -103,6 +135,7 @@ int PollLookup(int number, QString* text) {
 }
 
 void DropLookup(int number) {
-    std::lock_guard<std::mutex> guard(tableLock);
-    polled.erase(number);
+    Pool& pool = ThePool();
+    std::lock_guard<std::mutex> guard(pool.lock);
+    pool.polled.erase(number);
 }

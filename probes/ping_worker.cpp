@@ -12,9 +12,11 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <random>
 #include <thread>
 
+#include "common/main_wake.h"
 #include "probes/echo_packet.h"
 
 namespace {
@@ -24,6 +26,8 @@ int64_t MonotonicNs() {
     clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
+
+constexpr int64_t kNsPerMs = 1000000;
 
 // Each worker draws from a generator of its own, seeded at its first draw.
 std::mt19937& WorkerGenerator() {
@@ -42,6 +46,10 @@ uint32_t Draw(uint32_t high) {
     return pick(WorkerGenerator());
 }
 
+// When the latest echo of any worker left; the watch keeps its echoes at
+// least its interval behind it.
+std::atomic<int64_t> lastEchoNs{0};
+
 // 0 when the echo went out whole, else the result code to report.
 int SendEcho(int fd, const EchoProbe& probe) {
     unsigned char packet[kEchoRequestBytes];
@@ -51,15 +59,16 @@ int SendEcho(int fd, const EchoProbe& probe) {
     target.sin_addr.s_addr = probe.address;
     ssize_t sent = sendto(fd, packet, sizeof packet, 0, reinterpret_cast<sockaddr*>(&target),
                           sizeof target);
+    lastEchoNs.store(MonotonicNs());
     if (sent == static_cast<ssize_t>(sizeof packet)) return 0;
     // The kernel knows at once that there is no way there: a failed reply.
     if (sent < 0 && (errno == EHOSTUNREACH || errno == ENETUNREACH)) return -1;
     return -2;
 }
 
-// A ping socket delivers ICMP errors about its echo on the error queue.
-// Gives -1 for such a report, else 0.
-int ReadErrorQueue(int fd, const EchoProbe& probe) {
+// A ping socket delivers ICMP errors about its echoes on the error queue.
+// Gives the sequence number of the echo that such a report quotes, else -1.
+int32_t QuotedSeqOnErrorQueue(int fd) {
     unsigned char data[64];
     char control[256];
     iovec part{data, sizeof data};
@@ -75,50 +84,81 @@ int ReadErrorQueue(int fd, const EchoProbe& probe) {
         int pending = 0;
         socklen_t pendingLength = sizeof pending;
         getsockopt(fd, SOL_SOCKET, SO_ERROR, &pending, &pendingLength);
-        return 0;
+        return -1;
     }
-    bool aboutOurs = length >= 8 && (data[6] << 8 | data[7]) == probe.seq;
+    if (length < 8) return -1;
     for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(&message, c)) {
         if (c->cmsg_level != SOL_IP || c->cmsg_type != IP_RECVERR) continue;
         auto* report = reinterpret_cast<sock_extended_err*>(CMSG_DATA(c));
         bool icmp = report->ee_origin == SO_EE_ORIGIN_ICMP || report->ee_origin == SO_EE_ORIGIN_LOCAL;
-        if (icmp && aboutOurs) return -1;
+        if (icmp) return data[6] << 8 | data[7];
     }
-    return 0;
+    return -1;
 }
 
-EchoVerdict ReadOne(int fd, IcmpKind kind, const EchoProbe& probe) {
-    unsigned char buffer[1500];
+struct Received {
+    unsigned char bytes[1500];
+    size_t length = 0;
+    uint32_t source = 0;
+};
+
+// One packet off the socket; false when there was none.
+bool ReceiveOne(int fd, Received* packet) {
     sockaddr_in from{};
     socklen_t fromLength = sizeof from;
-    ssize_t length = recvfrom(fd, buffer, sizeof buffer, MSG_DONTWAIT,
+    ssize_t length = recvfrom(fd, packet->bytes, sizeof packet->bytes, MSG_DONTWAIT,
                               reinterpret_cast<sockaddr*>(&from), &fromLength);
-    if (length <= 0) return EchoUnrelated;
-    if (kind == IcmpRaw) return JudgeRawPacket(buffer, static_cast<size_t>(length), probe);
-    return JudgeIcmpMessage(buffer, static_cast<size_t>(length), from.sin_addr.s_addr, probe);
+    if (length <= 0) return false;
+    packet->length = static_cast<size_t>(length);
+    packet->source = from.sin_addr.s_addr;
+    return true;
 }
+
+EchoVerdict Judge(const Received& packet, IcmpKind kind, const EchoProbe& probe) {
+    if (kind == IcmpRaw) return JudgeRawPacket(packet.bytes, packet.length, probe);
+    return JudgeIcmpMessage(packet.bytes, packet.length, packet.source, probe);
+}
+
+int32_t RoundTripMs(int64_t sentNs, int64_t arrivedNs) {
+    int64_t ms = (arrivedNs - sentNs + kNsPerMs / 2) / kNsPerMs;
+    return ms < 1 ? 1 : static_cast<int32_t>(ms);
+}
+
+int PollMs(int64_t ns) { return ns <= 0 ? 0 : static_cast<int>((ns + kNsPerMs - 1) / kNsPerMs); }
 
 // Waits for the answer to `probe` until the deadline; the round trip in ms,
 // -1 or -2.
 int32_t AwaitReply(int fd, IcmpKind kind, const EchoProbe& probe, int64_t sentNs, int32_t timeoutMs) {
-    int64_t deadline = sentNs + static_cast<int64_t>(timeoutMs) * 1000000;
+    int64_t deadline = sentNs + static_cast<int64_t>(timeoutMs) * kNsPerMs;
+    Received packet;
     for (;;) {
         int64_t left = deadline - MonotonicNs();
         if (left <= 0) return -2;
         pollfd watch{fd, POLLIN, 0};
-        int ready = poll(&watch, 1, static_cast<int>((left + 999999) / 1000000));
+        int ready = poll(&watch, 1, PollMs(left));
         int64_t arrived = MonotonicNs();
         if (ready < 0 && errno != EINTR) return -2;
         if (ready <= 0) continue;
-        if ((watch.revents & POLLERR) != 0 && ReadErrorQueue(fd, probe) < 0) return -1;
-        if ((watch.revents & POLLIN) == 0) continue;
-        EchoVerdict verdict = ReadOne(fd, kind, probe);
+        if ((watch.revents & POLLERR) != 0 && QuotedSeqOnErrorQueue(fd) == probe.seq) return -1;
+        if ((watch.revents & POLLIN) == 0 || !ReceiveOne(fd, &packet)) continue;
+        EchoVerdict verdict = Judge(packet, kind, probe);
         if (verdict == EchoRejected) return -1;
-        if (verdict == EchoAnswered) {
-            int64_t ms = (arrived - sentNs + 500000) / 1000000;
-            return ms < 1 ? 1 : static_cast<int32_t>(ms);
-        }
+        if (verdict == EchoAnswered) return RoundTripMs(sentNs, arrived);
     }
+}
+
+// The identifier a ping socket puts in its echoes: its local port.
+uint16_t DatagramIdentifier(int fd) {
+    sockaddr_in local{};
+    socklen_t localLength = sizeof local;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLength);
+    return ntohs(local.sin_port);
+}
+
+void PrepareSocket(int fd, IcmpKind kind) {
+    if (kind != IcmpDatagram) return;
+    int on = 1;
+    setsockopt(fd, SOL_IP, IP_RECVERR, &on, sizeof on);
 }
 
 int32_t PingOnce(int fd, IcmpKind kind, uint32_t address, int32_t timeoutMs) {
@@ -126,22 +166,13 @@ int32_t PingOnce(int fd, IcmpKind kind, uint32_t address, int32_t timeoutMs) {
     probe.address = address;
     PayloadFromNumber(Draw(1048575), probe.payload);
     probe.seq = static_cast<uint16_t>(Draw(0xFFFF));
-    if (kind == IcmpRaw) {
-        probe.id = static_cast<uint16_t>(Draw(0xFFFF));
-    } else {
-        int on = 1;
-        setsockopt(fd, SOL_IP, IP_RECVERR, &on, sizeof on);
-    }
+    if (kind == IcmpRaw) probe.id = static_cast<uint16_t>(Draw(0xFFFF));
+    PrepareSocket(fd, kind);
     int64_t sentNs = MonotonicNs();
     int sent = SendEcho(fd, probe);
     if (sent != 0) return sent;
-    if (kind == IcmpDatagram) {
-        // The kernel puts the socket's port in the identifier field.
-        sockaddr_in local{};
-        socklen_t localLength = sizeof local;
-        getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLength);
-        probe.id = ntohs(local.sin_port);
-    }
+    // The kernel puts the socket's port in the identifier field.
+    if (kind == IcmpDatagram) probe.id = DatagramIdentifier(fd);
     return AwaitReply(fd, kind, probe, sentNs, timeoutMs);
 }
 
@@ -155,6 +186,219 @@ constexpr int kThreadSlots = 64;
 ThreadSlot threadSlots[kThreadSlots];
 std::atomic<int> lastThreadNumber{0};
 
+// Gives a free slot marked running and its number, or nullptr.
+ThreadSlot* ClaimSlot(int* number) {
+    int next = lastThreadNumber.load() + 1;
+    if (next <= 0) next = 1;  // after 2^31 pings the count starts again
+    ThreadSlot* slot = &threadSlots[(next - 1) % kThreadSlots];
+    if (slot->running.load(std::memory_order_acquire)) return nullptr;
+    lastThreadNumber.store(next);
+    slot->number.store(next);
+    slot->running.store(true);
+    *number = next;
+    return slot;
+}
+
+// Writes the outcome of a job and marks its slot ended; the wake comes last,
+// so that a woken main thread finds the slot no longer running.
+void EndJob(PingRequest* request, ThreadSlot* slot, int32_t result) {
+    bool wake = request->wakeMain != 0;
+    request->result.store(result);
+    slot->running.store(false, std::memory_order_release);
+    if (wake) WakeMainThread();
+}
+
+// ---- the watch -----------------------------------------------------------
+//
+// A watch keeps probing one address on one socket. A one-off echo started
+// while it runs (the router's, in quick mode) is handed to it instead of to a
+// thread of its own, so that there is still one worker thread at a time; that
+// echo takes the watch's next turn.
+
+struct OneOff {
+    PingRequest* request = nullptr;
+    ThreadSlot* slot = nullptr;
+    EchoProbe probe;
+    int64_t sentNs = 0;
+    bool sent = false;
+};
+
+std::mutex watchLock;
+bool watchAccepts = false;  // a watch runs and takes one-off echoes
+bool oneOffBusy = false;    // one is posted or under way
+OneOff posted;              // handed over, not yet taken by the watch
+
+void FinishOneOff(OneOff& job, int32_t result) {
+    if (job.request == nullptr) return;
+    EndJob(job.request, job.slot, result);
+    {
+        std::lock_guard<std::mutex> guard(watchLock);
+        oneOffBusy = false;
+    }
+    job = OneOff{};
+}
+
+void TakePosted(OneOff* job) {
+    std::lock_guard<std::mutex> guard(watchLock);
+    if (posted.request == nullptr) return;
+    *job = posted;
+    posted = OneOff{};
+}
+
+// The watch ends: nothing more is handed over, and what is left gets no answer.
+void CloseWatch(OneOff& job) {
+    OneOff left;
+    {
+        std::lock_guard<std::mutex> guard(watchLock);
+        watchAccepts = false;
+        left = posted;
+        posted = OneOff{};
+    }
+    FinishOneOff(job, -2);
+    FinishOneOff(left, -2);
+}
+
+// Echoes of the watch that may still be answered.
+constexpr int kRecentEchoes = 16;
+
+struct SentEcho {
+    EchoProbe probe;
+    int64_t sentNs = 0;
+    bool live = false;
+};
+
+class Watch {
+public:
+    Watch(int fd, IcmpKind kind, PingRequest* request)
+        : fd_(fd), kind_(kind), request_(request),
+          intervalNs_(static_cast<int64_t>(request->repeatMs) * kNsPerMs),
+          timeoutNs_(static_cast<int64_t>(request->timeoutMs > 0 ? request->timeoutMs : 1) * kNsPerMs) {
+        PrepareSocket(fd, kind);
+        if (kind == IcmpDatagram) {
+            // Bound now, so that every echo carries the same identifier from the first.
+            sockaddr_in any{};
+            any.sin_family = AF_INET;
+            bind(fd, reinterpret_cast<sockaddr*>(&any), sizeof any);
+            id_ = DatagramIdentifier(fd);
+        } else {
+            id_ = static_cast<uint16_t>(Draw(0xFFFF));
+        }
+        seq_ = static_cast<uint16_t>(Draw(0xFFFF));
+    }
+
+    // The round trip of the first echo answered, or -2 once stopped.
+    int32_t Run() {
+        int64_t nextNs = LargerNs(MonotonicNs(), lastEchoNs.load() + intervalNs_);
+        for (;;) {
+            if (request_->stop.load() != 0) break;
+            if (job_.request == nullptr) TakePosted(&job_);
+            int64_t now = MonotonicNs();
+            if (now >= nextNs) {
+                SendTurn(now);
+                nextNs = now + intervalNs_;
+            }
+            if (job_.sent && now - job_.sentNs >= JobTimeoutNs()) FinishOneOff(job_, -2);
+            int64_t waitNs = nextNs - now;
+            if (job_.sent) waitNs = SmallerNs(waitNs, job_.sentNs + JobTimeoutNs() - now);
+            pollfd watch{fd_, POLLIN, 0};
+            int ready = poll(&watch, 1, PollMs(waitNs));
+            int64_t arrived = MonotonicNs();
+            if (ready <= 0) continue;
+            if ((watch.revents & POLLERR) != 0) TakeErrorReport();
+            if ((watch.revents & POLLIN) == 0 || !ReceiveOne(fd_, &packet_)) continue;
+            JudgeForJob(arrived);
+            int32_t answered = JudgeForWatch(arrived);
+            if (answered > 0) {
+                FinishOneOff(job_, -2);
+                return answered;
+            }
+        }
+        return -2;
+    }
+
+    OneOff& Job() { return job_; }
+
+private:
+    static int64_t LargerNs(int64_t a, int64_t b) { return a > b ? a : b; }
+    static int64_t SmallerNs(int64_t a, int64_t b) { return a < b ? a : b; }
+    int64_t JobTimeoutNs() const {
+        return static_cast<int64_t>(job_.request->timeoutMs > 0 ? job_.request->timeoutMs : 1) * kNsPerMs;
+    }
+
+    EchoProbe NextProbe(uint32_t address) {
+        EchoProbe probe;
+        probe.address = address;
+        probe.id = id_;
+        probe.seq = ++seq_;
+        PayloadFromNumber(Draw(1048575), probe.payload);
+        return probe;
+    }
+
+    // One echo per turn: the one-off's when it waits, else the watch's own.
+    void SendTurn(int64_t now) {
+        if (job_.request != nullptr && !job_.sent) {
+            job_.probe = NextProbe(job_.request->address);
+            job_.sentNs = now;
+            job_.sent = true;
+            int sent = SendEcho(fd_, job_.probe);
+            if (sent != 0) FinishOneOff(job_, sent);
+            return;
+        }
+        SentEcho& echo = recent_[next_++ % kRecentEchoes];
+        echo.probe = NextProbe(request_->address);
+        echo.sentNs = now;
+        // An echo the kernel refused (no route yet) is simply not waited for.
+        echo.live = SendEcho(fd_, echo.probe) == 0;
+    }
+
+    // Reports about the watch's own echoes change nothing: it goes on probing.
+    void TakeErrorReport() {
+        int32_t seq = QuotedSeqOnErrorQueue(fd_);
+        if (job_.sent && seq == job_.probe.seq) FinishOneOff(job_, -1);
+    }
+
+    void JudgeForJob(int64_t arrived) {
+        if (!job_.sent) return;
+        EchoVerdict verdict = Judge(packet_, kind_, job_.probe);
+        if (verdict == EchoAnswered) FinishOneOff(job_, RoundTripMs(job_.sentNs, arrived));
+        if (verdict == EchoRejected) FinishOneOff(job_, -1);
+    }
+
+    int32_t JudgeForWatch(int64_t arrived) {
+        for (SentEcho& echo : recent_) {
+            if (!echo.live) continue;
+            if (arrived - echo.sentNs > timeoutNs_) {
+                echo.live = false;
+                continue;
+            }
+            if (Judge(packet_, kind_, echo.probe) == EchoAnswered) return RoundTripMs(echo.sentNs, arrived);
+        }
+        return 0;
+    }
+
+    int fd_;
+    IcmpKind kind_;
+    PingRequest* request_;
+    int64_t intervalNs_;
+    int64_t timeoutNs_;
+    uint16_t id_ = 0;
+    uint16_t seq_ = 0;
+    SentEcho recent_[kRecentEchoes];
+    unsigned next_ = 0;
+    OneOff job_;
+    Received packet_;
+};
+
+void RunWatch(PingRequest* request, int fd, IcmpKind kind) {
+    Watch watch(fd, kind, request);
+    int32_t result = watch.Run();
+    request->result.store(result);
+    if (request->wakeMain != 0) WakeMainThread();
+    CloseWatch(watch.Job());
+}
+
+// --------------------------------------------------------------------------
+
 struct WorkerStart {
     PingRequest* request;
     ThreadSlot* slot;
@@ -163,9 +407,28 @@ struct WorkerStart {
 void* RunWorker(void* argument) {
     WorkerStart start = *static_cast<WorkerStart*>(argument);
     delete static_cast<WorkerStart*>(argument);
+    // Read before the slot ends: the request may go with it (tests).
+    bool wake = start.request->wakeMain != 0;
     PingWorker(start.request);
     start.slot->running.store(false, std::memory_order_release);
+    if (wake) WakeMainThread();
     return nullptr;
+}
+
+// Hands a one-off echo to the running watch; its number, or 0 when no watch
+// takes it.
+int HandToWatch(PingRequest* request, bool* handed) {
+    std::lock_guard<std::mutex> guard(watchLock);
+    *handed = watchAccepts;
+    if (!watchAccepts || oneOffBusy) return 0;
+    int number = 0;
+    ThreadSlot* slot = ClaimSlot(&number);
+    if (slot == nullptr) return 0;
+    request->result.store(0);
+    posted.request = request;
+    posted.slot = slot;
+    oneOffBusy = true;
+    return number;
 }
 
 }  // namespace
@@ -191,10 +454,20 @@ void PingWorker(PingRequest* request) {
     if (fd < 0) {
         request->icmpUnavailable.store(1);
         request->result.store(-2);
+        if (request->wakeMain != 0) WakeMainThread();
+        if (request->repeatMs > 0) {
+            OneOff none;
+            CloseWatch(none);
+        }
         return;
     }
-    int32_t timeoutMs = request->timeoutMs > 0 ? request->timeoutMs : 1;
-    request->result.store(PingOnce(fd, kind, request->address, timeoutMs));
+    if (request->repeatMs > 0) {
+        RunWatch(request, fd, kind);
+    } else {
+        int32_t timeoutMs = request->timeoutMs > 0 ? request->timeoutMs : 1;
+        request->result.store(PingOnce(fd, kind, request->address, timeoutMs));
+        if (request->wakeMain != 0) WakeMainThread();
+    }
     close(fd);
 }
 
@@ -206,28 +479,35 @@ QString IcmpUnavailableAdvice() {
 }
 
 int StartPingThread(PingRequest* request) {
-    int number = lastThreadNumber.load() + 1;
-    if (number <= 0) number = 1;  // after 2^31 pings the count starts again
-    ThreadSlot* slot = &threadSlots[(number - 1) % kThreadSlots];
-    if (slot->running.load(std::memory_order_acquire)) return 0;
-    lastThreadNumber.store(number);
-    slot->number.store(number);
-    slot->running.store(true);
-
-    // pthread directly: its failure is a return code, where std::thread throws.
-    pthread_attr_t attributes;
-    pthread_attr_init(&attributes);
-    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
-    auto* start = new WorkerStart{request, slot};
-    pthread_t thread;
-    int failed = pthread_create(&thread, &attributes, RunWorker, start);
-    pthread_attr_destroy(&attributes);
-    if (failed != 0) {
+    if (request->repeatMs == 0) {
+        bool watching = false;
+        int handed = HandToWatch(request, &watching);
+        if (watching) return handed;
+    } else {
+        std::lock_guard<std::mutex> guard(watchLock);
+        if (watchAccepts) return 0;  // one watch at a time
+        watchAccepts = true;
+    }
+    int number = 0;
+    ThreadSlot* slot = ClaimSlot(&number);
+    if (slot != nullptr) {
+        // pthread directly: its failure is a return code, where std::thread throws.
+        pthread_attr_t attributes;
+        pthread_attr_init(&attributes);
+        pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+        auto* start = new WorkerStart{request, slot};
+        pthread_t thread;
+        int failed = pthread_create(&thread, &attributes, RunWorker, start);
+        pthread_attr_destroy(&attributes);
+        if (failed == 0) return number;
         delete start;
         slot->running.store(false);
-        return 0;
     }
-    return number;
+    if (request->repeatMs > 0) {
+        OneOff none;
+        CloseWatch(none);
+    }
+    return 0;
 }
 
 bool IsThreadRunning(int thread) {

@@ -1,6 +1,9 @@
 #pragma once
 // The ping worker: one ICMP echo per thread, its outcome written to the shared
 // PingRequest. The main thread only starts workers and polls; it never waits.
+// A request with repeatMs set makes a watch instead (quick mode): one thread
+// and one socket that send an echo every repeatMs, never closer than that to
+// the previous echo of any worker, until one is answered or `stop` is set.
 #include <QString>
 
 #include "common/ping_request.h"
@@ -17,13 +20,18 @@ int OpenIcmpSocket(IcmpKind* kind);
 
 // The thread routine: one echo to `request->address`, waiting at most
 // `request->timeoutMs`; result >0 round trip in ms (at least 1), -1 a reply
-// that did not pass or an unreachable report, -2 no reply.
+// that did not pass or an unreachable report, -2 no reply. A watch gives the
+// round trip of the first echo answered, or -2 once stopped; replies that do
+// not pass and unreachable reports do not end it.
 void PingWorker(PingRequest* request);
 
 // What to tell the user, once, when a worker set `icmpUnavailable`.
 QString IcmpUnavailableAdvice();
 
-// Starts PingWorker on a detached thread; thread number from 1, or 0.
+// Starts PingWorker on a detached thread; thread number from 1, or 0. While a
+// watch runs, a one-echo request is handed to the watch's thread instead (its
+// echo takes the watch's next turn) and gets a number of its own; a second
+// watch is refused.
 int StartPingThread(PingRequest* request);
 
 // True while the worker with that number has not ended; false for 0.

@@ -12,7 +12,9 @@
 #include "probes/mac_names.h"
 #include "probes/ping_worker.h"
 #include "sequence/cycle_words.h"
+#include "sequence/long_texts.h"
 #include "sequence/probe_port.h"
+#include "sequence/wait_rule.h"
 #include "sequence/window_port.h"
 
 namespace {
@@ -67,17 +69,22 @@ public:
             if (!StageEndsCycle(st_.stage)) {
                 st_.deadline = TickAdd(TickNow(), s_.retryMs);
                 WaitLoop();
-                if (st_.stepState == StepPending && !StageEndsCycle(st_.stage)) FailPendingPing();
+                // A stage that the server's answer cut short leaves its ping undecided.
+                if (st_.stepState == StepPending && !StageEndsCycle(st_.stage) && !serverAnswered_)
+                    FailPendingPing();
                 Advance();
             }
             if (StageEndsCycle(st_.stage)) break;
         }
+        if (Quick()) st_.watchRequest.stop.store(1);
         for (NameLookup* lookup : {&routerLookup_, &serverLookup_}) {
             if (lookup->number != 0) ctx_.probes.DropNameLookup(lookup->number);
         }
     }
 
 private:
+    bool Quick() const { return s_.quickMode != 0; }
+
     void RunStep() {
         switch (st_.stage) {
             case StageAdapter:
@@ -130,8 +137,11 @@ private:
     void StartPing() {
         PingStage t = StageTargets(ctx_);
         resolving_ = false;
-        if (ctx_.probes.IsThreadRunning(st_.pingThread)) {
-            // The last echo has not come back yet; this pass fails without a new one.
+        if (Quick() && st_.stage == StageServer && TakeOverWatch()) return;
+        if (ctx_.probes.IsThreadRunning(st_.pingThread) ||
+            (st_.stage == StageServer && ctx_.probes.IsThreadRunning(st_.watchThread))) {
+            // The last echo has not come back yet (or a watch is still ending);
+            // this pass fails without a new one.
             st_.stepState = StepFailed;
         } else if (IsValidIPv4(t.address)) {
             t.target = t.address;
@@ -140,28 +150,78 @@ private:
             StartNameLookup(t);
         } else {
             t.target.clear();
-            if (st_.stage == StageServer) targetProblem_.clear();
+            if (st_.stage == StageServer) st_.targetProblem.clear();
             st_.stepState = StepSkipped;
             ctx_.window.SetLed(t.led, t.address.isEmpty() ? LedWhite : LedYellow);
             ShowSkipReason(t);
         }
     }
 
+    // Quick: the server is probed by a watch that outlives its stage, so it is
+    // also probed while the other stages run; and every answer wakes the wait,
+    // so a passed stage ends at once.
     void Ping(const QString& address) {
         if (st_.stage == StageServer) NoteServerRole(address);
-        st_.pingRequest.address = PackIPv4(address);
-        st_.pingRequest.timeoutMs = s_.pingTimeoutMs;
-        st_.pingRequest.result.store(0, std::memory_order_release);
-        st_.pingThread = ctx_.probes.StartPingWorker(&st_.pingRequest);
+        if (Quick() && st_.stage == StageServer) {
+            st_.watchThread = StartWorker(st_.watchRequest, PackIPv4(address), kQuickEchoMs, true);
+        } else {
+            st_.pingThread = StartWorker(st_.pingRequest, PackIPv4(address), 0, Quick());
+        }
         st_.stepState = StepPending;
+    }
+
+    // The main thread writes the request only while no worker uses it.
+    int StartWorker(PingRequest& r, uint32_t address, int32_t repeatMs, bool wakeMain) {
+        r.address = address;
+        r.timeoutMs = s_.pingTimeoutMs;
+        r.repeatMs = repeatMs;
+        r.wakeMain = wakeMain ? 1 : 0;
+        r.stop.store(0);
+        r.result.store(0, std::memory_order_release);
+        return ctx_.probes.StartPingWorker(&r);
+    }
+
+    // Quick: a server stage takes over the watch that still probes the
+    // server's address, or has an answer not yet taken. A watch for another
+    // address (the field was edited) is stopped.
+    bool TakeOverWatch() {
+        PingRequest& w = st_.watchRequest;
+        const uint32_t target = ServerTargetValue();
+        if (WatchServes(target) &&
+            (ctx_.probes.IsThreadRunning(st_.watchThread) || w.result.load() > 0)) {
+            st_.stepState = StepPending;
+            return true;
+        }
+        if (w.address != target) w.stop.store(1);
+        return false;
+    }
+
+    // The address behind the server field as it was last pinged, packed; 0 for none.
+    uint32_t ServerTargetValue() const {
+        return IsValidIPv4(st_.serverTarget) ? PackIPv4(st_.serverTarget) : 0;
+    }
+
+    // The watch probes `target` and its answer, if any, has not been taken.
+    bool WatchServes(uint32_t target) const {
+        return target != 0 && st_.watchRequest.address == target && st_.watchRequest.stop.load() == 0;
+    }
+
+    // Quick: the watch has an answer while another stage runs.
+    bool ServerAnsweredMeanwhile() const {
+        if (!Quick() || st_.stage == StageServer) return false;
+        return WatchServes(ServerTargetValue()) && st_.watchRequest.result.load() > 0;
+    }
+
+    PingRequest& StageRequest() {
+        return Quick() && st_.stage == StageServer ? st_.watchRequest : st_.pingRequest;
     }
 
     // The LED rules stay as they are (this machine answers, a broadcast does
     // not), but the user learns why such a server can never be the one to wake.
     void NoteServerRole(const QString& address) {
-        targetProblem_ = TargetProblemText(address, ctx_.probes.RoleOfTarget(address));
-        if (targetProblem_.isEmpty()) return;
-        Report(targetProblem_);
+        st_.targetProblem = TargetProblemText(address, ctx_.probes.RoleOfTarget(address));
+        if (st_.targetProblem.isEmpty()) return;
+        Report(st_.targetProblem);
         if (!ctx_.window.LedShows(LedServer, LedGreen)) ShowInfo(InfoServer, serverLead_);
     }
 
@@ -231,22 +291,40 @@ private:
         // The packet leaves the way the server lies (for a name: where it last resolved to).
         if (IsValidIPv4(s_.serverAddress)) st_.serverTarget = s_.serverAddress;
         // Anything but six hex pairs would wake another machine, or none at all.
+        const bool sent = SendMagic();
+        st_.stepState = magicSent_ ? StepPassed : StepSkipped;  // passed whether or not the packet left
+        // With `status` a script is told at once instead of waiting for a cure that cannot come.
+        if (st_.stepState == StepPassed && !sent && s_.exitStatus) st_.stage = StageIncurable;
+    }
+
+    // True when the packet left. magicSent_ tells whether there was one to send.
+    bool SendMagic() {
         const QString mac = WakeMac();
         bool sent = false;
-        if (magicProblem_.isEmpty()) {
+        magicSent_ = magicProblem_.isEmpty();
+        if (magicSent_) {
             QString reason;
             sent = ctx_.probes.SendMagicPacket(mac, QStringLiteral("255.255.255.255"), 0, &reason) != 0;
             magicProblem_ = sent ? QString() : reason;
-            st_.stepState = StepPassed;  // the wake step passes whether or not the packet left
-        } else {
-            st_.stepState = StepSkipped;
+            lastMagicTick_ = TickNow();
         }
         if (!magicProblem_.isEmpty()) Report(magicProblem_);
         if ((!magicProblem_.isEmpty() || !ethersNote_.isEmpty()) && !ctx_.window.LedShows(LedServer, LedGreen)) {
             ShowInfo(InfoServer, serverLead_);
         }
-        // With `status` a script is told at once instead of waiting for a cure that cannot come.
-        if (st_.stepState == StepPassed && !sent && s_.exitStatus) st_.stage = StageIncurable;
+        return sent;
+    }
+
+    // Quick: ms until the next magic packet is due (at least one per retry
+    // period, whatever the stages take), or -1 when none is.
+    int32_t MagicDueInMs() const {
+        if (!Quick() || !magicSent_) return -1;
+        return LargerOf(0, s_.retryMs - TickElapsed(TickNow(), lastMagicTick_));
+    }
+
+    void SendMagicWhenDue() {
+        if (MagicDueInMs() != 0) return;
+        if (!SendMagic() && magicSent_ && s_.exitStatus) st_.stage = StageIncurable;
     }
 
     // The MAC to wake: the text itself when it is a MAC, else its entry in
@@ -286,8 +364,10 @@ private:
     }
 
     void TakePingAnswer() {
-        int32_t rtt = st_.pingRequest.result.load(std::memory_order_acquire);
+        PingRequest& r = StageRequest();
+        int32_t rtt = r.result.load(std::memory_order_acquire);
         if (st_.stepState != StepPending || resolving_ || rtt <= 0) return;
+        if (&r == &st_.watchRequest) r.stop.store(1);  // taken: a later stage starts a new watch
         PingStage t = StageTargets(ctx_);
         ctx_.window.SetLed(t.led, LedGreen);
         if (t.info == InfoServer) serverLead_.clear();
@@ -295,35 +375,52 @@ private:
         const bool named = t.target != t.address;
         const QString shown = named ? t.address + QLatin1Char(' ') + t.target : t.address;
         if (shown != t.shownAddress) {
+            const QString shortText = named ? NamedShortPingText(t.address, t.target, rtt) : ShortPingText(rtt);
             if (s_.configMode || s_.slowMode) {
-                t.mac = ctx_.probes.ArpLookupMac(t.target);
-                t.name = named ? t.address : ctx_.probes.ReverseLookupName(t.target);
-                if (TrimSpaces(t.name).isEmpty()) t.name = QStringLiteral("unresolved");
-                t.shownAddress = shown;
-                st_.infoText = LongPingText(t.name, t.target, rtt, t.mac);
+                // The look-ups run off the main thread; the short text stands in meanwhile.
+                LongTextRequest request{st_.stage, t.target, shown, named ? t.address : QString(), rtt, shortText};
+                RequestLongText(st_, request, ctx_.window, ctx_.probes, &shownInfo_);
             } else {
-                st_.infoText = named ? NamedShortPingText(t.address, t.target, rtt) : ShortPingText(rtt);
+                st_.infoText = PingTextShown(st_, st_.stage, shortText);
+                ctx_.window.SetText(t.info, st_.infoText);
+                shownInfo_[t.info] = st_.infoText;
             }
-            if (st_.stage == StageServer && !targetProblem_.isEmpty()) {
-                st_.infoText = st_.infoText.section(QStringLiteral("\r\n"), 0, 0) +
-                               QStringLiteral("\r\n") + targetProblem_;
-            }
-            ctx_.window.SetText(t.info, st_.infoText);
-            shownInfo_[t.info] = st_.infoText;
         }
         st_.stepState = StepPassed;
+    }
+
+    // The next wait: a quarter (an eighth with the history) of the retry time,
+    // the last one ending just past the deadline (or the run's time-out).
+    // Quick: a passed step only looks for events, and a due magic packet
+    // ends the wait too.
+    int32_t NextWaitMs() const {
+        int32_t turn = TurnBefore(st_.deadline, s_.historyOn ? s_.retryMs / 8 : s_.retryMs / 4);
+        turn = WaitBeforeGivingUp(turn);
+        if (!Quick()) return turn;
+        if (st_.stepState == StepPassed) return 0;
+        int32_t magic = MagicDueInMs();
+        return magic >= 0 ? SmallerOf(turn, magic) : turn;
+    }
+
+    // Quick: the server's answer ends whichever stage runs.
+    bool ServerCutsStageShort() {
+        serverAnswered_ = ServerAnsweredMeanwhile();
+        return serverAnswered_;
     }
 
     void WaitLoop() {
         for (;;) {
             TakeNameAnswer();
             TakePingAnswer();
+            if (ServerCutsStageShort()) return;
             if (s_.exitStatus && IcmpMissing()) {
                 HaltWithoutIcmp();
                 return;
             }
-            int32_t wait = s_.historyOn ? s_.retryMs / 8 : s_.retryMs / 4;
-            WindowEvent ev = ctx_.window.WaitEvent(WaitBeforeGivingUp(wait));
+            SendMagicWhenDue();
+            if (StageEndsCycle(st_.stage)) return;
+            WindowEvent ev = ctx_.window.WaitEvent(NextWaitMs());
+            ShowArrivedLongTexts(st_, ctx_.window, ctx_.probes, &shownInfo_);
             if (!s_.configMode) UpdateProgress();
             if (ev.kind == EventGadget) {
                 if (ctx_.handleGadgetEvent) ctx_.handleGadgetEvent(ev.gadget);
@@ -331,12 +428,18 @@ private:
                 st_.stage = StageQuit;
             }
             if (st_.stage == StageQuit) return;
+            if (Quick()) {
+                // An answer has woken the wait: take it now, not a turn later.
+                TakeNameAnswer();
+                TakePingAnswer();
+                if (ServerCutsStageShort()) return;
+            }
             if (GiveUpDue()) {
                 GiveUp();
                 return;
             }
             if (TickPassed(TickNow(), st_.deadline)) return;
-            if (st_.stepState == StepPassed && s_.slowMode == 0) return;
+            if (st_.stepState == StepPassed && (s_.slowMode == 0 || Quick())) return;
             if (st_.stepState == StepSkipped) return;
         }
     }
@@ -369,7 +472,7 @@ private:
 
     bool IcmpMissing() {
         return st_.stepState == StepPending && !resolving_ &&
-               st_.pingRequest.icmpUnavailable.load(std::memory_order_acquire) != 0;
+               StageRequest().icmpUnavailable.load(std::memory_order_acquire) != 0;
     }
 
     // With `status` no ICMP socket ends the run: no retry can cure it.
@@ -393,7 +496,7 @@ private:
     }
 
     // A wait that would run past the time-out is cut short, so the run ends on time.
-    int32_t WaitBeforeGivingUp(int32_t wait) {
+    int32_t WaitBeforeGivingUp(int32_t wait) const {
         if (s_.configMode || s_.timeoutMs <= 0) return wait;
         int32_t left = TickElapsed(TickAdd(st_.startTick, s_.timeoutMs), TickNow()) + 1;
         return KeepInRange(left, 0, wait);
@@ -414,8 +517,10 @@ private:
     QString ServerNotice(const QString& lead) {
         QStringList lines;
         if (!lead.isEmpty()) lines.append(lead);
-        if (!targetProblem_.isEmpty()) lines.append(targetProblem_);
-        if (st_.pingRequest.icmpUnavailable.load(std::memory_order_acquire)) lines.append(IcmpUnavailableAdvice());
+        if (!st_.targetProblem.isEmpty()) lines.append(st_.targetProblem);
+        if (st_.pingRequest.icmpUnavailable.load(std::memory_order_acquire) != 0 ||
+            st_.watchRequest.icmpUnavailable.load(std::memory_order_acquire) != 0)
+            lines.append(IcmpUnavailableAdvice());
         if (!magicProblem_.isEmpty()) lines.append(magicProblem_);
         if (!ethersNote_.isEmpty()) lines.append(ethersNote_);
         return lines.join(QStringLiteral("\r\n"));
@@ -436,6 +541,12 @@ private:
     }
 
     void Advance() {
+        if (serverAnswered_ && !StageEndsCycle(st_.stage)) {
+            // Quick: the server answered the watch; its stage takes the answer at once.
+            serverAnswered_ = false;
+            st_.stage = StageServer;
+            return;
+        }
         switch (st_.stage) {
             case StageAdapter: st_.stage = StageRouter; break;
             case StageRouter: st_.stage = StageWake; break;
@@ -466,7 +577,6 @@ private:
     Settings& s_;
     CycleState& st_;
     QString magicProblem_;
-    QString targetProblem_;  // why the server's address cannot be another host
     QString ethersNote_;
     QString serverLead_;  // the server step's own word in InfoServer
     QStringList reported_;
@@ -475,6 +585,9 @@ private:
     NameLookup routerLookup_;
     NameLookup serverLookup_;
     bool resolving_ = false;  // the current step waits for its name lookup
+    int32_t lastMagicTick_ = 0;
+    bool magicSent_ = false;       // the last wake had a MAC to send to
+    bool serverAnswered_ = false;  // quick: the watch answered during another stage
 };
 
 }  // namespace

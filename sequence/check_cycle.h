@@ -30,6 +30,10 @@ struct CycleContext {
     std::function<void(const QString& text)> reportProblem;
 };
 
+// Quick mode: the server watch sends an echo this often (and so never more
+// than ten a second).
+constexpr int32_t kQuickEchoMs = 100;
+
 void RunCheckCycle(CycleContext& ctx);
 
 // The texts the cycle writes, exposed for tests.

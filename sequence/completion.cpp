@@ -3,20 +3,38 @@
 #include "common/numbers.h"
 #include "common/tick.h"
 #include "history/wake_class.h"
+#include "sequence/long_texts.h"
 #include "sequence/probe_port.h"
+#include "sequence/wait_rule.h"
 #include "sequence/window_port.h"
 
 namespace {
 
 int32_t Rounded(double value) { return SaturateToInt32(RoundHalfEven(value)); }
 
+// Every wait of the completion: look-ups that return meanwhile still get
+// their long text.
+WindowEvent Wait(CompletionContext& ctx, int32_t timeoutMs) {
+    WindowEvent ev = ctx.window.WaitEvent(timeoutMs);
+    ShowArrivedLongTexts(ctx.state, ctx.window, ctx.probes);
+    return ev;
+}
+
+bool WorkerRuns(CompletionContext& ctx) {
+    return ctx.probes.IsThreadRunning(ctx.state.pingThread) ||
+           ctx.probes.IsThreadRunning(ctx.state.watchThread);
+}
+
+// Quick: the wait ends as soon as no worker runs (the workers wake it as
+// they end).
 void WaitOutWorker(CompletionContext& ctx) {
     const Settings& s = ctx.settings;
-    if (!ctx.probes.IsThreadRunning(ctx.state.pingThread) && s.configMode) return;
+    const bool quick = s.quickMode != 0;
+    if (!WorkerRuns(ctx) && (s.configMode || quick)) return;
     int32_t deadline = TickAdd(TickNow(), s.pingTimeoutMs);
     do {
-        ctx.window.WaitEvent(s.pingTimeoutMs / 4);  // events are consumed and ignored
-    } while (!TickPassed(TickNow(), deadline));
+        Wait(ctx, TurnBefore(deadline, s.pingTimeoutMs / 4));  // events are consumed and ignored
+    } while (!TickPassed(TickNow(), deadline) && !(quick && !WorkerRuns(ctx)));
 }
 
 // Until the window is closed, or, with a run time-out, until that has passed:
@@ -28,9 +46,9 @@ void WaitForClose(CompletionContext& ctx) {
         int32_t wait = 1000;
         if (timeoutMs > 0) {
             if (TickPassed(TickNow(), end)) return;
-            wait = KeepInRange(TickElapsed(end, TickNow()) + 1, 0, 1000);
+            wait = TurnBefore(end, 1000);
         }
-        if (ctx.window.WaitEvent(wait).kind == EventClose) return;
+        if (Wait(ctx, wait).kind == EventClose) return;
     }
 }
 
@@ -43,7 +61,7 @@ void Linger(CompletionContext& ctx, const WakeOutcome& outcome) {
     int32_t start = TickNow();
     int32_t end = TickAdd(start, linger);
     for (;;) {
-        WindowEvent ev = ctx.window.WaitEvent(50);
+        WindowEvent ev = Wait(ctx, TurnBefore(end, 50));
         if (linger > 1000) {
             ctx.window.SetProgress(KeepInRange(TickElapsed(TickNow(), start) * 1000 / linger, 0, 1000));
         }

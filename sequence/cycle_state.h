@@ -7,12 +7,23 @@
 #include "common/ping_request.h"
 #include "sequence/stage.h"
 
+// A long information text whose look-ups are still running.
+struct PendingLongText {
+    QString address;  // the dotted address looked up; empty: none pending
+    QString shown;    // what the stage remembers as shown (a host name with its address)
+    QString name;     // a typed host name, which stands instead of the reverse look-up
+    int32_t rttMs = 0;
+};
+
 struct CycleState {
     Stage stage = StageAdapter;
     StepState stepState = StepFailed;
     int32_t deadline = 0;
     PingRequest pingRequest;
     int pingThread = 0;
+    // Quick mode: the watch that keeps probing the server across the stages.
+    PingRequest watchRequest;
+    int watchThread = 0;
     int32_t progress = 0;
     int32_t startTick = 0;
     QString shownRouterAddress;
@@ -28,4 +39,9 @@ struct CycleState {
     // serverTarget also tells the magic packet which way the server lies.
     QString routerTarget;
     QString serverTarget;
+    // Why the server's address cannot be another host; it stands in the server
+    // text's second line.
+    QString targetProblem;
+    PendingLongText routerLongText;
+    PendingLongText serverLongText;
 };

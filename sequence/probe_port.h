@@ -35,8 +35,12 @@ public:
     // 1 when all 102 bytes went out. On 0, `reason` says why in plain words.
     virtual int SendMagicPacket(const QString& mac, const QString& address, int port,
                                 QString* reason) = 0;
-    virtual QString ArpLookupMac(const QString& address) = 0;
-    virtual QString ReverseLookupName(const QString& address) = 0;
+    // The MAC and host name of an address for the long information texts,
+    // looked up off the main thread: Start queues the look-up (once per address
+    // until taken; the name only when asked for); Take is true once it has
+    // finished and gives what it found.
+    virtual void StartHostLookup(const QString& address, bool lookUpName) = 0;
+    virtual bool TakeHostLookup(const QString& address, QString* mac, QString* name) = 0;
     // One look at the machine's addresses against the adapter pattern.
     virtual AdapterReport CheckAdapter(const QString& pattern) = 0;
     // Whether a valid dotted address can be another host at all.

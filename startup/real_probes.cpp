@@ -5,6 +5,7 @@
 #include "probes/address_role.h"
 #include "probes/bounded_call.h"
 #include "probes/mac_names.h"
+#include "probes/host_lookup.h"
 #include "probes/magic_packet.h"
 #include "probes/ping_worker.h"
 
@@ -18,9 +19,13 @@ int RealProbes::SendMagicPacket(const QString& mac, const QString& address, int 
     return SendMagicPacketVia(mac, address, port, serverAddress_ ? *serverAddress_ : QString(), reason);
 }
 
-QString RealProbes::ArpLookupMac(const QString& address) { return ::ArpLookupMac(address); }
+void RealProbes::StartHostLookup(const QString& address, bool lookUpName) {
+    ::StartHostLookup(address, lookUpName);
+}
 
-QString RealProbes::ReverseLookupName(const QString& address) { return ::ReverseLookupName(address); }
+bool RealProbes::TakeHostLookup(const QString& address, QString* mac, QString* name) {
+    return ::TakeHostLookup(address, mac, name);
+}
 
 AdapterReport RealProbes::CheckAdapter(const QString& pattern) {
     const AdapterFinding finding = ::CheckAdapter(pattern);

@@ -15,8 +15,8 @@ public:
     bool IsThreadRunning(int thread) override;
     int SendMagicPacket(const QString& mac, const QString& address, int port,
                         QString* reason) override;
-    QString ArpLookupMac(const QString& address) override;
-    QString ReverseLookupName(const QString& address) override;
+    void StartHostLookup(const QString& address, bool lookUpName) override;
+    bool TakeHostLookup(const QString& address, QString* mac, QString* name) override;
     AdapterReport CheckAdapter(const QString& pattern) override;
     TargetRole RoleOfTarget(const QString& address) override;
     int StartNameLookup(const QString& name) override;

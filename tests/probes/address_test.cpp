@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -5,6 +6,7 @@
 #include <thread>
 
 #include "probes/address.h"
+#include "probes/host_lookup.h"
 #include "probes/bounded_call.h"
 
 namespace {
@@ -87,6 +89,54 @@ TEST(RunBounded, AbandonsALookupThatOverrunsItsBound) {
     EXPECT_EQ(text, QString());
     EXPECT_LT(waited.count(), 600);
     EXPECT_EQ(RunBounded([] { return QStringLiteral("quick"); }, 1000), QStringLiteral("quick"));
+}
+
+int ThreadCount() {
+    int count = 0;
+    if (DIR* tasks = opendir("/proc/self/task")) {
+        while (dirent* entry = readdir(tasks)) count += entry->d_name[0] != '.';
+        closedir(tasks);
+    }
+    return count;
+}
+
+// The adapter check looks up the host's name on every pass: that must not
+// start a thread each time, nor pile up threads behind a resolver that hangs.
+TEST(RunBounded, ReusesItsHelpersAndKeepsFewOfThem) {
+    RunBounded([] { return QString(); }, 1000);
+    const int before = ThreadCount();
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(RunBounded([i] { return QString::number(i); }, 1000), QString::number(i));
+    EXPECT_EQ(ThreadCount(), before);
+
+    auto hang = [] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        return QStringLiteral("late");
+    };
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(RunBounded(hang, 10), QString());
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(RunBounded([] { return QStringLiteral("queued"); }, 1000), QString());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100))
+        << "with every helper busy the lookup gives up at once";
+    EXPECT_LE(ThreadCount(), before + 4);
+    std::this_thread::sleep_for(std::chrono::milliseconds(900));
+    EXPECT_EQ(RunBounded([] { return QStringLiteral("again"); }, 1000), QStringLiteral("again"));
+}
+
+TEST(HostLookup, AnswersOffTheCallingThreadOncePerAddress) {
+    const QString loopback = QStringLiteral("127.0.0.1");
+    QString mac = QStringLiteral("x"), name;
+    EXPECT_FALSE(TakeHostLookup(loopback, &mac, &name)) << "nothing was asked for";
+    StartHostLookup(loopback);
+    StartHostLookup(loopback);  // already queued: no second look-up
+    bool done = false;
+    for (int i = 0; i < 300 && !done; ++i) {
+        done = TakeHostLookup(loopback, &mac, &name);
+        if (!done) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(done);
+    EXPECT_FALSE(name.isEmpty());  // the hosts file names loopback
+    EXPECT_EQ(mac, ArpLookupMac(loopback));
+    EXPECT_FALSE(TakeHostLookup(loopback, &mac, &name)) << "taken once, then forgotten";
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // socket on the far side.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <errno.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -360,6 +361,107 @@ TEST_P(PingPaths, UnreachableReportGivesMinusOne) {
         EXPECT_LT(far.elapsedMs, 300);
         EXPECT_EQ(PingAndPoll("198.51.100.160", 400).result, -1);
     });
+}
+
+// Threads of this process, to see that no worker thread was added.
+int ThreadCount() {
+    int count = 0;
+    if (DIR* tasks = opendir("/proc/self/task")) {
+        while (dirent* entry = readdir(tasks)) count += entry->d_name[0] != '.';
+        closedir(tasks);
+    }
+    return count;
+}
+
+std::unique_ptr<PingRequest> WatchOf(const char* address) {
+    auto request = std::make_unique<PingRequest>();
+    request->address = PackIPv4(QString::fromLatin1(address));
+    request->timeoutMs = 400;
+    request->repeatMs = 100;
+    return request;
+}
+
+// Leaves the request to a worker that would not end, rather than free it under it.
+void EndWatch(std::unique_ptr<PingRequest>& request, int thread) {
+    request->stop.store(1);
+    for (int i = 0; i < 100 && IsThreadRunning(thread); ++i) usleep(10000);
+    if (IsThreadRunning(thread)) request.release();
+}
+
+// Quick mode's watch: on a silent host an echo every tenth, each with the next
+// sequence number and its own payload, never closer than a tenth; once the host
+// answers, the next echo ends it.
+TEST_P(PingPaths, WatchSendsAnEchoEveryTenthUntilOneIsAnswered) {
+    ASSERT_TRUE(NetnsLab::Exec(peer_, "sysctl -qw net.ipv4.icmp_echo_ignore_all=1"));
+    WireTap tap(peer_, "zp0");
+    ASSERT_TRUE(tap.ok());
+    auto request = WatchOf("198.51.100.2");
+    int thread = 0;
+    int64_t wokeMs = 0, answeredMs = 0;
+    std::vector<std::pair<int64_t, Frame>> frames;
+    OnPath([&] {
+        thread = StartPingThread(request.get());
+        ASSERT_GE(thread, 1);
+        frames = tap.CollectTimed(1550);
+        ASSERT_TRUE(NetnsLab::Exec(peer_, "sysctl -qw net.ipv4.icmp_echo_ignore_all=0"));
+        wokeMs = WireTap::NowMs();
+        while (request->result.load() == 0 && WireTap::NowMs() - wokeMs < 2000) usleep(1000);
+        answeredMs = WireTap::NowMs();
+    });
+    EXPECT_GE(request->result.load(), 1);
+    EXPECT_LE(answeredMs - wokeMs, 100 + 60) << "the next echo should have found the host";
+    for (int i = 0; i < 100 && IsThreadRunning(thread); ++i) usleep(1000);
+    EXPECT_FALSE(IsThreadRunning(thread)) << "an answered watch ends";
+    EndWatch(request, thread);
+
+    std::vector<EchoRequestSeen> echoes = EchoRequestsOf(frames);
+    ASSERT_GE(echoes.size(), 14u);
+    EXPECT_LE(echoes.size(), 16u);
+    std::set<uint64_t> payloads;
+    for (size_t i = 0; i < echoes.size(); ++i) {
+        payloads.insert(echoes[i].payload);
+        if (i == 0) continue;
+        EXPECT_EQ(echoes[i].id, echoes[0].id);
+        EXPECT_EQ(echoes[i].seq, static_cast<uint16_t>(echoes[i - 1].seq + 1));
+        int64_t gap = echoes[i].atMs - echoes[i - 1].atMs;
+        EXPECT_GE(gap, 95) << "echo " << i;
+        EXPECT_LE(gap, 160) << "echo " << i;
+    }
+    EXPECT_EQ(payloads.size(), echoes.size());
+}
+
+// A one-echo request started while the watch runs goes out on the watch's
+// thread; a stop ends the watch within a turn.
+TEST_P(PingPaths, WatchCarriesAOneOffEchoAndEndsWhenStopped) {
+    ASSERT_TRUE(NetnsLab::Exec(peer_, "sysctl -qw net.ipv4.icmp_echo_ignore_all=1"));
+    auto request = WatchOf("198.51.100.2");
+    PingRequest oneOff;
+    oneOff.address = PackIPv4(QStringLiteral("198.51.100.1"));  // our own address answers
+    int thread = 0, oneOffThread = 0, threadsWatching = 0, threadsWithOneOff = 0;
+    int64_t stoppedMs = 0;
+    OnPath([&] {
+        thread = StartPingThread(request.get());
+        ASSERT_GE(thread, 1);
+        usleep(250 * 1000);
+        threadsWatching = ThreadCount();
+        oneOffThread = StartPingThread(&oneOff);
+        threadsWithOneOff = ThreadCount();
+        for (int i = 0; i < 500 && IsThreadRunning(oneOffThread); ++i) usleep(1000);
+        request->stop.store(1);
+        int64_t stopAt = WireTap::NowMs();
+        for (int i = 0; i < 1000 && IsThreadRunning(thread); ++i) usleep(1000);
+        stoppedMs = WireTap::NowMs() - stopAt;
+    });
+    EXPECT_GT(oneOffThread, thread);
+    EXPECT_EQ(threadsWithOneOff, threadsWatching) << "the one-off got a thread of its own";
+    EXPECT_FALSE(IsThreadRunning(oneOffThread));
+    EXPECT_GE(oneOff.result.load(), 1);
+    EXPECT_LE(stoppedMs, 150);
+    EXPECT_EQ(request->result.load(), -2);
+    EndWatch(request, thread);
+    // with the watch gone, a one-off has a thread of its own again
+    NetnsEnter inside(sender_);
+    EXPECT_GE(PingAndPoll("198.51.100.1", 400).result, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sockets, PingPaths,

@@ -4,49 +4,13 @@
 #include <climits>
 
 #include "sequence/check_cycle.h"
-#include "tests/sequence/cycle_fakes.h"
+#include "tests/sequence/cycle_rig.h"
 #include "tests/startup/qstring_print.h"
 
 namespace {
 
-const QString kServer = QStringLiteral("198.51.100.2");
-const QString kRouter = QStringLiteral("198.51.100.1");
-const QString kMac = QStringLiteral("D0:50:99:48:E1:9D");
-
-struct Rig {
-    explicit Rig(int32_t start = 1000) : clock(start), window(clock), probes(clock) {
-        window.onWait = [this] { probes.Update(); };
-        settings.retryMs = 1200;
-    }
-    void Run() {
-        CycleContext ctx{settings, stats, state, window, probes, {}, {}, {}, {}};
-        ctx.composeCommandLine = [this] { ++composes; };
-        ctx.handleGadgetEvent = [this](int g) { gadgets.push_back(g); };
-        ctx.updatePrediction = [this] { return predicted; };
-        ctx.reportProblem = [this](const QString& t) { problems.append(t); };
-        startTick = clock.Now();
-        RunCheckCycle(ctx);
-    }
-    int32_t Elapsed() { return TickElapsed(clock.Now(), startTick); }
-    int ServerPings() {
-        return int(std::count(probes.pingLog.begin(), probes.pingLog.end(), PackIPv4(kServer)));
-    }
-
-    FakeClock clock;
-    ScriptedWindow window;
-    ScriptedProbes probes;
-    Settings settings;
-    WakeStats stats;
-    CycleState state;
-    int composes = 0;
-    PredictionStep predicted;
-    int32_t startTick = 0;
-    std::vector<int> gadgets;
-    QStringList problems;
-};
-
 TEST(CheckCycle, AwakeServerEndsAFastRunInOnePass) {
-    Rig r;
+    CycleRig r;
     r.settings.serverAddress = kServer;
     r.settings.macAddress = kMac;
     r.probes.hosts[PackIPv4(kServer)] = {r.clock.Now(), 3};
@@ -63,12 +27,12 @@ TEST(CheckCycle, AwakeServerEndsAFastRunInOnePass) {
     // three stages of one 300 ms wait; the answer is seen after the server's first wait
     // and the stage ends after the next one
     EXPECT_EQ(r.Elapsed(), 3 * 300 + 2 * 300);
-    EXPECT_EQ(r.probes.arpLookups, 0);
+    EXPECT_EQ(r.probes.hostLookups, 0);
 }
 
 TEST(CheckCycle, SleepingServerSlowsTheRunAndWakesItInALaterPass) {
     // Started just before the tick counter wraps: the deadlines must not care.
-    Rig r(INT32_MAX - 2000);
+    CycleRig r(INT32_MAX - 2000);
     r.settings.serverAddress = kServer;
     r.settings.macAddress = kMac;
     r.probes.macs[kServer] = kMac;
@@ -88,17 +52,18 @@ TEST(CheckCycle, SleepingServerSlowsTheRunAndWakesItInALaterPass) {
     auto red = std::find(r.window.ledLog.begin(), r.window.ledLog.end(), std::make_pair(int(LedServer), int(LedRed)));
     EXPECT_NE(red, r.window.ledLog.end());
     // after the first failure the wake and server stages wait out their 1200 ms (a deadline
-    // passes only after it, hence 1500 in waits of 300); the skipped stages one wait each
+    // passes only after it: the last wait of 300 is cut to end 1 ms past it); the skipped
+    // stages one wait each
     for (size_t i = 2; i < r.probes.magicLog.size(); ++i) {
-        EXPECT_EQ(TickElapsed(r.probes.magicLog[i].first, r.probes.magicLog[i - 1].first), 3600);
+        EXPECT_EQ(TickElapsed(r.probes.magicLog[i].first, r.probes.magicLog[i - 1].first), 300 + 300 + 1201 + 1201);
     }
     // done within one pass after the server woke
-    EXPECT_LE(TickElapsed(r.clock.Now(), wakesAt), 3600 + 1500);
+    EXPECT_LE(TickElapsed(r.clock.Now(), wakesAt), 3002 + 1201);
     EXPECT_TRUE(TickPassed(r.clock.Now(), wakesAt));
 }
 
 TEST(CheckCycle, ServerStageFailureEmptiesTheTextAndTurnsRed) {
-    Rig r;
+    CycleRig r;
     r.settings.serverAddress = kServer;
     r.settings.macAddress = kMac;  // no problem for the text to tell
     r.window.texts[InfoServer] = "old";
@@ -121,7 +86,7 @@ struct NoServerCase {
 class NoUsableServer : public ::testing::TestWithParam<NoServerCase> {};
 
 TEST_P(NoUsableServer, EndsAfterOnePassWithTheLedShowingWhy) {
-    Rig r;
+    CycleRig r;
     r.settings.serverAddress = QString::fromLatin1(GetParam().server);
     r.Run();
     EXPECT_EQ(r.state.stage, StageDone);
@@ -149,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "server 'nas\\x1b[2J': not an IPv4 address or host name"}));
 
 TEST(CheckCycle, RequireAllWithARedAdapterKeepsPingingTheServer) {
-    Rig r;
+    CycleRig r;
     r.settings.requireAll = 1;
     r.settings.adapterPattern = "192.168.*.*";
     r.probes.adapterMatches = false;
@@ -164,7 +129,7 @@ TEST(CheckCycle, RequireAllWithARedAdapterKeepsPingingTheServer) {
 }
 
 TEST(CheckCycle, EscapeWhileAPingIsPendingQuitsAtOnce) {
-    Rig r;
+    CycleRig r;
     r.settings.serverAddress = kServer;
     r.settings.routerAddress = kRouter;
     // router never answers; Escape arrives 100 ms into the router stage's first wait
@@ -178,7 +143,7 @@ TEST(CheckCycle, EscapeWhileAPingIsPendingQuitsAtOnce) {
 
 TEST(CheckCycle, EventWaitIsAQuarterOrAnEighthOfTheRetryTime) {
     for (int history : {0, 1}) {
-        Rig r;
+        CycleRig r;
         r.settings.historyOn = history;
         r.stats.warmAverageMs = 0;  // no prediction: the bar follows the stages
         r.Run();
@@ -188,7 +153,7 @@ TEST(CheckCycle, EventWaitIsAQuarterOrAnEighthOfTheRetryTime) {
 }
 
 TEST(CheckCycle, ProgressByStageNeverGoesBack) {
-    Rig r;
+    CycleRig r;
     r.settings.serverAddress = kServer;
     r.settings.routerAddress = kRouter;
     r.probes.hosts[PackIPv4(kRouter)] = {r.clock.Now(), 1};
@@ -203,7 +168,7 @@ TEST(CheckCycle, ProgressByStageNeverGoesBack) {
 }
 
 TEST(CheckCycle, PredictionReplacesTheStageProgressWithHistoryOn) {
-    Rig r;
+    CycleRig r;
     r.settings.historyOn = 1;
     r.predicted.bar = 123;
     r.Run();
@@ -218,14 +183,14 @@ TEST(CheckCycle, HistoryLedShowsThePredictionStep) {
         {PredictionLate, LedRed},   {PredictionFailed, LedCyan},
     };
     for (const auto& [state, led] : cases) {
-        Rig r;
+        CycleRig r;
         r.window.hasHistoryLed = true;
         r.settings.historyOn = 1;
         r.predicted.steppedTo = state;
         r.Run();
         EXPECT_EQ(r.window.leds.value(LedHistory, -1), led) << state;
     }
-    Rig still;
+    CycleRig still;
     still.window.hasHistoryLed = true;
     still.settings.historyOn = 1;
     still.Run();
@@ -246,7 +211,7 @@ TEST(CheckCycle, AdapterAnswerDecidesTheLedAndStep) {
         {AdapterAnswerBadPattern, LedYellow},
     };
     for (const Case& c : cases) {
-        Rig r;
+        CycleRig r;
         r.settings.serverAddress = kServer;
         r.settings.adapterPattern = QStringLiteral("192.168.*.*");
         r.probes.adapterAnswer = c.answer;
@@ -268,7 +233,7 @@ TEST(CheckCycle, AdapterAnswerDecidesTheLedAndStep) {
 }
 
 TEST(CheckCycle, FastRouterTextIsShortAndSlowOneIsLong) {
-    Rig r;
+    CycleRig r;
     r.settings.routerAddress = kRouter;
     r.settings.serverAddress = kServer;
     r.probes.names[kRouter] = "gateway";
@@ -285,11 +250,11 @@ TEST(CheckCycle, FastRouterTextIsShortAndSlowOneIsLong) {
     EXPECT_EQ(routerTexts.front(), "ping 2");
     EXPECT_EQ(routerTexts.back(), "gateway " + kRouter + " ping 2\r\n1 - " + kRouter + " - 02:00:00:00:00:0A");
     // the long text is looked up once per address, not on every passing ping
-    EXPECT_EQ(r.probes.nameLookups, 2);  // router once, server once
+    EXPECT_EQ(r.probes.hostLookups, 2);  // router once, server once
 }
 
 TEST(CheckCycle, ConfigurationModeNeverEndsByItself) {
-    Rig r;
+    CycleRig r;
     r.settings.configMode = 1;
     r.settings.slowMode = 1;
     r.settings.serverAddress = kServer;
@@ -306,7 +271,7 @@ TEST(CheckCycle, ConfigurationModeNeverEndsByItself) {
 }
 
 TEST(CheckCycle, StartedPingWhileTheWorkerStillRunsFailsThatPass) {
-    Rig r;
+    CycleRig r;
     r.settings.routerAddress = kRouter;
     r.settings.serverAddress = kServer;
     r.settings.retryMs = 300;      // stage shorter than a worker's life
@@ -322,7 +287,7 @@ TEST(CheckCycle, StartedPingWhileTheWorkerStillRunsFailsThatPass) {
 }
 
 TEST(CheckCycle, MissingIcmpAndUnsentPacketAreToldOnce) {
-    Rig r;
+    CycleRig r;
     r.settings.serverAddress = kServer;
     r.settings.macAddress = kMac;
     r.probes.icmpBroken = true;
@@ -359,7 +324,7 @@ TEST(CheckCycle, ServerThatCannotBeAnotherHostIsToldWhy) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.address);
-        Rig r;
+        CycleRig r;
         const QString address = QString::fromLatin1(c.address);
         r.settings.serverAddress = address;
         r.settings.macAddress = kMac;
@@ -380,7 +345,7 @@ TEST(CheckCycle, ServerThatCannotBeAnotherHostIsToldWhy) {
         }
     }
     // Once in slow mode the long text keeps its first line and tells why below it.
-    Rig slow;
+    CycleRig slow;
     slow.settings.slowMode = 1;
     slow.settings.serverAddress = QStringLiteral("127.0.0.1");
     slow.probes.targetRoles[slow.settings.serverAddress] = TargetThisMachine;
@@ -414,7 +379,7 @@ TEST(CheckCycle, WakeSendsOnlyForAMacAddressAndTellsWhyNot) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mac);
-        Rig r;
+        CycleRig r;
         r.settings.serverAddress = kServer;  // sleeps: the run goes on until closed
         r.settings.macAddress = QString::fromLatin1(c.mac);
         r.window.Push(TickAdd(r.clock.Now(), 15000), EventClose);

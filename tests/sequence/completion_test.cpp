@@ -26,7 +26,10 @@ TEST(StretchLinger, FollowsTheClassTable) {
 }
 
 struct Rig {
-    Rig() : clock(50000), window(clock, true), probes(clock) {}
+    Rig() : clock(50000), window(clock, true), probes(clock) {
+        window.onWait = [this] { probes.Update(); };
+        window.nextWake = [this](int32_t* at) { return probes.NextWake(at); };
+    }
     WakeOutcome Run(const char* bootClass = nullptr, int32_t wakeMs = 0) {
         CompletionContext ctx{settings, state, window, probes, {}, canClose};
         if (bootClass) {
@@ -69,9 +72,12 @@ TEST(CompleteRun, DefaultLingerHoldsOneSecondWithAFullBar) {
     EXPECT_EQ(r.classified, 0);
     EXPECT_EQ(r.window.progressLog, std::vector<int>{1000});  // 1000 is not greater than 1000
     EXPECT_FALSE(r.window.leds.contains(LedHistory));
-    // worker wait: until past 400 ms in turns of 100; then past 1000 ms in turns of 50
-    EXPECT_EQ(std::count(r.window.waits.begin(), r.window.waits.end(), 100), 5);
-    EXPECT_EQ(r.Elapsed(), 500 + 1050);
+    // worker wait: until past 400 ms in turns of 100, the last one cut to end just past
+    // it; then past 1000 ms in turns of 50, likewise
+    EXPECT_EQ(std::count(r.window.waits.begin(), r.window.waits.end(), 100), 4);
+    EXPECT_EQ(std::count(r.window.waits.begin(), r.window.waits.end(), 50), 20);
+    EXPECT_EQ(std::count(r.window.waits.begin(), r.window.waits.end(), 1), 2);
+    EXPECT_EQ(r.Elapsed(), 401 + 1001);
 }
 
 TEST(CompleteRun, HotWakeUpWithNegativeLingerEndsAfterTheWorkerWait) {
@@ -79,14 +85,14 @@ TEST(CompleteRun, HotWakeUpWithNegativeLingerEndsAfterTheWorkerWait) {
     MakeDone(r, 1, -1000);
     EXPECT_EQ(r.Run("hot", 1500).bootClass, "hot");
     EXPECT_EQ(r.window.leds[LedHistory], LedGreen);
-    EXPECT_EQ(r.Elapsed(), 500);
+    EXPECT_EQ(r.Elapsed(), 401);
 }
 
 TEST(CompleteRun, NegativeLingerIsNeverStretched) {
     Rig r;
     MakeDone(r, 1, -1000);
     r.Run("cold cold", 60000);
-    EXPECT_EQ(r.Elapsed(), 500 + 1050);
+    EXPECT_EQ(r.Elapsed(), 401 + 1001);
 }
 
 TEST(CompleteRun, PositiveLingerIsStretchedAndTheBarRuns) {
@@ -98,12 +104,10 @@ TEST(CompleteRun, PositiveLingerIsStretchedAndTheBarRuns) {
     } cases[] = {{1500, "cold", 40000, 8776}, {600, "warm warm", 5000, 1340}, {250000, "warm", 0, 180000}};
     for (const Case& c : cases) {
         Rig r;
-    MakeDone(r, 1, c.linger);
+        MakeDone(r, 1, c.linger);
         r.Run(c.cls, c.wakeMs);
         EXPECT_EQ(r.settings.lingerMs, c.holdMs);
-        int32_t linger = r.Elapsed() - 500;
-        EXPECT_GT(linger, c.holdMs);
-        EXPECT_LE(linger, c.holdMs + 50);
+        EXPECT_EQ(r.Elapsed() - 401, c.holdMs + 1);
         EXPECT_TRUE(r.BarRan()) << c.cls;
     }
 }
@@ -113,13 +117,13 @@ TEST(CompleteRun, NegativeLingerIsCappedToo) {
     MakeDone(r, 0, -250000);
     r.Run();
     EXPECT_EQ(r.settings.lingerMs, 180000);
-    EXPECT_LE(r.Elapsed(), 500 + 180050);
+    EXPECT_EQ(r.Elapsed(), 401 + 180001);
 }
 
 TEST(CompleteRun, FailWaitsForTheCloseAndIgnoresEscape) {
     for (int32_t linger : {0, -1000, 3000}) {
         Rig r;
-    MakeDone(r, 1, linger);
+        MakeDone(r, 1, linger);
         r.window.Push(TickAdd(r.clock.Now(), 200), EventClose);  // consumed by the worker wait
         r.window.Push(TickAdd(r.clock.Now(), 5000), EventShortcut, ShortcutEscape);
         r.window.Push(TickAdd(r.clock.Now(), 90000), EventClose);
@@ -135,7 +139,7 @@ TEST(CompleteRun, FailHoldIsSkippedWhenNoWindowCanBeClosed) {
     MakeDone(r, 1, 0);
     r.canClose = false;
     r.Run("fail", 200000);
-    EXPECT_EQ(r.Elapsed(), 500);
+    EXPECT_EQ(r.Elapsed(), 401);
 }
 
 TEST(CompleteRun, CloseDuringTheLingerEndsIt) {
@@ -150,12 +154,12 @@ TEST(CompleteRun, CloseDuringTheLingerEndsIt) {
 TEST(CompleteRun, QuitGivesNoHistoryAndNoLinger) {
     for (StepState last : {StepPassed, StepPending}) {
         Rig r;
-    MakeDone(r, 1, 5000);
+        MakeDone(r, 1, 5000);
         r.state.stage = StageQuit;
         r.state.stepState = last;
         r.Run("warm", 1000);
         EXPECT_EQ(r.classified, 0);
-        EXPECT_EQ(r.Elapsed(), 500);
+        EXPECT_EQ(r.Elapsed(), 401);
         EXPECT_EQ(r.window.progressLog.empty(), last != StepPassed);
         EXPECT_FALSE(r.window.leds.contains(LedHistory));  // green only after StageDone
     }
@@ -171,7 +175,42 @@ TEST(CompleteRun, ConfigurationModeWaitsOnlyForARunningWorker) {
             r.state.pingThread = r.probes.StartPingWorker(req);  // to a host that never answers
         }
         r.Run();
-        EXPECT_EQ(r.Elapsed(), busy ? 500 : 0);
+        EXPECT_EQ(r.Elapsed(), busy ? 401 : 0);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Quick: the worker wait ends as soon as no worker runs (a worker's end wakes
+// it); without quick it always waits one ping time-out. The linger is the same.
+TEST(CompleteRun, QuickEndsTheWorkerWaitWhenNoWorkerRuns) {
+    struct Case {
+        int quick;
+        int32_t workerEndsMs;  // -1: no worker
+        int32_t lingerMs;
+        int32_t elapsedMs;
+    } cases[] = {
+        {0, -1, 0, 401},  {0, 60, 0, 401},  {1, -1, 0, 0},
+        {1, 60, 0, 60},   {1, 60, -1000, 60 + 1001}, {1, 900, 0, 401},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "quick " << c.quick << ", worker ends after " << c.workerEndsMs);
+        Rig r;
+        MakeDone(r, 0, c.lingerMs);
+        r.settings.quickMode = c.quick;
+        const uint32_t host = 0x02643CC6;  // any address the probes know
+        if (c.workerEndsMs >= 0) {
+            r.probes.hosts[host] = {r.clock.Now(), c.workerEndsMs};
+            r.probes.timeoutMs = 2000;
+            r.state.watchRequest.address = host;
+            r.state.watchRequest.repeatMs = 100;
+            r.state.watchRequest.wakeMain = c.quick;
+            r.state.watchThread = r.probes.StartPingWorker(&r.state.watchRequest);
+        }
+        r.Run();
+        EXPECT_EQ(r.Elapsed(), c.elapsedMs);
     }
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 // Scripted probes for the cycle and completion tests, on the fake clock that
-// the scripted window moves.
+// the scripted window moves; a wait ends early where a worker would wake the
+// main thread.
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -15,8 +17,11 @@
 #include "tests/support/fake_clock.h"
 #include "tests/support/scripted_window.h"
 
-// Hosts answer after `rttMs` from the moment they are awake; the worker stays
-// busy for the ping time-out when there is no answer.
+// Hosts answer after `rttMs` an echo sent once they are awake; a one-echo worker
+// stays busy for the ping time-out when there is no answer. A watch (repeatMs)
+// sends an echo every repeatMs from its start until one is answered or it is
+// stopped. Workers that were asked to wake the main thread do so when their
+// outcome is written.
 class ScriptedProbes : public ProbePort {
 public:
     explicit ScriptedProbes(FakeClock& clock) : clock_(clock) {}
@@ -29,6 +34,12 @@ public:
 
     int StartPingWorker(PingRequest* request) override {
         Ping p{request, request->address, clock_.Now(), ++threads_};
+        p.repeatMs = request->repeatMs;
+        // A watch keeps its first echo one interval behind the latest echo.
+        std::vector<int32_t> sent = EchoTimes();
+        if (p.repeatMs > 0 && !sent.empty() && TickPassed(TickAdd(sent.back(), p.repeatMs), p.start))
+            p.start = TickAdd(sent.back(), p.repeatMs);
+        p.wake = request->wakeMain != 0;
         pings.push_back(p);
         pingLog.push_back(request->address);
         return p.thread;
@@ -36,7 +47,7 @@ public:
     bool IsThreadRunning(int thread) override {
         Update();
         for (const Ping& p : pings) {
-            if (p.thread == thread) return !TickPassed(clock_.Now(), TickAdd(p.start, busyMs(p)));
+            if (p.thread == thread) return Running(p);
         }
         return false;
     }
@@ -49,13 +60,19 @@ public:
         if (onMagic) onMagic();
         return 1;
     }
-    QString ArpLookupMac(const QString& address) override {
-        ++arpLookups;
-        return macs.value(address);
+    void StartHostLookup(const QString& address, bool lookUpName) override {
+        if (lookupStarts.contains(address)) return;
+        ++hostLookups;
+        if (lookUpName) ++nameLookups;
+        lookupStarts[address] = clock_.Now();
     }
-    QString ReverseLookupName(const QString& address) override {
-        ++nameLookups;
-        return names.value(address);
+    bool TakeHostLookup(const QString& address, QString* mac, QString* name) override {
+        if (!lookupStarts.contains(address)) return false;
+        if (TickElapsed(clock_.Now(), lookupStarts[address]) < lookupMs) return false;
+        lookupStarts.remove(address);
+        *mac = macs.value(address);
+        *name = names.value(address);
+        return true;
     }
     TargetRole RoleOfTarget(const QString& address) override {
         ++roleLookups;
@@ -63,6 +80,7 @@ public:
     }
     AdapterReport CheckAdapter(const QString& pattern) override {
         ++adapterChecks;
+        adapterTicks.push_back(clock_.Now());
         AdapterReport report;
         report.infoText = adapterInfo;
         if (adapterAnswer != 0)
@@ -115,20 +133,70 @@ public:
 
     // Writes the outcome of every ping whose answer is due.
     void Update() {
+        const int32_t now = clock_.Now();
         for (Ping& p : pings) {
             if (p.done) continue;
-            Host h = hosts.value(p.address, Host{0, 0, false});
-            bool answers = h.answers && !TickPassed(h.awakeFrom, p.start);
-            int32_t now = clock_.Now();
-            if (answers && !TickPassed(TickAdd(p.start, h.rttMs), now)) {
+            int32_t at = 0;
+            if (p.repeatMs > 0 && p.request->stop.load() != 0) {
+                p.request->result.store(-2);
+                p.done = true;
+                p.endedAt = now;
+            } else if (AnswerAt(p, &at) && !TickPassed(at, now)) {
+                Host h = hosts.value(p.address);
                 p.request->result.store(h.rttMs == 0 ? 1 : h.rttMs);
                 p.done = true;
-            } else if (!answers && TickPassed(now, TickAdd(p.start, timeoutMs))) {
+                p.endedAt = at;
+            } else if (p.repeatMs == 0 && !AnswerAt(p, &at) && TickPassed(now, TickAdd(p.start, timeoutMs))) {
                 p.request->result.store(-2);
                 if (icmpBroken) p.request->icmpUnavailable.store(1);
                 p.done = true;
+                p.endedAt = TickAdd(p.start, timeoutMs);
             }
         }
+    }
+
+    // The first moment from now on at which a waking worker writes its
+    // outcome or ends.
+    bool NextWake(int32_t* at) {
+        Update();
+        bool found = false;
+        const int32_t now = clock_.Now();
+        for (const Ping& p : pings) {
+            if (!p.wake) continue;
+            int32_t t = 0;
+            if (p.done) {
+                if (!Running(p)) continue;
+                t = TickAdd(p.endedAt, workerExtraBusyMs);
+            } else if (!AnswerAt(p, &t)) {
+                if (p.repeatMs > 0) continue;  // a watch goes on while no answer comes
+                t = TickAdd(p.start, timeoutMs);
+            }
+            if (TickPassed(now, t)) t = now;
+            if (!found || TickPassed(*at, t)) *at = t;
+            found = true;
+        }
+        return found;
+    }
+
+    // Send times of the echoes the workers sent up to now.
+    std::vector<int32_t> EchoTimes() const {
+        std::vector<int32_t> times;
+        const int32_t now = clock_.Now();
+        for (const Ping& p : pings) {
+            if (p.repeatMs == 0) {
+                times.push_back(p.start);
+                continue;
+            }
+            int32_t last = p.done ? p.endedAt : now;
+            int32_t answer = 0;
+            if (AnswerAt(p, &answer)) {
+                int32_t answered = TickAdd(answer, -hosts.value(p.address).rttMs);
+                if (TickPassed(last, answered)) last = answered;
+            }
+            for (int32_t t = p.start; !TickPassed(t, last); t = TickAdd(t, p.repeatMs)) times.push_back(t);
+        }
+        std::sort(times.begin(), times.end(), [](int32_t a, int32_t b) { return TickPassed(b, a); });
+        return times;
     }
 
     QMap<uint32_t, Host> hosts;
@@ -151,7 +219,10 @@ public:
     bool icmpBroken = false;
     int32_t timeoutMs = 400;
     int32_t workerExtraBusyMs = 0;  // keeps a worker alive past its answer
-    int arpLookups = 0, nameLookups = 0, adapterChecks = 0;
+    int32_t lookupMs = 0;           // how long a host look-up takes
+    QMap<QString, int32_t> lookupStarts;
+    int hostLookups = 0, nameLookups = 0, adapterChecks = 0;
+    std::vector<int32_t> adapterTicks;
 
 private:
     struct Ping {
@@ -159,12 +230,32 @@ private:
         uint32_t address;
         int32_t start;
         int thread;
+        int32_t repeatMs = 0;
+        bool wake = false;
         bool done = false;
+        int32_t endedAt = 0;
     };
-    int32_t busyMs(const Ping& p) const {
+    // When the answer comes back, if one does: a one-echo worker's to its only
+    // echo, a watch's to its first echo sent once the host is awake.
+    bool AnswerAt(const Ping& p, int32_t* at) const {
         Host h = hosts.value(p.address, Host{0, 0, false});
-        bool answers = h.answers && !TickPassed(h.awakeFrom, p.start);
-        return (answers ? h.rttMs : timeoutMs) + workerExtraBusyMs;
+        if (!h.answers) return false;
+        int32_t sent = p.start;
+        if (p.repeatMs > 0) {
+            while (TickPassed(h.awakeFrom, sent)) sent = TickAdd(sent, p.repeatMs);
+        } else if (TickPassed(h.awakeFrom, sent)) {
+            return false;
+        }
+        *at = TickAdd(sent, h.rttMs);
+        return true;
+    }
+    bool Running(const Ping& p) const {
+        if (p.done) return TickPassed(TickAdd(p.endedAt, workerExtraBusyMs), clock_.Now());
+        return true;
+    }
+    int32_t busyMs(const Ping& p) const {
+        int32_t end = p.done ? p.endedAt : clock_.Now();
+        return TickElapsed(end, p.start) + workerExtraBusyMs;
     }
     struct Lookup {
         QString name;

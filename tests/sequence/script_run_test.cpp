@@ -114,8 +114,8 @@ TEST(RunTimeout, AGivenUpRunNeitherRecordsNorLingersNorHolds) {
     const int32_t before = r.clock.Now();
     WakeOutcome o = r.Complete("fail");
     EXPECT_TRUE(o.bootClass.isEmpty());  // not classified: this was no wake-up
-    // only the worker wait (400 ms in waits of 100)
-    EXPECT_EQ(TickElapsed(r.clock.Now(), before), 500);
+    // only the worker wait (400 ms in waits of 100, the last ending just past it)
+    EXPECT_EQ(TickElapsed(r.clock.Now(), before), 401);
 }
 
 TEST(RunTimeout, EndsTheFailHoldThatOnlyAClosedWindowWouldEnd) {
@@ -231,8 +231,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // three short stages, the lookup's own wait, then the echo's wait
         NameCase{"at_once", {kServer, {}, 0}, true, StageDone, 900 + 300 + 300, 0},
-        // the answer comes in the fourth wait, the echo's after one more
-        NameCase{"a_slow_name_service_within_the_stage", {kServer, {}, 700}, true, StageDone, 900 + 1500, 0},
+        // the answer comes in the fourth wait, the echo's is seen when it ends, and the
+        // stage then ends just past its deadline
+        NameCase{"a_slow_name_service_within_the_stage", {kServer, {}, 700}, true, StageDone, 900 + 1201, 0},
         // not known to the name service until it is awake: failed passes, then found
         NameCase{"known_only_later", {kServer, 7000, 0}, true, StageDone, -1, 1},
         NameCase{"never_known", {QString(), {}, 0}, false, StageTimedOut, 20001, 1},

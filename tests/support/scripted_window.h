@@ -3,7 +3,8 @@
 // gadget, logs every operation in order, and hands out scripted events. With a
 // fake clock, WaitEvent moves the clock to the next event or to the end of the
 // wait, so a whole run takes microseconds; without one, queued events arrive
-// one per wait. LEDs never set show white, as in a freshly opened window.
+// one per wait. LEDs never set show white, as in a freshly opened window. A wait
+// also ends where `nextWake` says a worker wakes the main thread.
 #include <QMap>
 #include <QSet>
 #include <QString>
@@ -32,6 +33,7 @@ public:
         if (gadget == LedHistory && !hasHistoryLed) return;
         leds[gadget] = image;
         ledLog.push_back({gadget, image});
+        ledTicks.push_back(Now());
         Log(QStringLiteral("led %1 %2").arg(gadget).arg(image));
     }
     int LedShows(int gadget, int image) override {
@@ -40,6 +42,7 @@ public:
     void SetText(int gadget, const QString& text) override {
         texts[gadget] = text;
         textLog.push_back({gadget, text});
+        textTicks.push_back(Now());
         Log(QStringLiteral("text %1 %2").arg(gadget).arg(text));
     }
     QString GetText(int gadget) override { return texts.value(gadget); }
@@ -76,7 +79,12 @@ public:
                 events.pop_front();
             }
         } else {
-            const int32_t end = TickAdd(clock_->Now(), timeoutMs);
+            int32_t end = TickAdd(clock_->Now(), timeoutMs);
+            int32_t wakeAt = 0;
+            if (nextWake && nextWake(&wakeAt) && !TickPassed(wakeAt, end)) {
+                end = TickPassed(wakeAt, clock_->Now()) ? wakeAt : clock_->Now();
+                ++wokenWaits;
+            }
             if (!events.empty() && !TickPassed(events.front().at, end)) {
                 if (TickPassed(events.front().at, clock_->Now())) clock_->Set(events.front().at);
                 ev = events.front().event;
@@ -107,11 +115,16 @@ public:
     QSet<int> shown;
     QMap<int, bool> visibleLog;
     std::vector<std::pair<int, int>> ledLog;
+    std::vector<int32_t> ledTicks;  // fake tick of each ledLog entry (0 without a clock)
     std::vector<std::pair<int, QString>> textLog;
+    std::vector<int32_t> textTicks;
     std::vector<int> progressLog;
     std::vector<int> waits;
     std::deque<ScriptedEvent> events;
     std::function<void()> onWait;
+    // The earliest tick at which a worker wakes the main thread, if any.
+    std::function<bool(int32_t* at)> nextWake;
+    int wokenWaits = 0;
     int progress = 0;
     bool windowShown = true;
     int hides = 0, shows = 0;
@@ -121,5 +134,6 @@ public:
     QStringList* log = &ownLog;
 
 private:
+    int32_t Now() const { return clock_ ? clock_->Now() : 0; }
     FakeClock* clock_ = nullptr;
 };

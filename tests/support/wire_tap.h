@@ -64,6 +64,24 @@ public:
         return frames;
     }
 
+    // Frames with the monotonic ms at which each was read, within `waitMs`.
+    std::vector<std::pair<int64_t, Frame>> CollectTimed(int waitMs, size_t most = 256) {
+        std::vector<std::pair<int64_t, Frame>> frames;
+        int64_t end = NowMs() + waitMs;
+        while (frames.size() < most) {
+            int64_t left = end - NowMs();
+            if (left <= 0) break;
+            pollfd watch{fd_, POLLIN, 0};
+            if (poll(&watch, 1, static_cast<int>(left)) <= 0) continue;
+            Frame frame(2048);
+            ssize_t got = recv(fd_, frame.data(), frame.size(), MSG_DONTWAIT);
+            if (got <= 0) continue;
+            frame.resize(static_cast<size_t>(got));
+            frames.push_back({NowMs(), frame});
+        }
+        return frames;
+    }
+
     // Kernel arrival time (CLOCK_REALTIME, ns) of the next UDP datagram to
     // 255.255.255.255 within `waitMs`, or 0.
     int64_t NextBroadcastStampNs(int waitMs);
@@ -83,6 +101,33 @@ inline const unsigned char* IpPacketOf(const Frame& frame, size_t* length) {
     if (frame.size() < 14 + 20 || frame[12] != 0x08 || frame[13] != 0x00) return nullptr;
     *length = frame.size() - 14;
     return frame.data() + 14;
+}
+
+struct EchoRequestSeen {
+    int64_t atMs = 0;
+    uint16_t id = 0;
+    uint16_t seq = 0;
+    uint64_t payload = 0;  // the 8 data bytes, little-endian
+};
+
+// The ICMP echo requests with 8 data bytes (ours) among timed frames.
+inline std::vector<EchoRequestSeen> EchoRequestsOf(const std::vector<std::pair<int64_t, Frame>>& frames) {
+    std::vector<EchoRequestSeen> found;
+    for (const auto& [at, frame] : frames) {
+        size_t length = 0;
+        const unsigned char* ip = IpPacketOf(frame, &length);
+        if (ip == nullptr || ip[9] != 1) continue;
+        size_t header = static_cast<size_t>(ip[0] & 0x0F) * 4;
+        size_t total = static_cast<size_t>(ip[2] << 8 | ip[3]);
+        if (length < header + 16 || ip[header] != 8 || total != header + 16) continue;
+        EchoRequestSeen e;
+        e.atMs = at;
+        e.id = static_cast<uint16_t>(ip[header + 4] << 8 | ip[header + 5]);
+        e.seq = static_cast<uint16_t>(ip[header + 6] << 8 | ip[header + 7]);
+        std::memcpy(&e.payload, ip + header + 8, sizeof e.payload);
+        found.push_back(e);
+    }
+    return found;
 }
 
 struct UdpDatagram {

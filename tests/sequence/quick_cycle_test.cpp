@@ -1,0 +1,204 @@
+// The cycle's timing: the last wait before a deadline, look-ups that never hold
+// a stage, and the quick schedule (a server watch across the stages, answers
+// taken when they wake the wait, a magic packet every retry period).
+#include <gtest/gtest.h>
+
+#include "tests/sequence/cycle_rig.h"
+
+namespace {
+
+std::vector<int32_t> Gaps(const std::vector<int32_t>& ticks) {
+    std::vector<int32_t> gaps;
+    for (size_t i = 1; i < ticks.size(); ++i) gaps.push_back(TickElapsed(ticks[i], ticks[i - 1]));
+    return gaps;
+}
+
+std::vector<int32_t> MagicTicks(const CycleRig& r) {
+    std::vector<int32_t> ticks;
+    for (const auto& [tick, what] : r.probes.magicLog) ticks.push_back(tick);
+    return ticks;
+}
+
+// The tick at which `led` first showed `image`, or -1.
+int64_t FirstShown(const CycleRig& r, int led, int image) {
+    for (size_t i = 0; i < r.window.ledLog.size(); ++i)
+        if (r.window.ledLog[i] == std::make_pair(led, image)) return r.window.ledTicks[i];
+    return -1;
+}
+
+// A slow run with only the wake stage to hold: the waits of that stage.
+TEST(WaitRule, TheLastWaitOfAHeldStageEndsJustPastItsDeadline) {
+    struct Case {
+        int32_t retryMs;
+        int32_t historyOn;
+        std::vector<int> heldWaits;
+    } cases[] = {
+        {1200, 0, {300, 300, 300, 300, 1}},
+        {1200, 1, {150, 150, 150, 150, 150, 150, 150, 150, 1}},
+        {1201, 0, {300, 300, 300, 300, 2}},
+        {1300, 0, {325, 325, 325, 325, 1}},
+        {1599, 0, {399, 399, 399, 399, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "retry " << c.retryMs << " history " << c.historyOn);
+        CycleRig r;
+        r.settings.retryMs = c.retryMs;
+        r.settings.historyOn = c.historyOn;
+        r.stats.warmAverageMs = 0;  // no prediction
+        r.settings.slowMode = 1;
+        r.settings.macAddress = kMac;
+        r.Run();
+        ASSERT_EQ(r.state.stage, StageDone);
+        const int turn = c.historyOn ? c.retryMs / 8 : c.retryMs / 4;
+        std::vector<int> expected = {turn, turn};  // adapter and router, skipped
+        expected.insert(expected.end(), c.heldWaits.begin(), c.heldWaits.end());
+        expected.push_back(turn);  // server, skipped
+        EXPECT_EQ(r.window.waits, expected);
+        EXPECT_EQ(r.Elapsed(), 3 * turn + c.retryMs + 1);
+    }
+}
+
+// Configuration mode holds every stage; the router's long text waits for a
+// look-up that takes longer than the stage, which still ends on time.
+TEST(CheckCycle, LookUpsThatOutlastTheStageNeverHoldIt) {
+    CycleRig r;
+    r.settings.configMode = 1;
+    r.settings.slowMode = 1;
+    r.settings.routerAddress = kRouter;
+    r.probes.names[kRouter] = "gateway";
+    r.probes.macs[kRouter] = "02:00:00:00:00:0A";
+    r.probes.hosts[PackIPv4(kRouter)] = {r.clock.Now(), 2};
+    r.probes.lookupMs = 2500;
+    r.window.Push(TickAdd(r.clock.Now(), 12000), EventClose);
+    r.Run();
+    ASSERT_GE(r.probes.adapterTicks.size(), 4u);
+    // skipped adapter, wake and server stages one turn each, the router held to its deadline
+    for (int32_t gap : Gaps(r.probes.adapterTicks)) EXPECT_EQ(gap, 300 + 1201 + 300 + 300);
+    std::vector<std::pair<QString, int32_t>> routerTexts;
+    for (size_t i = 0; i < r.window.textLog.size(); ++i) {
+        if (r.window.textLog[i].first == InfoRouter)
+            routerTexts.push_back({r.window.textLog[i].second, r.window.textTicks[i]});
+    }
+    ASSERT_EQ(routerTexts.size(), 2u);
+    EXPECT_EQ(routerTexts[0].first, "ping 2");
+    EXPECT_EQ(routerTexts[1].first, "gateway " + kRouter + " ping 2\r\n1 - " + kRouter + " - 02:00:00:00:00:0A");
+    EXPECT_GE(TickElapsed(routerTexts[1].second, routerTexts[0].second), 2500);
+    EXPECT_EQ(r.probes.hostLookups, 1);  // once per address, not once per pass
+    EXPECT_EQ(r.state.routerName, "gateway");
+}
+
+void MakeQuick(CycleRig& r) {
+    r.settings.quickMode = 1;
+    r.settings.serverAddress = kServer;
+    r.settings.macAddress = kMac;
+}
+
+// Quick: the server wakes at moments spread over the stages of several passes;
+// the watch's next echo finds it and the cycle ends right then.
+TEST(QuickCycle, NoticesTheServerWithinOneEchoWhicheverStageRuns) {
+    for (int32_t wake = 0; wake < 6000; wake += 137) {
+        SCOPED_TRACE(testing::Message() << "wakes " << wake << " ms after the first magic packet");
+        CycleRig r;
+        MakeQuick(r);
+        const int32_t firstMagic = TickAdd(r.clock.Now(), 300 + 300);  // after two skipped stages
+        const int32_t awake = TickAdd(firstMagic, wake);
+        r.probes.hosts[PackIPv4(kServer)] = {awake, 3};
+        r.Run();
+        ASSERT_EQ(r.state.stage, StageDone);
+        ASSERT_FALSE(r.probes.magicLog.empty());
+        EXPECT_EQ(r.probes.magicLog[0].first, firstMagic);
+        const int64_t green = FirstShown(r, LedServer, LedGreen);
+        ASSERT_GE(green, 0);
+        const int32_t noticed = TickElapsed(static_cast<int32_t>(green), awake);
+        EXPECT_GE(noticed, 3);
+        EXPECT_LE(noticed, kQuickEchoMs + 3);
+        EXPECT_EQ(r.clock.Now(), green) << "the run went on after the server answered";
+        EXPECT_EQ(r.ServerPings(), 1) << "one watch probes across the stages";
+        EXPECT_EQ(r.settings.slowMode, wake > 1200 ? 1 : 0);
+    }
+}
+
+TEST(QuickCycle, SleepingServerGetsAMagicPacketEveryRetryPeriodAndAnEchoEveryTenth) {
+    CycleRig r;
+    MakeQuick(r);
+    r.settings.routerAddress = kRouter;
+    r.probes.hosts[PackIPv4(kRouter)] = {r.clock.Now(), 1};
+    r.window.Push(TickAdd(r.clock.Now(), 30000), EventClose);
+    r.Run();
+    ASSERT_EQ(r.state.stage, StageQuit);
+    const std::vector<int32_t> magic = MagicTicks(r);
+    ASSERT_GE(magic.size(), 30000u / 1200u);
+    for (int32_t gap : Gaps(magic)) {
+        EXPECT_LE(gap, r.settings.retryMs);
+        EXPECT_GT(gap, 0);
+    }
+    // one watch for the whole run, an echo every 100 ms; the router's echoes besides
+    EXPECT_EQ(r.ServerPings(), 1);
+    std::vector<int32_t> serverEchoes;
+    for (int32_t t = r.probes.pings[1].start; !TickPassed(t, r.clock.Now()); t = TickAdd(t, kQuickEchoMs))
+        serverEchoes.push_back(t);
+    EXPECT_GE(serverEchoes.size(), 290u);
+    EXPECT_EQ(r.window.leds[LedServer], LedRed);
+    EXPECT_EQ(r.window.leds[LedRouter], LedGreen);
+    EXPECT_EQ(r.state.watchRequest.stop.load(), 1) << "the watch must end with the cycle";
+    // router stages pass at once: no turn is waited for an answer that came
+    EXPECT_GT(r.probes.adapterChecks, 30000 / (300 + 1201 + 300));
+}
+
+TEST(QuickCycle, PassedStagesEndAtOnceAndTheLongTextsAreStillWritten) {
+    CycleRig r;
+    MakeQuick(r);
+    r.settings.slowMode = 1;
+    r.settings.adapterPattern = "198.51.100.*";
+    r.settings.routerAddress = kRouter;
+    r.probes.names[kServer] = "nas";
+    r.probes.macs[kServer] = "02:00:00:00:00:02";
+    r.probes.names[kRouter] = "gateway";
+    r.probes.hosts[PackIPv4(kRouter)] = {r.clock.Now(), 1};
+    r.probes.hosts[PackIPv4(kServer)] = {r.clock.Now(), 3};
+    r.Run();
+    ASSERT_EQ(r.state.stage, StageDone);
+    // the router's answer after 1 ms, the watch's first echo a tenth after the
+    // router's and its answer 3 ms later; a held run takes four retry periods
+    EXPECT_EQ(r.Elapsed(), kQuickEchoMs + 3);
+    EXPECT_EQ(r.window.texts[InfoServer], "nas " + kServer + " ping 3\r\n1 - " + kServer + " - 02:00:00:00:00:02");
+    EXPECT_TRUE(r.window.texts[InfoRouter].startsWith("gateway " + kRouter + " ping 1"));
+    EXPECT_EQ(r.state.serverName, "nas");
+}
+
+// With `all` and a red adapter the answering server is pinged again and again;
+// quick must not make that a busy loop.
+TEST(QuickCycle, RepeatedServerStagesFollowTheEchoesWithoutSpinning) {
+    CycleRig r;
+    MakeQuick(r);
+    r.settings.requireAll = 1;
+    r.settings.adapterPattern = "192.168.*.*";
+    r.probes.adapterMatches = false;
+    r.probes.hosts[PackIPv4(kServer)] = {r.clock.Now(), 2};
+    r.window.Push(TickAdd(r.clock.Now(), 10000), EventClose);
+    r.Run();
+    EXPECT_EQ(r.state.stage, StageQuit);
+    // the failed adapter stage holds the first 1.5 s, then an echo every tenth
+    std::vector<int32_t> echoes = r.probes.EchoTimes();
+    EXPECT_GE(echoes.size(), 80u);
+    for (int32_t gap : Gaps(echoes)) EXPECT_GE(gap, kQuickEchoMs);
+    EXPECT_LT(r.window.waits.size(), 4 * echoes.size());
+}
+
+// Without quick the same answer is seen only when the wait's turn is over.
+TEST(QuickCycle, DefaultScheduleIsUnchanged) {
+    for (int quick : {0, 1}) {
+        CycleRig r;
+        r.settings.quickMode = quick;
+        r.settings.serverAddress = kServer;
+        r.probes.hosts[PackIPv4(kServer)] = {r.clock.Now(), 3};
+        r.Run();
+        ASSERT_EQ(r.state.stage, StageDone);
+        // three skipped stages of one turn; the default sees the answer after the
+        // server's first turn and ends after the next
+        EXPECT_EQ(r.Elapsed(), quick ? 3 * 300 + 3 : 3 * 300 + 2 * 300) << "quick " << quick;
+        EXPECT_EQ(r.window.wokenWaits > 0, quick == 1);
+    }
+}
+
+}  // namespace
