@@ -47,6 +47,7 @@ const Keyword kKeywords[] = {
     {u"all", 0, [](Settings& s, const QString&, const QString&) { s.requireAll = 1; }},
     {u"timeout", 1, [](Settings& s, const QString& v, const QString&) { s.timeoutMs = ConvertNumber(v); }},
     {u"status", 0, [](Settings& s, const QString&, const QString&) { s.exitStatus = 1; }},
+    {u"quick", 0, [](Settings& s, const QString&, const QString&) { s.quickMode = 1; }},
 };
 
 // The settings that the number keywords write, so that a value that is no

@@ -1,5 +1,7 @@
 #include "ui/composer.h"
 
+#include <QStringList>
+
 #include "common/number_text.h"
 #include "common/numbers.h"
 
@@ -11,6 +13,12 @@ QString AdapterPart(const QString& pattern) {
     // "192." means the whole 192 network; the adapter check wants the wildcard.
     if (pattern.endsWith(QLatin1Char('.'))) part += QLatin1Char('*');
     return part;
+}
+
+bool HasWord(const QString& text, const QString& word) {
+    for (const QString& token : text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        if (token.compare(word, Qt::CaseInsensitive) == 0) return true;
+    return false;
 }
 
 void ReadFields(Settings& settings, WindowPort& window, ConfigActions& actions) {
@@ -55,9 +63,12 @@ QString ComposedLine(const Settings& settings, ConfigActions& actions) {
     if (settings.retryMs != 500) work += QStringLiteral(" retry ") + QString::number(settings.retryMs);
     if (settings.lingerMs != -1000)
         work += QStringLiteral(" linger ") + QString::number(settings.lingerMs);
-    // The script keywords come last, in this order.
+    // The script keywords follow, in this order, and then quick.
     if (settings.timeoutMs != 0) work += QStringLiteral(" timeout ") + QString::number(settings.timeoutMs);
     if (settings.exitStatus) work += QStringLiteral(" status");
+    // Typed into the other box as well, it is not written twice.
+    if (settings.quickMode && !HasWord(settings.otherParameters, QStringLiteral("quick")))
+        work += QStringLiteral(" quick");
     return TrimSpaces(work) + QLatin1Char(' ') + TrimSpaces(settings.otherParameters);
 }
 

@@ -53,6 +53,7 @@ void ExpectSameSettings(const Settings& a, const Settings& e, const std::string&
     EXPECT_EQ(a.pingTimeoutMs, e.pingTimeoutMs);
     EXPECT_EQ(a.configMode, e.configMode);
     EXPECT_EQ(a.slowMode, e.slowMode);
+    EXPECT_EQ(a.quickMode, e.quickMode);
     EXPECT_EQ(a.historyOn, e.historyOn);
     EXPECT_EQ(a.clearHistory, e.clearHistory);
     EXPECT_EQ(a.requireAll, e.requireAll);
@@ -154,6 +155,8 @@ std::vector<ParseCase> ParseCases() {
              s.routerAddress = "gw-1";
              s.macAddress = "Nas.Local";
          }, {}, 0},
+        {"quick in any case, beside slow", Params({"QUICK", "slow", "server", "1.2.3.4"}), nullptr,
+         [](Settings& s) { s.quickMode = s.slowMode = 1; s.serverAddress = "1.2.3.4"; }, {}, 0},
         {"gui with values", Params({"gui", "border", "1", "server", "1.2.3.4"}), nullptr,
          [config](Settings& s) { config(s); s.borderStyle = 1; s.serverAddress = "1.2.3.4"; }, {}, 0},
     };

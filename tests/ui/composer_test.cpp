@@ -16,6 +16,7 @@ struct ComposeCase {
     QString expected;
     int32_t timeoutMs = 0;
     int32_t exitStatus = 0;
+    int32_t quickMode = 0;
 };
 
 void PrintTo(const ComposeCase& c, std::ostream* os) { *os << c.name; }
@@ -34,6 +35,7 @@ TEST_P(ComposeLine, FollowsTheGrammar) {
     s.otherParameters = c.other;
     s.timeoutMs = c.timeoutMs;
     s.exitStatus = c.exitStatus;
+    s.quickMode = c.quickMode;
     ScriptedWindow window;
     RecordingActions actions(window.log);
 
@@ -83,7 +85,15 @@ INSTANTIATE_TEST_SUITE_P(
         ComposeCase{"fixed_order", "10.0.", "192.168.0.1", "192.168.0.6", kMac, 2000, 3000,
                     "history",
                     "adapter 10.0.* router 192.168.0.1 server 192.168.0.6 mac D0:50:99:48:E1:9D "
-                    "retry 2000 linger 3000 history"}),
+                    "retry 2000 linger 3000 history"},
+        // quick comes after the other keywords, before the other box, and only once
+        ComposeCase{"quick_after_linger", "", "", "192.168.0.6", "", 500, 0, "all",
+                    "server 192.168.0.6 linger 0 quick all", 0, 0, 1},
+        ComposeCase{"quick_after_the_script_keywords", "", "", "", "", 500, -1000, "",
+                    "timeout 5000 status quick ", 5000, 1, 1},
+        ComposeCase{"quick_alone", "", "", "", "", 500, -1000, "", "quick ", 0, 0, 1},
+        ComposeCase{"quick_typed_in_other_too", "", "", "", "", 500, -1000, "Quick history",
+                    " Quick history", 0, 0, 1}),
     [](const testing::TestParamInfo<ComposeCase>& param) { return std::string(param.param.name); });
 
 TEST(ComposeCommandLine, RewritesOnlyWhenTheLineChanges) {

@@ -89,6 +89,7 @@ TEST(HelpText, FollowsTheSectionPlan) {
         "The old way",
         "Commandline parameters",
         "Command line parameter 'all'",
+        "Command line parameter 'quick'",
         "Command line parameter 'linger'",
         "Command line parameter 'history'",
         "FAQ",
