@@ -1,81 +1,128 @@
 #!/usr/bin/env bash
-# Run-mode figures of the built program, headless, against a test host in a
-# network namespace of its own (run as root):
-#   1. peak memory and CPU time of one run against an awake host;
-#   2. CPU time spent waiting for a host that never wakes;
-#   3. detection latency, from the moment a sleeping host starts answering to
-#      the program's exit (linger 0), next to a shell loop of wakeonlan and
-#      ping -c1 -W1.
-#   bench/run_wake_bench.sh <build folder with tests> [latency runs]
-# RETRIES (default "1200 2400") lists the retry values to time; IDLE_S (default
-# 60) is the length of the idle wait. The program raises retry values under
-# 1200 (three ping time-outs) to 1200.
+# Run-mode figures of the built program, headless, against sleeping test hosts
+# in network namespaces of their own (run as root), side by side: the default
+# schedule (retry 1200, default linger), `quick linger 0`, and a shell loop of
+# wakeonlan + ping -c1 -W1.
+#   1. one run against an awake host: wall time, CPU time, peak memory;
+#   2. IDLE_S seconds with a host that never wakes: CPU time, voluntary context
+#      switches, and the echo requests on the wire, counted in a tshark capture;
+#   3. WAKES wake moments from 1 to 5.5 s after the first magic packet, their
+#      phases spread over the tenth of a second: from the moment the host starts
+#      answering to its first answered echo, to the program's green server LED
+#      (its status line) and to its exit; once with a resolver that answers (the
+#      hosts file names the server) and once with one that never does (a name
+#      server that swallows every query).
+# Each series runs in namespaces of its own, and the series run side by side.
+#   bench/run_wake_bench.sh <build folder with tests and benchmarks>
+# WAKES (default 11), IDLE_S (default 60); PROGRAM runs another build of the
+# program; QUICK=0 leaves the quick series out (for a build without it).
 set -euo pipefail
 build=$(cd "${1:?build folder}" && pwd)
-runs=${2:-5}
-retries=${RETRIES:-1200 2400}
+wakes=${WAKES:-11}
 idle_s=${IDLE_S:-60}
-program="$build/zorbelfink"
+program=${PROGRAM:-$build/zorbelfink}
+with_quick=${QUICK:-1}
 peer="$build/tests/e2e/wol_peer"
-clock="$build/bench/zf_bench_monotonic_ms"
+runner="$build/bench/zf_bench_timed_run"
+sink="$build/bench/zf_bench_udp_sink"
 mac=02:5E:10:00:00:02
 server=198.51.100.2
-# the host wakes this long after its first magic packet, late enough that the
-# program has failed one server stage and runs in slow mode
-boot_ms=4000
+dns=198.51.100.53
+retry=1200
 
 [ "$(id -u)" -eq 0 ] || { echo "run as root: it makes network namespaces" >&2; exit 1; }
-for f in "$program" "$peer" "$clock" /usr/bin/time /usr/bin/wakeonlan; do
-  [ -x "$f" ] || { echo "missing $f (build with tests; scripts/setup.sh test)" >&2; exit 1; }
+for f in "$program" "$peer" "$runner" "$sink" /usr/bin/wakeonlan /usr/bin/ping /usr/bin/tshark; do
+  [ -x "$f" ] || { echo "missing $f (build with tests and benchmarks; scripts/setup.sh test)" >&2; exit 1; }
 done
 
 tag="zfb$$"
-client="${tag}_c"
-host="${tag}_s"
 work=$(mktemp -d)
-peer_pid=""
+labs=()
+[ -d /etc/netns ] && netns_etc_existed=1 || netns_etc_existed=0
 
+# Ends what runs inside our namespaces (the peers, sinks and captures we
+# started), then removes the namespaces and their resolver files.
 cleanup() {
-  if [ -n "$peer_pid" ]; then
-    kill "$peer_pid" 2>/dev/null || true
-    wait "$peer_pid" 2>/dev/null || true
-  fi
-  ip netns del "$client" 2>/dev/null || true
-  ip netns del "$host" 2>/dev/null || true
+  local ns pid
+  for ns in "${labs[@]}"; do
+    for side in c h; do
+      for pid in $(ip netns pids "$tag$ns$side" 2>/dev/null); do kill "$pid" 2>/dev/null || true; done
+    done
+  done
+  wait 2>/dev/null || true
+  for ns in "${labs[@]}"; do
+    ip netns del "$tag${ns}c" 2>/dev/null || true
+    ip netns del "$tag${ns}h" 2>/dev/null || true
+    rm -rf "/etc/netns/$tag${ns}c"
+  done
+  [ "$netns_etc_existed" = 1 ] || rmdir /etc/netns 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-# The program's host and the sleeping server, joined by a veth pair; the
-# program's side routes everything, the limited broadcast too, over it.
-ip netns add "$client"
-ip netns add "$host"
-ip -n "$client" link set lo up
-ip -n "$host" link set lo up
-ip -n "$client" link add "${tag}a" type veth peer name "${tag}b" netns "$host"
-ip -n "$client" addr add 198.51.100.1/24 dev "${tag}a"
-ip -n "$client" link set "${tag}a" up
-ip -n "$host" link set "${tag}b" address "$mac"
-ip -n "$host" addr add "$server/24" dev "${tag}b"
-ip -n "$host" link set "${tag}b" up
-ip -n "$client" route add default via "$server"
+# lab <name> <answers|silent>: the program's host <tag><name>c and the sleeping
+# server <tag><name>h, joined by a veth pair. ip netns exec binds the files in
+# /etc/netns/<namespace> over /etc, which gives the program's side a resolver
+# of its own: the hosts file, then a name server on the server's side.
+lab() {
+  local name=$1 resolver=$2
+  local c="$tag${name}c" h="$tag${name}h"
+  labs+=("$name")
+  ip netns add "$c"
+  ip netns add "$h"
+  ip -n "$c" link set lo up
+  ip -n "$h" link set lo up
+  ip -n "$c" link add "$tag${name}a" type veth peer name "$tag${name}b" netns "$h"
+  ip -n "$c" addr add 198.51.100.1/24 dev "$tag${name}a"
+  ip -n "$c" link set "$tag${name}a" up
+  ip -n "$h" link set "$tag${name}b" address "$mac"
+  ip -n "$h" addr add "$server/24" dev "$tag${name}b"
+  ip -n "$h" addr add "$dns/24" dev "$tag${name}b"
+  ip -n "$h" link set "$tag${name}b" up
+  ip -n "$c" route add default via "$server"
+  mkdir -p "/etc/netns/$c"
+  {
+    echo "127.0.0.1 localhost $(hostname)"
+    [ "$resolver" = answers ] && echo "$server sleepy-server"
+  } >"/etc/netns/$c/hosts"
+  echo "nameserver $dns" >"/etc/netns/$c/resolv.conf"
+  echo "hosts: files dns" >"/etc/netns/$c/nsswitch.conf"
+  # the name server: it never answers (with "answers" the hosts file does first)
+  ip netns exec "$h" "$sink" "$dns" 100000 >/dev/null 2>&1 &
+}
 
 mkdir -p "$work/home"
 chmod 0777 "$work/home"
 program_env=(env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME="$work/home"
   XDG_CONFIG_HOME="$work/home/config" XDG_STATE_HOME="$work/home/state"
   XDG_RUNTIME_DIR="$work/home")
+shell_loop='for i in $(seq 60); do
+  ping -c1 -W1 '"$server"' >/dev/null && exit 0
+  wakeonlan -i 255.255.255.255 '"$mac"' >/dev/null
+done
+exit 1'
 
-# Starts the test host: it answers pings `delay` ms after its first magic
-# packet (at once when negative) and quits by itself after `seconds`.
+# run_waker <kind> <lab> <log> <term after s> <kill after s>
+run_waker() {
+  local kind=$1 name=$2 log=$3 term=$4 kill=$5 c="$tag${2}c"
+  case $kind in
+    default) "$runner" "$log" "$term" "$kill" ip netns exec "$c" "${program_env[@]}" "$program" \
+               server "$server" mac "$mac" retry "$retry" ;;
+    quick) "$runner" "$log" "$term" "$kill" ip netns exec "$c" "${program_env[@]}" "$program" \
+             server "$server" mac "$mac" retry "$retry" quick linger 0 ;;
+    loop) "$runner" "$log" "$term" "$kill" ip netns exec "$c" bash -c "$shell_loop" ;;
+  esac
+}
+
+# start_peer <lab> <log> <boot delay ms, <0 awake> <seconds>: sets peer_pid
 start_peer() {
-  local delay=$1 seconds=$2
-  : >"$work/peer.log"
-  ip netns exec "$host" "$peer" "$mac" "$work/peer.log" "$delay" "$seconds" >/dev/null &
+  local h="$tag${1}h"
+  : >"$2"
+  ip netns exec "$h" "$peer" "$mac" "$2" "$3" "$4" >/dev/null 2>&1 &
   peer_pid=$!
   for _ in $(seq 300); do
-    grep -q '^ready' "$work/peer.log" && return 0
+    grep -q '^ready' "$2" && return 0
     sleep 0.01
   done
   echo "test host did not start" >&2
@@ -85,99 +132,153 @@ start_peer() {
 stop_peer() {
   kill "$peer_pid" 2>/dev/null || true
   wait "$peer_pid" 2>/dev/null || true
-  peer_pid=""
 }
 
-magic_count() { grep -c '^magic' "$work/peer.log" || true; }
-awake_ms() { awk '/^awake/ {print $2; exit}' "$work/peer.log"; }
+# exit_field <runner log> <n>: field n of its exit line (2 ms, 3 status, 4 user
+# us, 5 sys us, 6 voluntary switches, 7 max rss kB)
+exit_field() { awk -v n="$2" '/^exit/ {print $n}' "$1"; }
+start_ms() { awk '/^start/ {print $2}' "$1"; }
 
-# A line of /usr/bin/time -v output, by its label.
-time_field() { awk -F': ' -v k="$2" 'index($0, k) {print $NF; exit}' "$1"; }
-cpu_seconds() {
-  awk -v u="$(time_field "$1" 'User time')" -v s="$(time_field "$1" 'System time')" \
-    'BEGIN {printf "%.2f", u + s}'
+# "min / median / max" of the numbers on standard input
+spread() {
+  sort -n | awk '{v[NR] = $1} END {
+    if (NR == 0) { printf "%s", "-"; exit }
+    printf "%d / %d / %d", v[1], v[int((NR + 1) / 2)], v[NR] }'
 }
-wall_seconds() {
-  time_field "$1" 'Elapsed (wall clock)' | awk -F: '{t = 0; for (i = 1; i <= NF; i++) t = t * 60 + $i; printf "%.2f", t}'
-}
+median() { sort -n | awk '{v[NR] = $1} END {if (NR) print v[int((NR + 1) / 2)]}'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (b > 0) printf "%.2f", a / b; else printf "-"}'; }
 
-# median, min and max of numbers on standard input
-summary() { sort -n | awk '{v[NR] = $1} END {printf "median %d ms, min %d, max %d (%d runs)", v[int((NR + 1) / 2)], v[1], v[NR], NR}'; }
+kinds=(default loop)
+[ "$with_quick" = 1 ] && kinds=(default quick loop)
 
-echo "== one run against an awake host (retry 1200, default linger)"
-start_peer -1 60
-ip netns exec "$client" "${program_env[@]}" /usr/bin/time -v -o "$work/awake.time" \
-  timeout -s TERM 60 "$program" server "$server" mac "$mac" 2>"$work/awake.err" || true
-stop_peer
-printf 'exit status %s, wall %s s, CPU (user+sys) %s s, peak RSS %s kB, magic packets %s\n' \
-  "$(time_field "$work/awake.time" 'Exit status')" "$(wall_seconds "$work/awake.time")" \
-  "$(cpu_seconds "$work/awake.time")" "$(time_field "$work/awake.time" 'Maximum resident')" \
-  "$(magic_count)"
+echo "zorbelfink: $program"
+echo "retry $retry; $wakes wake moments; idle $idle_s s; series side by side on $(nproc) cores"
+echo
 
-echo "== waiting ${idle_s} s for a host that never wakes (retry 1200), ended by SIGTERM"
-start_peer 100000000 $((idle_s + 30))
-ip netns exec "$client" "${program_env[@]}" /usr/bin/time -v -o "$work/idle.time" \
-  timeout --preserve-status -s TERM "$idle_s" "$program" server "$server" mac "$mac" 2>"$work/idle.err" || true
-stop_peer
-cpu=$(cpu_seconds "$work/idle.time")
-wall=$(wall_seconds "$work/idle.time")
-printf 'exit status %s, CPU (user+sys) %s s = %s %% of one core, voluntary switches %s, ' \
-  "$(time_field "$work/idle.time" 'Exit status')" "$cpu" \
-  "$(awk -v c="$cpu" -v w="$idle_s" 'BEGIN {printf "%.3f", 100 * c / w}')" \
-  "$(time_field "$work/idle.time" 'Voluntary context')"
-printf 'peak RSS %s kB, magic packets %s, SIGTERM to exit %d ms\n' \
-  "$(time_field "$work/idle.time" 'Maximum resident')" "$(magic_count)" \
-  "$(awk -v w="$wall" -v i="$idle_s" 'BEGIN {printf "%d", (w - i) * 1000}')"
-
-# One sleeping host, one waker; prints the ms from the host's first answer to
-# the waker's end, or "fail".
-time_wake() {
-  local delay=$1
-  shift
-  start_peer "$delay" 90
-  local status=0
-  "$@" >/dev/null 2>"$work/wake.err" || status=$?
-  local end
-  end=$("$clock")
+# ---- 1. awake host --------------------------------------------------------
+lab aw answers
+echo "== one run against an awake host"
+for kind in "${kinds[@]}"; do
+  [ "$kind" = loop ] && continue
+  start_peer aw "$work/aw.peer" -1 60
+  run_waker "$kind" aw "$work/aw.$kind" 0 60
   stop_peer
-  local awake
-  awake=$(awake_ms)
-  if [ "$status" -ne 0 ] || [ -z "$awake" ]; then
-    echo "fail (status $status, awake '${awake}')" >&2
-    echo fail
-    return
-  fi
-  echo $((end - awake))
-}
-
-shell_loop='for i in $(seq 60); do
-  ping -c1 -W1 '"$server"' >/dev/null && exit 0
-  wakeonlan -i 255.255.255.255 '"$mac"' >/dev/null
+  printf '%-8s exit status %s, wall %d ms, CPU (user+sys) %d ms, peak RSS %s kB, magic packets %s\n' "$kind" \
+    "$(exit_field "$work/aw.$kind" 3)" "$(($(exit_field "$work/aw.$kind" 2) - $(start_ms "$work/aw.$kind")))" \
+    "$((($(exit_field "$work/aw.$kind" 4) + $(exit_field "$work/aw.$kind" 5)) / 1000))" \
+    "$(exit_field "$work/aw.$kind" 7)" "$(grep -c '^magic' "$work/aw.peer" || true)"
 done
-exit 1'
+echo
 
-# The host's wake-up moves through one pass of the program's slow mode
-# (2 x retry/4 + 2 x retry) from run to run, so the figures cover every phase.
-latency_series() {
-  local name=$1 pass=$2
-  shift 2
-  : >"$work/latency"
-  for i in $(seq 0 $((runs - 1))); do
-    time_wake $((boot_ms + i * pass / runs)) "$@" >>"$work/latency"
+# ---- 2. a host that never wakes -------------------------------------------
+echo "== ${idle_s} s with a host that never wakes (ended by SIGTERM)"
+idle_one() {
+  local kind=$1 name="i${1:0:1}"
+  local h="$tag${name}h"
+  start_peer "$name" "$work/$name.peer" 100000000 $((idle_s + 30))
+  ip netns exec "$h" tshark -q -i "$tag${name}b" -f 'icmp[icmptype] == icmp-echo' \
+    -w "$work/$name.pcap" >/dev/null 2>"$work/$name.tshark" &
+  local capture=$!
+  for _ in $(seq 500); do grep -q 'Capturing on' "$work/$name.tshark" && break; sleep 0.02; done
+  run_waker "$kind" "$name" "$work/$name.run" "$idle_s" $((idle_s + 20))
+  sleep 0.5
+  kill -INT "$capture" 2>/dev/null || true
+  wait "$capture" 2>/dev/null || true
+  stop_peer
+  # echo requests per second on the wire: the most in any 1 s window, and the mean
+  tshark -r "$work/$name.pcap" -T fields -e frame.time_epoch 2>/dev/null |
+    awk -v s="$idle_s" '{t[NR] = $1} END {
+      most = 0; j = 1
+      for (i = 1; i <= NR; i++) { while (t[i] - t[j] >= 1) j++; if (i - j + 1 > most) most = i - j + 1 }
+      printf "%d %.2f %d\n", most, NR / s, NR }' >"$work/$name.echoes"
+}
+for kind in "${kinds[@]}"; do lab "i${kind:0:1}" answers; done
+jobs_started=()
+for kind in "${kinds[@]}"; do
+  idle_one "$kind" &
+  jobs_started+=($!)
+done
+wait "${jobs_started[@]}"
+printf '%-8s %12s %10s %14s %16s %14s %8s\n' "" "CPU (ms)" "vs loop" "switches/s" "echoes/s (mean)" "most in 1 s" "echoes"
+loop_cpu=$((($(exit_field "$work/il.run" 4) + $(exit_field "$work/il.run" 5)) / 1000))
+for kind in "${kinds[@]}"; do
+  f="$work/i${kind:0:1}"
+  cpu=$((($(exit_field "$f.run" 4) + $(exit_field "$f.run" 5)) / 1000))
+  read -r most mean total <"$f.echoes"
+  printf '%-8s %12d %10s %14s %16s %14s %8s\n' "$kind" "$cpu" "$(ratio "$cpu" "$loop_cpu")" \
+    "$(awk -v n="$(exit_field "$f.run" 6)" -v s="$idle_s" 'BEGIN {printf "%.1f", n / s}')" "$mean" "$most" "$total"
+done
+echo
+
+# ---- 3. wake latency ------------------------------------------------------
+# Boot delays: 1000 + i x 5000 / WAKES ms, which spreads their phase over the
+# tenth of a second (with 11: 0, 54, 9, 63, 18, 72, 27, 81, 36, 90, 45 ms).
+series() {
+  local kind=$1 resolver=$2 name=$3
+  : >"$work/$name.rows"
+  local i
+  for i in $(seq 0 $((wakes - 1))); do
+    local delay=$((1000 + i * 5000 / wakes))
+    start_peer "$name" "$work/$name.peer" "$delay" 60
+    run_waker "$kind" "$name" "$work/$name.run" 0 50
+    stop_peer
+    local awake first green end status
+    awake=$(awk '/^awake/ {print $2; exit}' "$work/$name.peer")
+    first=$(awk -v a="${awake:-0}" '/^echo/ && $2 >= a {print $2; exit}' "$work/$name.peer")
+    green=$(awk '/^line/ && /server 198\.51\.100\.2: green/ {print $2; exit}' "$work/$name.run")
+    end=$(exit_field "$work/$name.run" 2)
+    status=$(exit_field "$work/$name.run" 3)
+    if [ -z "$awake" ] || [ -z "$first" ] || [ "$status" != 0 ]; then
+      echo "fail $delay status=$status awake=$awake first=$first" >>"$work/$name.rows"
+      continue
+    fi
+    [ "$kind" = loop ] && green=$first  # the loop has no LED: its ping's answer
+    echo "ok $delay $((first - awake)) $((${green:-$end} - awake)) $((end - awake)) $((end - first))" >>"$work/$name.rows"
   done
-  printf '%-30s %s' "$name" "$(grep -v fail "$work/latency" | summary)"
-  local failed
-  failed=$(grep -c fail "$work/latency" || true)
-  [ "$failed" -gt 0 ] && printf ', %s failed' "$failed"
-  printf '   [%s]\n' "$(paste -sd' ' "$work/latency")"
 }
-
-echo "== detection latency: host answering -> waker's exit (host wakes ${boot_ms} ms + phase after its first magic packet)"
-for retry in $retries; do
-  pass=$((2 * (retry / 4) + 2 * retry))
-  latency_series "zorbelfink retry $retry" "$pass" \
-    ip netns exec "$client" "${program_env[@]}" timeout -s KILL 60 \
-    "$program" server "$server" mac "$mac" retry "$retry" linger 0
-  latency_series "wakeonlan + ping -c1 -W1" "$pass" \
-    ip netns exec "$client" timeout -s KILL 70 bash -c "$shell_loop"
+resolvers=(answers silent)
+for kind in "${kinds[@]}"; do
+  for resolver in "${resolvers[@]}"; do lab "${kind:0:1}${resolver:0:1}" "$resolver"; done
 done
+jobs_started=()
+for kind in "${kinds[@]}"; do
+  for resolver in "${resolvers[@]}"; do
+    series "$kind" "$resolver" "${kind:0:1}${resolver:0:1}" &
+    jobs_started+=($!)
+  done
+done
+wait "${jobs_started[@]}"
+
+column_of() { awk -v n="$2" '$1 == "ok" {print $n}' "$1"; }
+for resolver in "${resolvers[@]}"; do
+  echo "== wake latency, resolver that $([ "$resolver" = answers ] && echo answers || echo never answers):" \
+    "ms from the host's first answering moment, min / median / max"
+  printf '%-22s' ""
+  for kind in "${kinds[@]}"; do printf ' %-20s' "$kind"; done
+  for kind in "${kinds[@]}"; do [ "$kind" = loop ] || printf ' %-12s' "$kind/loop"; done
+  [ "$with_quick" = 1 ] && printf ' %-12s' "quick/default"
+  echo
+  for col in "3 first answered echo" "4 noticed (LED green)" "5 exit" "6 first answer->exit"; do
+    set -- $col
+    n=$1
+    shift
+    printf '%-22s' "$*"
+    for kind in "${kinds[@]}"; do printf ' %-20s' "$(column_of "$work/${kind:0:1}${resolver:0:1}.rows" "$n" | spread)"; done
+    loop_median=$(column_of "$work/l${resolver:0:1}.rows" "$n" | median)
+    for kind in "${kinds[@]}"; do
+      [ "$kind" = loop ] && continue
+      printf ' %-12s' "$(ratio "$(column_of "$work/${kind:0:1}${resolver:0:1}.rows" "$n" | median)" "$loop_median")"
+    done
+    if [ "$with_quick" = 1 ]; then
+      printf ' %-12s' "$(ratio "$(column_of "$work/q${resolver:0:1}.rows" "$n" | median)" \
+        "$(column_of "$work/d${resolver:0:1}.rows" "$n" | median)")"
+    fi
+    echo
+  done
+  for kind in "${kinds[@]}"; do
+    failed=$(grep -c '^fail' "$work/${kind:0:1}${resolver:0:1}.rows" || true)
+    [ "$failed" -gt 0 ] && echo "  $kind: $failed of $wakes runs failed: $(grep '^fail' "$work/${kind:0:1}${resolver:0:1}.rows" | tr '\n' ';')"
+  done
+  echo
+done
+echo "(ratios of medians; the loop's 'noticed' is its ping's answer)"

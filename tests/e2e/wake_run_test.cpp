@@ -25,6 +25,7 @@ constexpr int kRetryMs = 1200;
 struct PeerLog {
     long long ready = -1, awake = -1;
     std::vector<std::pair<long long, int>> magic;  // time, UDP port
+    std::vector<long long> echoes;                 // times of the echo requests seen
 };
 
 PeerLog ReadPeerLog(const std::string& path) {
@@ -40,6 +41,11 @@ PeerLog ReadPeerLog(const std::string& path) {
             int port = -1;
             in >> port;
             log.magic.push_back({t, port});
+        }
+        if (word == "echo") {
+            int id = 0, seq = 0;
+            in >> id >> seq;
+            log.echoes.push_back(t);
         }
     }
     return log;
@@ -310,6 +316,28 @@ TEST_F(WakeRun, QtOptionsAreOrdinaryUnknownParameters) {
         EXPECT_EQ(Count(r.err, "Unknown parameter: "), option.size()) << r.err;
         EXPECT_EQ(Count(r.err, "server 198.51.100.2: green"), 1u) << r.err;
     }
+}
+
+// quick: the sleeping host is pinged every tenth of a second, and the run ends
+// soon after it starts answering. The figures belong to the benchmark; the
+// bounds here only catch a run that fell back to the held schedule.
+TEST_F(WakeRun, QuickNoticesAWakingServerAtOnce) {
+    StartPeer(2500);
+    Result r = RunProgram({"server", kServer, "mac", kMac, "quick", "linger", "0"});
+    PeerLog log = ReadPeerLog(peerLog_);
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_GE(log.awake, 0) << "the peer never saw a magic packet";
+    EXPECT_NE(r.err.find("server 198.51.100.2: green"), std::string::npos) << r.err;
+    EXPECT_LT(r.endMs - log.awake, 600) << r.err;
+    // while it slept: at most ten echoes in any second, and some in every second
+    std::vector<long long> asleep;
+    for (long long t : log.echoes)
+        if (t < log.awake) asleep.push_back(t);
+    ASSERT_GE(asleep.size(), 15u);
+    for (size_t i = 0; i + 10 < asleep.size(); ++i) EXPECT_GE(asleep[i + 10] - asleep[i], 990) << "echo " << i;
+    for (size_t i = 1; i < asleep.size(); ++i) EXPECT_LT(asleep[i] - asleep[i - 1], 400) << "echo " << i;
+    for (size_t i = 1; i < log.magic.size(); ++i)
+        EXPECT_LE(log.magic[i].first - log.magic[i - 1].first, kRetryMs + 100) << "magic " << i;
 }
 
 TEST_F(WakeRun, UnknownParameterIsReportedOnStandardError) {

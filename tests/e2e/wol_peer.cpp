@@ -1,6 +1,7 @@
 // A sleeping test host: run inside its own network namespace, it ignores pings
 // until it sees a magic packet for its MAC, then (after an optional boot delay)
-// answers them. Every magic packet seen is logged with its monotonic time.
+// answers them. Every magic packet and every echo request seen is logged with
+// its monotonic time ("magic <ms> <port>", "echo <ms> <id> <seq>").
 //   wol_peer <mac aa:bb:..> <log file> <boot delay ms, <0 awake> <max seconds>
 #include <arpa/inet.h>
 #include <linux/if_ether.h>
@@ -55,6 +56,19 @@ int MagicPort(const unsigned char* pkt, ssize_t len, const unsigned char mac[6])
     return ntohs(udp->dest);
 }
 
+// The identifier and sequence number when `pkt` is an ICMP echo request.
+bool EchoRequest(const unsigned char* pkt, ssize_t len, int* id, int* seq) {
+    if (len < 28) return false;
+    const iphdr* ip = reinterpret_cast<const iphdr*>(pkt);
+    size_t ihl = ip->ihl * 4u;
+    if (ip->version != 4 || ip->protocol != IPPROTO_ICMP || len < static_cast<ssize_t>(ihl + 8)) return false;
+    const unsigned char* icmp = pkt + ihl;
+    if (icmp[0] != 8) return false;
+    *id = icmp[4] << 8 | icmp[5];
+    *seq = icmp[6] << 8 | icmp[7];
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -85,8 +99,15 @@ int main(int argc, char** argv) {
             wakeAt = -2;
         }
         pollfd pfd{fd, POLLIN, 0};
-        if (poll(&pfd, 1, 20) <= 0) continue;
+        long long turn = wakeAt >= 0 && wakeAt - NowMs() < 20 ? wakeAt - NowMs() : 20;
+        if (poll(&pfd, 1, static_cast<int>(turn < 0 ? 0 : turn)) <= 0) continue;
         ssize_t n = recv(fd, buf, sizeof buf, 0);
+        int id = 0, seq = 0;
+        if (EchoRequest(buf, n, &id, &seq)) {
+            std::fprintf(log, "echo %lld %d %d\n", NowMs(), id, seq);
+            std::fflush(log);
+            continue;
+        }
         int port = MagicPort(buf, n, mac);
         if (port < 0) continue;
         std::fprintf(log, "magic %lld %d\n", NowMs(), port);
