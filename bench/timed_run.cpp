@@ -36,7 +36,9 @@ void WriteLines(FILE* log, std::string& pending, const char* bytes, ssize_t coun
 
 int main(int argc, char** argv) {
     if (argc < 5) {
-        std::fprintf(stderr, "usage: zf_bench_timed_run <log> <term after s> <kill after s> <command> [args...]\n");
+        std::fprintf(
+            stderr,
+            "usage: zf_bench_timed_run <log> <term after s> <kill after s> <command> [args...]\n");
         return 2;
     }
     FILE* log = std::fopen(argv[1], "w");
@@ -96,7 +98,8 @@ int main(int argc, char** argv) {
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     std::fprintf(log, "exit %lld %d %lld %lld %ld %ld\n", end, code,
                  usage.ru_utime.tv_sec * 1000000LL + usage.ru_utime.tv_usec,
-                 usage.ru_stime.tv_sec * 1000000LL + usage.ru_stime.tv_usec, usage.ru_nvcsw, usage.ru_maxrss);
+                 usage.ru_stime.tv_sec * 1000000LL + usage.ru_stime.tv_usec, usage.ru_nvcsw,
+                 usage.ru_maxrss);
     std::fclose(log);
     return 0;
 }

@@ -230,11 +230,12 @@ OneOff posted;              // handed over, not yet taken by the watch
 
 void FinishOneOff(OneOff& job, int32_t result) {
     if (job.request == nullptr) return;
-    EndJob(job.request, job.slot, result);
     {
+        // Free before the slot ends: the cycle may hand over the next one at once.
         std::lock_guard<std::mutex> guard(watchLock);
         oneOffBusy = false;
     }
+    EndJob(job.request, job.slot, result);
     job = OneOff{};
 }
 
@@ -275,11 +276,10 @@ public:
           timeoutNs_(static_cast<int64_t>(request->timeoutMs > 0 ? request->timeoutMs : 1) * kNsPerMs) {
         PrepareSocket(fd, kind);
         if (kind == IcmpDatagram) {
-            // Bound now, so that every echo carries the same identifier from the first.
+            // Bound now, so that the identifier is known before the first echo.
             sockaddr_in any{};
             any.sin_family = AF_INET;
-            bind(fd, reinterpret_cast<sockaddr*>(&any), sizeof any);
-            id_ = DatagramIdentifier(fd);
+            if (bind(fd, reinterpret_cast<sockaddr*>(&any), sizeof any) == 0) id_ = DatagramIdentifier(fd);
         } else {
             id_ = static_cast<uint16_t>(Draw(0xFFFF));
         }
@@ -340,7 +340,7 @@ private:
             job_.probe = NextProbe(job_.request->address);
             job_.sentNs = now;
             job_.sent = true;
-            int sent = SendEcho(fd_, job_.probe);
+            int sent = Send(job_.probe);
             if (sent != 0) FinishOneOff(job_, sent);
             return;
         }
@@ -348,7 +348,17 @@ private:
         echo.probe = NextProbe(request_->address);
         echo.sentNs = now;
         // An echo the kernel refused (no route yet) is simply not waited for.
-        echo.live = SendEcho(fd_, echo.probe) == 0;
+        echo.live = Send(echo.probe) == 0;
+    }
+
+    int Send(EchoProbe& probe) {
+        int sent = SendEcho(fd_, probe);
+        if (kind_ == IcmpDatagram && id_ == 0) {
+            // The bind failed, so the first send chose the identifier.
+            id_ = DatagramIdentifier(fd_);
+            probe.id = id_;
+        }
+        return sent;
     }
 
     // Reports about the watch's own echoes change nothing: it goes on probing.
