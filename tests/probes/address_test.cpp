@@ -1,4 +1,3 @@
-#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -7,6 +6,7 @@
 
 #include "probes/address.h"
 #include "probes/host_lookup.h"
+#include "tests/support/thread_count.h"
 #include "probes/bounded_call.h"
 
 namespace {
@@ -89,15 +89,6 @@ TEST(RunBounded, AbandonsALookupThatOverrunsItsBound) {
     EXPECT_EQ(text, QString());
     EXPECT_LT(waited.count(), 600);
     EXPECT_EQ(RunBounded([] { return QStringLiteral("quick"); }, 1000), QStringLiteral("quick"));
-}
-
-int ThreadCount() {
-    int count = 0;
-    if (DIR* tasks = opendir("/proc/self/task")) {
-        while (dirent* entry = readdir(tasks)) count += entry->d_name[0] != '.';
-        closedir(tasks);
-    }
-    return count;
 }
 
 // The adapter check looks up the host's name on every pass: that must not

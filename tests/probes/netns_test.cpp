@@ -3,7 +3,6 @@
 // socket on the far side.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <errno.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -21,6 +20,7 @@
 #include "probes/ping_worker.h"
 #include "startup/real_probes.h"
 #include "tests/support/netns.h"
+#include "tests/support/thread_count.h"
 #include "tests/support/wire_tap.h"
 
 namespace {
@@ -361,16 +361,6 @@ TEST_P(PingPaths, UnreachableReportGivesMinusOne) {
         EXPECT_LT(far.elapsedMs, 300);
         EXPECT_EQ(PingAndPoll("198.51.100.160", 400).result, -1);
     });
-}
-
-// Threads of this process, to see that no worker thread was added.
-int ThreadCount() {
-    int count = 0;
-    if (DIR* tasks = opendir("/proc/self/task")) {
-        while (dirent* entry = readdir(tasks)) count += entry->d_name[0] != '.';
-        closedir(tasks);
-    }
-    return count;
 }
 
 std::unique_ptr<PingRequest> WatchOf(const char* address) {

@@ -49,18 +49,7 @@ public:
     // Frames that arrive within `waitMs` (at most `most` of them).
     std::vector<Frame> Collect(int waitMs, size_t most = 64) {
         std::vector<Frame> frames;
-        int64_t end = NowMs() + waitMs;
-        while (frames.size() < most) {
-            int64_t left = end - NowMs();
-            if (left <= 0) break;
-            pollfd watch{fd_, POLLIN, 0};
-            if (poll(&watch, 1, static_cast<int>(left)) <= 0) continue;
-            Frame frame(2048);
-            ssize_t got = recv(fd_, frame.data(), frame.size(), MSG_DONTWAIT);
-            if (got <= 0) continue;
-            frame.resize(static_cast<size_t>(got));
-            frames.push_back(frame);
-        }
+        for (auto& [at, frame] : CollectTimed(waitMs, most)) frames.push_back(std::move(frame));
         return frames;
     }
 
