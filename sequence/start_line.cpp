@@ -4,6 +4,7 @@
 
 #include "common/mac_text.h"
 #include "probes/address.h"
+#include "sequence/check_cycle.h"
 #include "sequence/cycle_words.h"
 
 QString StartLine(const Settings& settings) {
@@ -14,9 +15,10 @@ QString StartLine(const Settings& settings) {
         parts.append(QStringLiteral("waking ") + settings.macAddress);  // its MAC comes from /etc/ethers
     }
     if (IsValidIPv4(settings.serverAddress) || IsValidHostName(settings.serverAddress)) {
+        // quick probes the server between the checks too
         parts.append(QStringLiteral("checking %1 every %2 ms")
                          .arg(settings.serverAddress)
-                         .arg(settings.retryMs));
+                         .arg(settings.quickMode ? kQuickEchoMs : settings.retryMs));
     } else {
         parts.append(QStringLiteral("no server to check"));
     }

@@ -18,6 +18,7 @@ QString UsageText() {
         "  linger MS          how long the window stays after success (default -1000)\n"
         "  slow               every check waits its full retry time\n"
         "  all                not done while the adapter or router LED is red\n"
+        "  quick              ping the sleeping server ten times a second, go on at once\n"
         "  history            learn and predict the server's wake-up times\n"
         "  clear              with history: start the history file afresh\n"
         "  border N           0 no window, 1 no border, 2 tool frame (also window)\n"

@@ -508,7 +508,7 @@ TEST_F(WakeRun, SigtermEndsARunLikeEscapeWithExitZero) {
     EXPECT_LT(end - sent, 1500) << ReadFile(Path("err.txt"));
 }
 
-// A signal mask of a process from /proc ("SigBlk", "SigCgt"; 0 when unknown).
+// A signal mask of a process from /proc ("SigBlk"; 0 when unknown).
 unsigned long long SignalMask(pid_t pid, const std::string& field) {
     const std::string status = ReadFile("/proc/" + std::to_string(pid) + "/status");
     const size_t at = status.find(field + ":");
@@ -517,13 +517,26 @@ unsigned long long SignalMask(pid_t pid, const std::string& field) {
                : std::strtoull(status.c_str() + at + field.size() + 1, nullptr, 16);
 }
 
+// Whether the process holds a signalfd, the descriptor it takes stop signals from.
+bool HoldsSignalDescriptor(pid_t pid) {
+    const QString folder = QStringLiteral("/proc/%1/fd").arg(pid);
+    for (const QFileInfo& fd : QDir(folder).entryInfoList(QDir::System | QDir::NoDotAndDotDot)) {
+        char target[64] = {};
+        const QByteArray path = QFile::encodeName(fd.filePath());
+        if (readlink(path.constData(), target, sizeof target - 1) > 0 &&
+            std::string(target) == "anon_inode:[signalfd]")
+            return true;
+    }
+    return false;
+}
+
 bool IsProgram(pid_t pid) {
     return ReadFile("/proc/" + std::to_string(pid) + "/comm") == "zorbelfink\n";
 }
 
 // SIGINT, SIGTERM and SIGHUP each end a run as a window close does, with exit
-// code 0, whether they come while the program starts (before its handler is
-// there), while it waits for a sleeping server, or while it lingers after the
+// code 0, whether they come while the program starts (before it reads them),
+// while it waits for a sleeping server, or while it lingers after the
 // server answered; the history file is never left damaged.
 TEST_F(WakeRun, StopSignalsEndARunCleanlyInEveryPhase) {
     const QString folder = QString::fromStdString(Path("signals"));
@@ -538,7 +551,7 @@ TEST_F(WakeRun, StopSignalsEndARunCleanlyInEveryPhase) {
     const unsigned long long stopMask =
         (1ull << (SIGINT - 1)) | (1ull << (SIGTERM - 1)) | (1ull << (SIGHUP - 1));
     enum Phase { Start, Wait, Linger };
-    int beforeHandler = 0;
+    int beforeDescriptor = 0;
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
         for (Phase phase : {Start, Wait, Linger}) {
             SCOPED_TRACE(std::string(strsignal(sig)) + (phase == Start  ? " at start"
@@ -566,9 +579,8 @@ TEST_F(WakeRun, StopSignalsEndARunCleanlyInEveryPhase) {
             }
             EXPECT_TRUE(ready) << ReadFile(Path("err.txt"));
             if (phase == Linger) usleep(800 * 1000);  // past the worker wait and the history write
-            // Not yet caught: the signal comes before the handler is there.
-            if (phase == Start && (SignalMask(child.pid, "SigCgt") & (1ull << (sig - 1))) == 0)
-                ++beforeHandler;
+            // Held blocked: the signal comes before the descriptor is open.
+            if (phase == Start && !HoldsSignalDescriptor(child.pid)) ++beforeDescriptor;
             const long long sent = MonotonicMs();
             kill(child.pid, sig);
             long long end = 0;
@@ -593,8 +605,8 @@ TEST_F(WakeRun, StopSignalsEndARunCleanlyInEveryPhase) {
             EXPECT_EQ(left, (QStringList{"zorbelfink", "zorbelfink.his"}));
         }
     }
-    std::printf("[ figure ] start-phase signals sent before the handler was installed: %d of 3\n",
-                beforeHandler);
+    std::printf("[ figure ] start-phase signals sent before the signal descriptor was open: %d of 3\n",
+                beforeDescriptor);
 }
 
 TEST_F(WakeRun, MissingIcmpSocketsAreToldOnceWithTheRemedies) {

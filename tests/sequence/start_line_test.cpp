@@ -11,6 +11,7 @@ TEST(StartLine, SaysWhatTheRunWillDo) {
         const char* server;
         int32_t retryMs;
         const char* line;
+        int32_t quickMode = 0;
     };
     const Case cases[] = {
         {"02:5A:46:4B:00:02", "198.51.100.2", 1200,
@@ -26,6 +27,9 @@ TEST(StartLine, SaysWhatTheRunWillDo) {
         // names as typed: the server's is looked up, the MAC's is in /etc/ethers
         {"nas", "nas.local", 1200, "zorbelfink: waking nas, checking nas.local every 1200 ms"},
         {"", "", 1200, "zorbelfink: no server to check"},
+        {"02:5A:46:4B:00:02", "198.51.100.2", 1200,
+         "zorbelfink: waking 02:5A:46:4B:00:02, checking 198.51.100.2 every 100 ms", 1},
+        {"", "nas.local", 1200, "zorbelfink: no server to check", 1},
     };
     Settings timed;
     timed.serverAddress = QStringLiteral("198.51.100.2");
@@ -38,6 +42,7 @@ TEST(StartLine, SaysWhatTheRunWillDo) {
         s.macAddress = QString::fromLatin1(c.mac);
         s.serverAddress = QString::fromLatin1(c.server);
         s.retryMs = c.retryMs;
+        s.quickMode = c.quickMode;
         EXPECT_EQ(StartLine(s).toStdString(), c.line) << c.mac << " / " << c.server;
     }
 }
