@@ -26,8 +26,8 @@ struct ScriptedEvent {
 class ScriptedWindow : public WindowPort {
 public:
     ScriptedWindow() = default;
-    explicit ScriptedWindow(FakeClock& clock, bool hasHistoryLed = false)
-        : hasHistoryLed(hasHistoryLed), clock_(&clock) {}
+    explicit ScriptedWindow(FakeClock& clock, bool historyLed = false)
+        : hasHistoryLed(historyLed), clock_(&clock) {}
 
     void SetLed(int gadget, int image) override {
         if (gadget == LedHistory && !hasHistoryLed) return;
