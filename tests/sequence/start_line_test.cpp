@@ -29,7 +29,8 @@ TEST(StartLine, SaysWhatTheRunWillDo) {
         {"", "", 1200, "zorbelfink: no server to check"},
         {"02:5A:46:4B:00:02", "198.51.100.2", 1200,
          "zorbelfink: waking 02:5A:46:4B:00:02, checking 198.51.100.2 every 100 ms", 1},
-        {"", "nas.local", 1200, "zorbelfink: no server to check", 1},
+        {"", "nas.local", 1200, "zorbelfink: checking nas.local every 100 ms", 1},
+        {"", "nas_local", 1200, "zorbelfink: no server to check", 1},
     };
     Settings timed;
     timed.serverAddress = QStringLiteral("198.51.100.2");

@@ -222,10 +222,10 @@ TEST(HelpWindow, PagingKeysWorkAfterASelection) {
     ExpectPage(w, 9, "9/9");
 }
 
-TEST(HelpWindow, TwelvePagesOnA768PixelDisplay) {
+TEST(HelpWindow, ThirteenPagesOnA768PixelDisplay) {
     HelpWindow w(HelpViewerTitle(), EmbeddedText(), 768);
-    for (int i = 0; i < 11; ++i) QTest::keyClick(&w, Qt::Key_Down);
-    ExpectPage(w, 12, "12/12");
+    for (int i = 0; i < 12; ++i) QTest::keyClick(&w, Qt::Key_Down);
+    ExpectPage(w, 13, "13/13");
     // The counter is wide enough for its longest text.
     const QLabel* counter = w.CounterLabel();
     EXPECT_GE(counter->width(), QFontMetrics(counter->font()).horizontalAdvance(counter->text()));
