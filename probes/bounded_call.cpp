@@ -46,14 +46,18 @@ Pool& ThePool() {
 void* RunHelper(void*) {
     Pool& pool = ThePool();
     std::unique_lock<std::mutex> guard(pool.lock);
+    ++pool.idle;
     for (;;) {
-        ++pool.idle;
         pool.work.wait(guard, [&] { return !pool.queue.empty(); });
         --pool.idle;
         std::shared_ptr<LookupBox> box = pool.queue.front();
         pool.queue.pop_front();
         guard.unlock();
         QString text = box->lookup();
+        guard.lock();
+        // Free again before the caller hears of it, so that its next lookup finds
+        // this helper instead of starting another.
+        ++pool.idle;
         {
             std::lock_guard<std::mutex> boxGuard(box->lock);
             box->text = text;
@@ -61,7 +65,6 @@ void* RunHelper(void*) {
             box->lookup = nullptr;
         }
         box->done.notify_all();
-        guard.lock();
     }
     return nullptr;
 }
