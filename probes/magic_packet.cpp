@@ -63,28 +63,31 @@ int BindToInterface(int fd, const BroadcastInterface& via) {
     return bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local);
 }
 
-// Gives 0 when the whole datagram went out, else an errno (or -1 for a short send).
-int SendOnce(const unsigned char* packet, uint32_t destination, int port,
-             const BroadcastInterface* via) {
+// Gives 0 when the whole datagram went out, else an errno (or -1 for a short
+// send); `usedPort` is the destination port it went (or would have gone) to.
+int SendOnce(const unsigned char* packet, int packetBytes, uint32_t destination, int port,
+             const BroadcastInterface* via, int* usedPort) {
     WakeSocket wake = OpenWakeSocket(port);
+    *usedPort = wake.port;
     if (wake.fd < 0) return errno;
     int failure = 0;
     int on = 1;
     if (setsockopt(wake.fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0) failure = errno;
     if (failure == 0 && via != nullptr && BindToInterface(wake.fd, *via) != 0) failure = errno;
     if (failure == 0) {
-        unsigned char datagram[kUdpHeaderBytes + kMagicPacketBytes] = {};
-        size_t length = kMagicPacketBytes;
+        unsigned char datagram[kUdpHeaderBytes + kWakePacketMostBytes] = {};
+        size_t length = static_cast<size_t>(packetBytes);
         const unsigned char* out = packet;
         if (wake.raw) {
             // Source port and checksum 0: both optional for UDP over IPv4.
+            const int udpBytes = kUdpHeaderBytes + packetBytes;
             datagram[2] = static_cast<unsigned char>(wake.port >> 8);
             datagram[3] = static_cast<unsigned char>(wake.port & 0xFF);
-            datagram[4] = static_cast<unsigned char>((kUdpHeaderBytes + kMagicPacketBytes) >> 8);
-            datagram[5] = static_cast<unsigned char>((kUdpHeaderBytes + kMagicPacketBytes) & 0xFF);
-            std::memcpy(datagram + kUdpHeaderBytes, packet, kMagicPacketBytes);
+            datagram[4] = static_cast<unsigned char>(udpBytes >> 8);
+            datagram[5] = static_cast<unsigned char>(udpBytes & 0xFF);
+            std::memcpy(datagram + kUdpHeaderBytes, packet, length);
             out = datagram;
-            length = sizeof datagram;
+            length = static_cast<size_t>(udpBytes);
         }
         sockaddr_in target{};
         target.sin_family = AF_INET;
@@ -168,25 +171,75 @@ QString ErrnoWords(int error) {
     return words;
 }
 
-int SendMagicPacketVia(const QString& macText, const QString& addressText, int port,
-                       const QString& serverAddress, QString* reason) {
+int ParseWakePassword(const QString& text, QByteArray* bytes) {
+    bytes->clear();
+    QByteArray found;
+    const int n = static_cast<int>(text.size());
+    int p = 0;
+    while (p < n) {
+        // A separator only between two pairs.
+        if (!found.isEmpty() && (text[p] == QLatin1Char(':') || text[p] == QLatin1Char('-') ||
+                                 text[p] == QLatin1Char('.'))) {
+            if (++p >= n) return 0;
+        }
+        if (p + 1 >= n || !IsHexDigit(text[p]) || !IsHexDigit(text[p + 1])) return 0;
+        found.append(static_cast<char>(HexValue(text[p]) * 16 + HexValue(text[p + 1])));
+        p += 2;
+        if (found.size() > 6) return 0;
+    }
+    if (found.size() != 4 && found.size() != 6) return 0;
+    *bytes = found;
+    return 1;
+}
+
+int BuildWakePacket(const QString& macText, const QByteArray& password,
+                    unsigned char packet[kWakePacketMostBytes]) {
+    if (!password.isEmpty() && password.size() != 4 && password.size() != 6) return 0;
     unsigned char buffer[kMagicBufferBytes];
     BuildMagicPacket(macText, buffer);
-    uint32_t destination = PackIPv4(addressText);
-    const QList<BroadcastInterface> chosen = ChooseWakeRoute(serverAddress);
+    std::memset(packet, 0, kWakePacketMostBytes);
+    std::memcpy(packet, buffer, kMagicPacketBytes);
+    std::memcpy(packet + kMagicPacketBytes, password.constData(), static_cast<size_t>(password.size()));
+    return kMagicPacketBytes + static_cast<int>(password.size());
+}
+
+WakeReport SendWakePacket(const WakeRequest& request) {
+    WakeReport report;
+    unsigned char packet[kWakePacketMostBytes];
+    report.bytes = BuildWakePacket(request.macText, request.password, packet);
+    if (report.bytes == 0) {
+        report.reason = QStringLiteral("magic packet not sent: the password must be 4 or 6 bytes");
+        return report;
+    }
+    uint32_t destination = PackIPv4(request.addressText);
+    const QList<BroadcastInterface> chosen = ChooseWakeRoute(request.serverAddress);
     int firstFailure = 0;
-    int wentOut = 0;
     for (const BroadcastInterface& via : chosen) {
-        int failure = SendOnce(buffer, destination, port, &via);
-        if (failure == 0) wentOut = 1;
+        int failure = SendOnce(packet, report.bytes, destination, request.port, &via, &report.port);
+        if (failure == 0) report.sent = 1;
         else if (firstFailure == 0) firstFailure = failure;
     }
     // No usable interface: let the kernel try, so that its errno names the cause.
     if (chosen.isEmpty()) {
-        firstFailure = SendOnce(buffer, destination, port, nullptr);
-        wentOut = firstFailure == 0 ? 1 : 0;
+        firstFailure = SendOnce(packet, report.bytes, destination, request.port, nullptr, &report.port);
+        report.sent = firstFailure == 0 ? 1 : 0;
     }
-    if (reason != nullptr)
-        *reason = wentOut ? QString() : QStringLiteral("magic packet not sent: ") + ErrnoWords(firstFailure);
-    return wentOut;
+    if (!report.sent) report.reason = QStringLiteral("magic packet not sent: ") + ErrnoWords(firstFailure);
+    if (report.sent && request.portGiven && report.port != request.port)
+        report.notice = QStringLiteral("magic packet sent to port %1: port %2 needs CAP_NET_RAW")
+                            .arg(report.port)
+                            .arg(request.port);
+    return report;
+}
+
+int SendMagicPacketVia(const QString& macText, const QString& addressText, int port,
+                       const QString& serverAddress, QString* reason) {
+    WakeRequest request;
+    request.macText = macText;
+    request.addressText = addressText;
+    request.port = port;
+    request.serverAddress = serverAddress;
+    const WakeReport report = SendWakePacket(request);
+    if (reason != nullptr) *reason = report.reason;
+    return report.sent;
 }

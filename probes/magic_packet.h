@@ -1,11 +1,14 @@
 #pragma once
 // The wake-on-LAN magic packet: six bytes 0xFF, then the MAC address sixteen
 // times, broadcast once as one UDP datagram.
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 constexpr int kMagicBufferBytes = 103;
 constexpr int kMagicPacketBytes = 102;
+// With a SecureOn password of 6 bytes after the sixteen copies.
+constexpr int kWakePacketMostBytes = kMagicPacketBytes + 6;
 
 // Stores the byte of each pair of hex digits in `text`, left to right, into
 // `dest` (at most six bytes); gives how many were stored. Anything else, and a
@@ -14,6 +17,17 @@ int ParseHexBytes(unsigned char* dest, const QString& text);
 
 // Fills the zeroed 103-byte buffer; the first 102 bytes are the packet.
 void BuildMagicPacket(const QString& macText, unsigned char buffer[kMagicBufferBytes]);
+
+// A SecureOn password written like a MAC: 4 or 6 pairs of hex digits, with
+// ":", "-" or "." between the pairs or nothing at all. Gives 1 and the bytes,
+// or 0 for anything else (no bytes).
+int ParseWakePassword(const QString& text, QByteArray* bytes);
+
+// The packet with `password` (empty, 4 or 6 bytes) after the copies, in
+// `packet`; gives its length (102, 106 or 108), or 0 for a password of
+// another length.
+int BuildWakePacket(const QString& macText, const QByteArray& password,
+                    unsigned char packet[kWakePacketMostBytes]);
 
 // The interfaces a broadcast should leave through: the one that routes to
 // `serverAddress` when it is valid, else the default route's, else every
@@ -28,6 +42,27 @@ QStringList ChooseWakeInterfaces(const QString& serverAddress);
 // given) says why, e.g. "magic packet not sent: network unreachable".
 int SendMagicPacketVia(const QString& macText, const QString& addressText, int port,
                        const QString& serverAddress, QString* reason);
+
+struct WakeRequest {
+    QString macText;
+    QString addressText = QStringLiteral("255.255.255.255");
+    int port = 0;         // UDP destination; 0 needs a raw socket (CAP_NET_RAW)
+    int portGiven = 0;    // 1: the user chose `port`, so a fallback is worth telling
+    QByteArray password;  // empty, or the 4 or 6 bytes of ParseWakePassword
+    QString serverAddress;  // chooses the interface; empty: no preference
+};
+
+struct WakeReport {
+    int sent = 0;    // 1 when the whole packet went out on at least one interface
+    int port = -1;   // the destination port used
+    int bytes = 0;   // UDP payload length
+    QString reason;  // why not sent, e.g. "magic packet not sent: network unreachable"
+    QString notice;  // sent, but not as asked, e.g. port 9 in place of port 0
+};
+
+// Builds and sends the packet as SendMagicPacketVia does, with the chosen
+// port and password. A password of a length other than 4 or 6 sends nothing.
+WakeReport SendWakePacket(const WakeRequest& request);
 
 // An errno in plain words ("network unreachable").
 QString ErrnoWords(int error);

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QStringList>
+#include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
@@ -13,6 +14,8 @@
 #include <unistd.h>
 
 #include <cstring>
+
+#include "probes/address.h"
 
 namespace {
 
@@ -59,6 +62,8 @@ RouteAnswer ReadRouteAnswer(char* buffer, int length) {
                 std::memcpy(&answer.interfaceIndex, RTA_DATA(attribute), sizeof(int));
             if (attribute->rta_type == RTA_GATEWAY)
                 std::memcpy(&answer.gateway, RTA_DATA(attribute), sizeof(uint32_t));
+            if (attribute->rta_type == RTA_PREFSRC)
+                std::memcpy(&answer.source, RTA_DATA(attribute), sizeof(uint32_t));
         }
         break;
     }
@@ -81,6 +86,52 @@ RouteAnswer LookupRoute(uint32_t address) {
     }
     close(fd);
     return answer;
+}
+
+namespace {
+
+QString Dotted(uint32_t address) {
+    char text[INET_ADDRSTRLEN] = {};
+    in_addr value{address};
+    inet_ntop(AF_INET, &value, text, sizeof text);
+    return QString::fromLatin1(text);
+}
+
+// The source the kernel picks for a datagram to `address`, or 0. connect()
+// on a UDP socket only fixes the route; no packet leaves.
+uint32_t SourceByConnect(uint32_t address) {
+    int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
+    if (fd < 0) return 0;
+    sockaddr_in target{};
+    target.sin_family = AF_INET;
+    target.sin_port = htons(9);
+    target.sin_addr.s_addr = address;
+    sockaddr_in local{};
+    socklen_t length = sizeof local;
+    uint32_t source = 0;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&target), sizeof target) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) == 0)
+        source = local.sin_addr.s_addr;
+    close(fd);
+    return source;
+}
+
+}  // namespace
+
+RouteDescription DescribeRoute(const QString& address) {
+    RouteDescription description;
+    if (!IsValidIPv4(address)) return description;
+    const uint32_t target = PackIPv4(address);
+    RouteAnswer route = LookupRoute(target);
+    if (!route.found || (route.type != RTN_UNICAST && route.type != RTN_LOCAL)) return description;
+    description.found = 1;
+    description.local = route.type == RTN_LOCAL ? 1 : 0;
+    description.onLink = route.type == RTN_UNICAST && route.gateway == 0 ? 1 : 0;
+    description.interfaceName = InterfaceName(route.interfaceIndex);
+    uint32_t source = route.source != 0 ? route.source : SourceByConnect(target);
+    if (source != 0) description.sourceAddress = Dotted(source);
+    if (route.gateway != 0) description.gatewayAddress = Dotted(route.gateway);
+    return description;
 }
 
 QString InterfaceName(int interfaceIndex) {

@@ -10,11 +10,27 @@ struct RouteAnswer {
     int type = 0;            // RTN_UNICAST, RTN_LOCAL, RTN_BROADCAST, ...
     int interfaceIndex = 0;  // outgoing interface
     uint32_t gateway = 0;    // network byte order; 0 when the address is on the link
+    uint32_t source = 0;     // the kernel's preferred source address (RTA_PREFSRC), or 0
 };
 
 // Asks the kernel (rtnetlink RTM_GETROUTE) how it would reach `address`
 // (network byte order), in the calling thread's network namespace.
 RouteAnswer LookupRoute(uint32_t address);
+
+// The way to one address in the words a user knows.
+struct RouteDescription {
+    int found = 0;   // 0: the kernel has no route there (or the text is no valid address)
+    int local = 0;   // 1: the address is one of this machine's own
+    int onLink = 0;  // 1: no gateway, so the neighbour table holds the host's own MAC
+    QString interfaceName;
+    QString sourceAddress;   // dotted; the address the packets leave from
+    QString gatewayAddress;  // dotted; "" when on the link
+};
+
+// LookupRoute of a dotted address (as IsValidIPv4 takes it), with names and dotted addresses filled in.
+// Where the kernel names no source, a connected UDP socket asks it
+// (getsockname); nothing is sent.
+RouteDescription DescribeRoute(const QString& address);
 
 // The name of an interface by index ("" when there is none).
 QString InterfaceName(int interfaceIndex);

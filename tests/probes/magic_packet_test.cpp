@@ -118,6 +118,76 @@ TEST(MacForms, SixPairsGiveTheirPacketAndAnythingElseNone) {
     }
 }
 
+struct PasswordCase {
+    const char* text;
+    std::vector<unsigned char> bytes;  // empty: refused
+};
+
+const PasswordCase kPasswordCases[] = {
+    {"01:02:03:04", {0x01, 0x02, 0x03, 0x04}},
+    {"a1-B2-c3-D4-e5-F6", {0xA1, 0xB2, 0xC3, 0xD4, 0xE5, 0xF6}},
+    {"A1B2C3D4", {0xA1, 0xB2, 0xC3, 0xD4}},
+    {"00.00.00.00.00.00", {0, 0, 0, 0, 0, 0}},
+    {"", {}},                      // nothing
+    {"01:02:03", {}},              // three bytes
+    {"01:02:03:04:05", {}},        // five bytes
+    {"01:02:03:04:05:06:07", {}},  // seven bytes
+    {"01:02:03:04:", {}},          // a separator at the end
+    {":01:02:03:04", {}},          // and at the start
+    {"01::02:03:04", {}},          // two separators
+    {"1:2:3:4", {}},               // lone digits are no pairs
+    {"01:02:03:0G", {}},
+    {"01 02 03 04", {}},
+    {"012:03:04:05", {}},
+};
+
+TEST(ParseWakePassword, TakesFourOrSixPairsWrittenLikeAMac) {
+    for (const PasswordCase& c : kPasswordCases) {
+        QByteArray bytes("stale");
+        int ok = ParseWakePassword(QString::fromLatin1(c.text), &bytes);
+        EXPECT_EQ(ok, c.bytes.empty() ? 0 : 1) << c.text;
+        EXPECT_EQ(std::vector<unsigned char>(bytes.begin(), bytes.end()), c.bytes) << c.text;
+    }
+}
+
+TEST(BuildWakePacket, PutsThePasswordAfterTheCopies) {
+    const QString mac = QStringLiteral("D0:50:99:48:E1:9D");
+    unsigned char plain[kMagicBufferBytes];
+    BuildMagicPacket(mac, plain);
+    struct Case {
+        QByteArray password;
+        int length;
+    };
+    const Case cases[] = {
+        {QByteArray(), 102},
+        {QByteArray("\x11\x22\x33\x44", 4), 106},
+        {QByteArray("\x11\x22\x33\x44\x55\x66", 6), 108},
+        {QByteArray("\x11\x22\x33\x44\x55", 5), 0},
+        {QByteArray("\x11\x22\x33\x44\x55\x66\x77", 7), 0},
+    };
+    for (const Case& c : cases) {
+        unsigned char packet[kWakePacketMostBytes];
+        std::fill(packet, packet + kWakePacketMostBytes, 0xEE);
+        int length = BuildWakePacket(mac, c.password, packet);
+        ASSERT_EQ(length, c.length) << c.password.size() << " bytes";
+        if (length == 0) continue;
+        EXPECT_TRUE(std::equal(plain, plain + kMagicPacketBytes, packet));
+        const auto* password = reinterpret_cast<const unsigned char*>(c.password.constData());
+        EXPECT_TRUE(std::equal(password, password + c.password.size(), packet + kMagicPacketBytes));
+        for (int i = length; i < kWakePacketMostBytes; ++i) EXPECT_EQ(packet[i], 0) << i;
+    }
+}
+
+TEST(SendWakePacket, RefusesAPasswordOfAnotherLengthBeforeAnySocket) {
+    WakeRequest request;
+    request.macText = QStringLiteral("D0:50:99:48:E1:9D");
+    request.password = QByteArray("\x01\x02\x03", 3);
+    WakeReport report = SendWakePacket(request);
+    EXPECT_EQ(report.sent, 0);
+    EXPECT_EQ(report.port, -1) << "a socket was tried";
+    EXPECT_EQ(report.reason, QStringLiteral("magic packet not sent: the password must be 4 or 6 bytes"));
+}
+
 TEST(ErrnoWords, SaysTheCommonCausesPlainly) {
     EXPECT_EQ(ErrnoWords(ENETUNREACH), QStringLiteral("network unreachable"));
     EXPECT_EQ(ErrnoWords(EPERM), QStringLiteral("permission denied"));

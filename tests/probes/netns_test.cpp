@@ -18,6 +18,8 @@
 #include "probes/address_role.h"
 #include "probes/magic_packet.h"
 #include "probes/ping_worker.h"
+#include "probes/route_lookup.h"
+#include "probes/service_probe.h"
 #include "startup/real_probes.h"
 #include "tests/support/netns.h"
 #include "tests/support/thread_count.h"
@@ -221,6 +223,229 @@ TEST_F(ProbesOnTheWire, WakeWithNoInterfaceSaysWhy) {
     QString reason;
     EXPECT_EQ(SendMagicPacketVia(kMac, kBroadcast, 0, QStringLiteral("198.51.100.2"), &reason), 0);
     EXPECT_EQ(reason, QStringLiteral("magic packet not sent: network unreachable"));
+}
+
+struct WakePortCase {
+    const char* name;
+    bool unprivileged;
+    int port;
+    int portGiven;
+    int wirePort;
+    const char* notice;
+};
+
+void PrintTo(const WakePortCase& c, std::ostream* out) { *out << c.name; }
+
+const WakePortCase kWakePortCases[] = {
+    {"Port7", false, 7, 1, 7, ""},
+    {"Port7Unprivileged", true, 7, 1, 7, ""},
+    {"Port0Unprivileged", true, 0, 1, 9, "magic packet sent to port 9: port 0 needs CAP_NET_RAW"},
+    {"DefaultUnprivileged", true, 0, 0, 9, ""},  // the default falls back without a word
+};
+
+class WakePorts : public ProbesOnTheWire, public ::testing::WithParamInterface<WakePortCase> {};
+
+TEST_P(WakePorts, GoToTheChosenPortOrSayWhyNot) {
+    const WakePortCase& c = GetParam();
+    WireTap tap(peer_, "zp0");
+    ASSERT_TRUE(tap.ok());
+    WakeRequest request;
+    request.macText = kMac;
+    request.port = c.port;
+    request.portGiven = c.portGiven;
+    request.serverAddress = QStringLiteral("198.51.100.2");
+    WakeReport report;
+    auto send = [&] { report = SendWakePacket(request); };
+    if (c.unprivileged) {
+        ASSERT_TRUE(RunUnprivilegedIn(sender_, send)) << "could not drop CAP_NET_RAW";
+    } else {
+        NetnsEnter inside(sender_);
+        ASSERT_TRUE(inside.ok());
+        send();
+    }
+    EXPECT_EQ(report.sent, 1) << qPrintable(report.reason);
+    EXPECT_EQ(report.port, c.wirePort);
+    EXPECT_EQ(report.notice, QString::fromLatin1(c.notice));
+    std::vector<UdpDatagram> wakes = BroadcastsOf(tap.Collect(300));
+    ASSERT_EQ(wakes.size(), 1u);
+    EXPECT_EQ(wakes[0].port, c.wirePort);
+    ExpectMagicPayload(wakes[0].payload);
+}
+
+INSTANTIATE_TEST_SUITE_P(Wake, WakePorts, ::testing::ValuesIn(kWakePortCases),
+                         [](const ::testing::TestParamInfo<WakePortCase>& param) { return param.param.name; });
+
+TEST_F(ProbesOnTheWire, SecureOnPasswordFollowsTheCopiesAndTsharkReadsIt) {
+    struct Case {
+        const char* text;
+        size_t bytes;
+        const char* decoded;  // as tshark's summary writes the password
+    };
+    const Case cases[] = {
+        {"A1:B2:C3:D4:E5:F6", 108, "a1:b2:c3:d4:e5:f6"},
+        {"01-02-03-04", 106, "1.2.3.4"},
+    };
+    const bool tshark = RunQuiet("command -v tshark") == 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        WireTap tap(peer_, "zp0");
+        ASSERT_TRUE(tap.ok());
+        WakeRequest request;
+        request.macText = kMac;
+        request.port = 7;
+        request.serverAddress = QStringLiteral("198.51.100.2");
+        ASSERT_EQ(ParseWakePassword(QString::fromLatin1(c.text), &request.password), 1);
+        WakeReport report;
+        {
+            NetnsEnter inside(sender_);
+            ASSERT_TRUE(inside.ok());
+            report = SendWakePacket(request);
+        }
+        EXPECT_EQ(report.sent, 1) << qPrintable(report.reason);
+        EXPECT_EQ(report.bytes, static_cast<int>(c.bytes));
+        std::vector<Frame> frames = tap.Collect(300);
+        std::vector<UdpDatagram> wakes = BroadcastsOf(frames);
+        ASSERT_EQ(wakes.size(), 1u);
+        ASSERT_EQ(wakes[0].payload.size(), c.bytes);
+        const auto* password = reinterpret_cast<const unsigned char*>(request.password.constData());
+        EXPECT_TRUE(std::equal(password, password + request.password.size(), wakes[0].payload.begin() + 102));
+        wakes[0].payload.resize(102);
+        ExpectMagicPayload(wakes[0].payload);
+        if (!tshark) continue;
+        char path[] = "/tmp/zf-passwd-XXXXXX";
+        int fd = mkstemp(path);
+        ASSERT_GE(fd, 0);
+        close(fd);
+        ASSERT_TRUE(WritePcap(path, frames));
+        // Port 7 belongs to tshark's echo dissector, which would hide the packet
+        // from the wake-on-LAN one. Its wol.passwd field holds the password's
+        // text rather than its bytes in tshark 4.0, so read the summary.
+        std::string decoded = RunOutput(std::string("tshark -r ") + path +
+                                        " --disable-protocol echo -Y wol -T fields -e udp.dstport -e _ws.col.Info");
+        unlink(path);
+        EXPECT_EQ(decoded.substr(0, 2), "7\t") << decoded;
+        const std::string tail = std::string(", password ") + c.decoded + "\n";
+        EXPECT_TRUE(decoded.size() > tail.size() && decoded.compare(decoded.size() - tail.size(), tail.size(), tail) == 0)
+            << decoded;
+    }
+    if (!tshark) GTEST_SKIP() << "tshark is not installed; wire bytes checked only";
+}
+
+// ---- route -----------------------------------------------------------------
+
+TEST_F(ProbesOnTheWire, RouteNamesTheInterfaceAndSourceTheKernelWouldUse) {
+    // A second interface carries the default route; the server is reached only
+    // by the first, and a far network behind the peer by a gateway.
+    std::string third = lab_.Add("t");
+    ASSERT_FALSE(third.empty());
+    ASSERT_TRUE(Join(sender_, "zs1", "198.51.100.129/25", "02:00:00:00:01:01", third, "zt0",
+                     "198.51.100.130/25", "02:00:00:00:01:02"));
+    ASSERT_TRUE(NetnsLab::Ip(sender_, "route replace default via 198.51.100.130"));
+    ASSERT_TRUE(NetnsLab::Ip(sender_, "route add 198.51.100.192/27 via 198.51.100.2"));
+    ASSERT_TRUE(NetnsLab::Ip(sender_, "route add unreachable 198.51.100.224/27"));
+    std::string lonely = lab_.Add("e");
+    ASSERT_FALSE(lonely.empty());
+
+    struct Case {
+        const std::string* ns;
+        const char* address;
+        RouteDescription expected;
+    };
+    auto route = [](int found, int local, int onLink, const char* name, const char* source, const char* gateway) {
+        RouteDescription d;
+        d.found = found;
+        d.local = local;
+        d.onLink = onLink;
+        d.interfaceName = QString::fromLatin1(name);
+        d.sourceAddress = QString::fromLatin1(source);
+        d.gatewayAddress = QString::fromLatin1(gateway);
+        return d;
+    };
+    const Case cases[] = {
+        {&sender_, "198.51.100.2", route(1, 0, 1, "zs0", "198.51.100.1", "")},
+        {&sender_, "198.51.100.200", route(1, 0, 0, "zs0", "198.51.100.1", "198.51.100.2")},
+        {&sender_, "203.0.113.9", route(1, 0, 0, "zs1", "198.51.100.129", "198.51.100.130")},
+        {&sender_, "198.51.100.131", route(1, 0, 1, "zs1", "198.51.100.129", "")},
+        {&sender_, "198.51.100.1", route(1, 1, 0, "lo", "198.51.100.1", "")},
+        {&sender_, "198.51.100.230", route(0, 0, 0, "", "", "")},  // an unreachable route
+        {&sender_, "not an address", route(0, 0, 0, "", "", "")},
+        {&lonely, "198.51.100.2", route(0, 0, 0, "", "", "")},     // loopback only
+    };
+    for (const Case& c : cases) {
+        NetnsEnter inside(*c.ns);
+        ASSERT_TRUE(inside.ok());
+        const RouteDescription got = DescribeRoute(QString::fromLatin1(c.address));
+        EXPECT_EQ(got.found, c.expected.found) << c.address;
+        EXPECT_EQ(got.local, c.expected.local) << c.address;
+        EXPECT_EQ(got.onLink, c.expected.onLink) << c.address;
+        EXPECT_EQ(got.interfaceName, c.expected.interfaceName) << c.address;
+        EXPECT_EQ(got.sourceAddress, c.expected.sourceAddress) << c.address;
+        EXPECT_EQ(got.gatewayAddress, c.expected.gatewayAddress) << c.address;
+    }
+}
+
+// ---- service port -----------------------------------------------------------
+
+// A listening TCP socket made inside `ns` (a socket keeps its namespace).
+int ListenIn(const std::string& ns, int port) {
+    NetnsEnter inside(ns);
+    if (!inside.ok()) return -1;
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in any{};
+    any.sin_family = AF_INET;
+    any.sin_port = htons(static_cast<uint16_t>(port));
+    int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (fd >= 0 && (bind(fd, reinterpret_cast<sockaddr*>(&any), sizeof any) != 0 || listen(fd, 4) != 0)) {
+        close(fd);
+        fd = -1;
+    }
+    return fd;
+}
+
+TEST_F(ProbesOnTheWire, ServiceTryTellsAcceptedRefusedAndSilentApartWithinItsBound) {
+    int listener = ListenIn(peer_, 445);
+    ASSERT_GE(listener, 0);
+    // The peer drops pings: a host may block ICMP and still serve.
+    ASSERT_TRUE(NetnsLab::Exec(peer_, "sysctl -qw net.ipv4.icmp_echo_ignore_all=1"));
+    ASSERT_TRUE(NetnsLab::Ip(sender_, "route add unreachable 198.51.100.160/32"));
+    struct Case {
+        const char* address;
+        int port;
+        ServiceAnswer answer;
+        int64_t mostMs;  // when the answer must be known
+    };
+    const Case cases[] = {
+        {"198.51.100.2", 445, ServiceAccepted, 100},
+        {"198.51.100.2", 139, ServiceRefused, 100},
+        {"198.51.100.77", 445, ServiceNoAnswer, 300 + 50},  // no host: ARP fails only after seconds
+        {"198.51.100.160", 445, ServiceUnreachable, 50},
+    };
+    NetnsEnter inside(sender_);
+    ASSERT_TRUE(inside.ok());
+    for (const Case& c : cases) {
+        ServiceTry attempt;
+        int64_t begin = WireTap::NowMs();
+        StartServiceTry(&attempt, PackIPv4(QString::fromLatin1(c.address)), c.port, 300);
+        EXPECT_LT(WireTap::NowMs() - begin, 20) << c.address << ": starting held the caller";
+        ServiceAnswer answer = ServiceWaiting;
+        int64_t longestPoll = 0;
+        while (answer == ServiceWaiting && WireTap::NowMs() - begin < 2000) {
+            int64_t before = WireTap::NowMs();
+            answer = PollServiceTry(&attempt);
+            longestPoll = std::max(longestPoll, WireTap::NowMs() - before);
+            if (answer == ServiceWaiting) usleep(5000);
+        }
+        int64_t took = WireTap::NowMs() - begin;
+        EXPECT_EQ(answer, c.answer) << c.address << ":" << c.port;
+        EXPECT_LE(took, c.mostMs) << c.address << ":" << c.port;
+        EXPECT_LT(longestPoll, 20) << c.address << ": a poll held the caller";
+        if (c.answer == ServiceNoAnswer) {
+            EXPECT_GE(took, 300);
+        }
+        EXPECT_EQ(attempt.fd, -1);
+    }
+    close(listener);
 }
 
 // ---- ping ------------------------------------------------------------------
