@@ -35,6 +35,8 @@ enum Gadget {
     ButtonHelp = 29,
     ButtonExit = 30,
     ButtonShortcut = 31,
+    // Configuration layout only: the way the packet and the pings leave.
+    InfoRoute = 32,
 };
 
 enum Image {

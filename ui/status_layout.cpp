@@ -56,6 +56,8 @@ int AddAdapterRow(Gadgets& out, int y, bool config, const Settings& s) {
              QStringLiteral("Local adapter address or pattern, for example 192.168.*.*, leave "
                             "empty if not needed"));
     AddInfo(out, InfoAdapter, y, 225, 60);
+    // In the gap under the adapter list, wide enough for a long interface name.
+    if (config) out.append(MakeEntry(InfoRoute, KindText, kRowX + 140, y + 61, 350, 16));
     return y + 60 + kRowGap;
 }
 

@@ -24,7 +24,7 @@ class QEventLoop;
 class QWidget;
 class StatusFrame;
 
-constexpr int kGadgetSlots = 32;  // gadget numbers 1..31
+constexpr int kGadgetSlots = 33;  // gadget numbers 1..32
 
 class StatusWindow : public WindowPort {
    public:

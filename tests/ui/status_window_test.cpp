@@ -64,6 +64,7 @@ const std::vector<Expected> kConfigLayout = {
     {LabelAdapter, 'T', 30, 14, 100, 16, "Adapter (local IP)", -1, ""},
     {FieldAdapter, 'E', 150, 12, 100, 18, "192.168.*.*", -1, kTipAdapter},
     {InfoAdapter, 'T', 275, 12, 225, 60, "", -1, ""},
+    {InfoRoute, 'T', 150, 73, 350, 16, "", -1, ""},
     {LedRouter, 'I', 10, 92, 16, 16, "", LedWhite, ""},
     {LabelRouter, 'T', 30, 94, 100, 16, "Router IP address", -1, ""},
     {FieldRouter, 'E', 150, 92, 100, 18, "192.168.0.1", -1, kTipRouter},
