@@ -192,6 +192,8 @@ QString ArpLookupMac(const QString& text) {
     return mac;
 }
 
+QString NeighbourTableMac(const QString& text) { return NeighbourMac(AddressFromText(text)); }
+
 QString CutHostName(const QString& name) { return name.left(15); }
 
 namespace {

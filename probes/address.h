@@ -33,6 +33,11 @@ QString MacText(const unsigned char* bytes, int count);
 // this machine's own addresses gives its interface's address.
 QString ArpLookupMac(const QString& text);
 
+// The MAC the kernel's neighbour table holds for an address, or empty text.
+// No request goes out and nothing waits: after a ping that came back, this
+// is the MAC that answered it.
+QString NeighbourTableMac(const QString& text);
+
 // The part of a host name that ResolveHostAddress looks up: its first 15
 // characters (UTF-16 code units).
 QString CutHostName(const QString& name);

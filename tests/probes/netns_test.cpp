@@ -715,6 +715,24 @@ TEST_F(ProbesOnTheWire, ArpFindsThePeerAfterAPingAndOurOwnInterface) {
     EXPECT_EQ(ArpLookupMac(QStringLiteral("198.51.100.1")), QStringLiteral("02:00:00:00:00:01"));
 }
 
+TEST_F(ProbesOnTheWire, NeighbourTableGivesTheMacThatAnsweredWithoutAsking) {
+    WireTap tap(peer_, "zp0");
+    ASSERT_TRUE(tap.ok());
+    NetnsEnter inside(sender_);
+    ASSERT_TRUE(inside.ok());
+    // Before any traffic there is no entry, and looking sends nothing.
+    EXPECT_EQ(NeighbourTableMac(QStringLiteral("198.51.100.2")), QString());
+    EXPECT_TRUE(tap.Collect(100).empty()) << "the look-up sent a frame";
+    ASSERT_GE(PingAndPoll("198.51.100.2", 400).result, 1);
+    EXPECT_EQ(NeighbourTableMac(QStringLiteral("198.51.100.2")), QStringLiteral("02:00:0A:0B:0C:0D"));
+    // Another host takes the address over: once the old entry is gone, the
+    // next answered ping leaves the new host's MAC.
+    ASSERT_TRUE(NetnsLab::Ip(peer_, "link set zp0 address 02:00:0a:0b:0c:0e"));
+    ASSERT_TRUE(NetnsLab::Ip(sender_, "neigh flush dev zs0"));
+    ASSERT_GE(PingAndPoll("198.51.100.2", 400).result, 1);
+    EXPECT_EQ(NeighbourTableMac(QStringLiteral("198.51.100.2")), QStringLiteral("02:00:0A:0B:0C:0E"));
+}
+
 TEST_F(ProbesOnTheWire, ArpPromptsTheKernelForAHostNotYetSeen) {
     NetnsEnter inside(sender_);
     ASSERT_TRUE(inside.ok());
