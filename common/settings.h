@@ -23,6 +23,10 @@ struct Settings {
     int32_t backColor = -1;   // 0xBBGGRR, -1 = not set
     int32_t timeoutMs = 0;    // a run gives up when the server has not answered by then; 0 = never
     int32_t exitStatus = 0;   // the exit code tells how the run ended (else always 0)
+    int32_t verifyMac = 0;    // an answer from another MAC than the woken one does not count
+    int32_t servicePort = 0;  // the TCP port that must accept before the server counts; 0 = none
+    int32_t wakePort = -1;    // UDP port of the magic packet; -1 = 0 with CAP_NET_RAW, else 9
+    QString wakePassword;     // SecureOn password as typed: a secret, never shown or reported
     QString otherParameters;
     QString commandLine;
 };

@@ -48,6 +48,10 @@ const Keyword kKeywords[] = {
     {u"timeout", 1, [](Settings& s, const QString& v, const QString&) { s.timeoutMs = ConvertNumber(v); }},
     {u"status", 0, [](Settings& s, const QString&, const QString&) { s.exitStatus = 1; }},
     {u"quick", 0, [](Settings& s, const QString&, const QString&) { s.quickMode = 1; }},
+    {u"verify", 0, [](Settings& s, const QString&, const QString&) { s.verifyMac = 1; }},
+    {u"service", 1, [](Settings& s, const QString& v, const QString&) { s.servicePort = ConvertNumber(v); }},
+    {u"wakeport", 1, [](Settings& s, const QString& v, const QString&) { s.wakePort = ConvertNumber(v); }},
+    {u"password", 1, [](Settings& s, const QString& v, const QString&) { s.wakePassword = v; }},
 };
 
 // The settings that the number keywords write, so that a value that is no
@@ -75,6 +79,7 @@ struct NumberNote {
     bool missing = false;
     NumberFit fit = NumberFits;
     int32_t Settings::*field = nullptr;
+    QString told;  // a note in words of its own (a port), told as it is
 };
 
 QString TokenAt(const QStringList& tokens, qsizetype i) {
@@ -103,7 +108,41 @@ void NoteNumbers(QStringView keyword, const QStringList& tokens, qsizetype i,
     }
 }
 
+// The port keywords: a value that is no port is told and not used.
+struct PortTarget {
+    const char16_t* keyword;
+    int32_t Settings::*field;
+    int32_t lowest;
+    int32_t unset;
+    const char* instead;
+};
+
+const PortTarget kPortTargets[] = {
+    {u"service", &Settings::servicePort, 1, 0, "no port is checked"},
+    {u"wakeport", &Settings::wakePort, 0, -1, "the default port is used"},
+};
+
+void NotePorts(Settings& s, QStringView keyword, const QStringList& tokens, qsizetype i,
+               QList<NumberNote>& notes) {
+    for (const PortTarget& t : kPortTargets) {
+        if (keyword != QStringView(t.keyword)) continue;
+        const QString text = TokenAt(tokens, i + 1);
+        const int32_t value = s.*t.field;
+        if (i + 1 < tokens.size() && CheckNumber(text) == NumberFits && value >= t.lowest && value <= 65535)
+            continue;
+        s.*t.field = t.unset;
+        NumberNote note;
+        note.keyword = keyword.toString();
+        note.told = i + 1 < tokens.size()
+                        ? QStringLiteral("%1 '%2' is not a port (%3 to 65535); %4")
+                              .arg(note.keyword, text, QString::number(t.lowest), QLatin1String(t.instead))
+                        : QStringLiteral("%1 has no port; %2").arg(note.keyword, QLatin1String(t.instead));
+        notes.append(note);
+    }
+}
+
 QString NumberNoteText(const NumberNote& note, int32_t used) {
+    if (!note.told.isEmpty()) return note.told;
     const QString value =
         note.part.isEmpty() ? QStringLiteral("value") : note.part + QStringLiteral(" value");
     QString what;
@@ -128,6 +167,7 @@ qsizetype ParseToken(Settings& s, const QStringList& tokens, qsizetype i, Parser
         k.apply(s, k.values >= 1 ? TokenAt(tokens, i + 1) : QString(),
                 k.values >= 2 ? TokenAt(tokens, i + 2) : QString());
         NoteNumbers(k.name, tokens, i, notes);
+        NotePorts(s, k.name, tokens, i, notes);
         return i + 1 + k.values;
     }
     if (key == u"help" || key == u"?" || key == u"/?") {
@@ -185,5 +225,5 @@ void ParseCommandLine(Settings& s, const QStringList& params, ParserHooks& hooks
     ApplyCorrections(s);
     // After the corrections, so that each note names the value really used.
     for (const NumberNote& note : notes)
-        hooks.ReportNumber(note.keyword, NumberNoteText(note, s.*note.field));
+        hooks.ReportNumber(note.keyword, NumberNoteText(note, note.field ? s.*note.field : 0));
 }

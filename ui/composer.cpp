@@ -21,6 +21,26 @@ bool HasWord(const QString& text, const QString& word) {
     return false;
 }
 
+// The server checks and packet options, in this fixed order after the
+// keywords of the fields; one typed into the other box as well is left to it.
+// The password goes in as typed: a launcher needs it.
+QString CheckAndPacketPart(const Settings& settings) {
+    auto wanted = [&settings](const char* keyword) {
+        return !HasWord(settings.otherParameters, QLatin1String(keyword));
+    };
+    QString part;
+    if (settings.verifyMac && wanted("verify")) part += QStringLiteral(" verify");
+    if (settings.servicePort > 0 && wanted("service"))
+        part += QStringLiteral(" service ") + QString::number(settings.servicePort);
+    if (settings.wakePort >= 0 && wanted("wakeport"))
+        part += QStringLiteral(" wakeport ") + QString::number(settings.wakePort);
+    if (!settings.wakePassword.isEmpty() && wanted("password")) {
+        const bool spaced = settings.wakePassword.contains(QLatin1Char(' '));
+        part += QStringLiteral(" password ") + (spaced ? u'\'' + settings.wakePassword + u'\'' : settings.wakePassword);
+    }
+    return part;
+}
+
 void ReadFields(Settings& settings, WindowPort& window, ConfigActions& actions) {
     settings.adapterPattern = window.GetText(FieldAdapter);
     settings.routerAddress = window.GetText(FieldRouter);
@@ -69,6 +89,7 @@ QString ComposedLine(const Settings& settings, ConfigActions& actions) {
     // Typed into the other box as well, it is not written twice.
     if (settings.quickMode && !HasWord(settings.otherParameters, QStringLiteral("quick")))
         work += QStringLiteral(" quick");
+    work += CheckAndPacketPart(settings);
     return TrimSpaces(work) + QLatin1Char(' ') + TrimSpaces(settings.otherParameters);
 }
 

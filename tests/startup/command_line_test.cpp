@@ -62,6 +62,10 @@ void ExpectSameSettings(const Settings& a, const Settings& e, const std::string&
     EXPECT_EQ(a.backColor, e.backColor);
     EXPECT_EQ(a.timeoutMs, e.timeoutMs);
     EXPECT_EQ(a.exitStatus, e.exitStatus);
+    EXPECT_EQ(a.verifyMac, e.verifyMac);
+    EXPECT_EQ(a.servicePort, e.servicePort);
+    EXPECT_EQ(a.wakePort, e.wakePort);
+    EXPECT_EQ(a.wakePassword, e.wakePassword);
     EXPECT_EQ(a.commandLine, QString());
 }
 
@@ -157,6 +161,17 @@ std::vector<ParseCase> ParseCases() {
          }, {}, 0},
         {"quick in any case, beside slow", Params({"QUICK", "slow", "server", "1.2.3.4"}), nullptr,
          [](Settings& s) { s.quickMode = s.slowMode = 1; s.serverAddress = "1.2.3.4"; }, {}, 0},
+        {"server checks and packet options", Params({"VERIFY", "service", "445", "WakePort", "7", "password", "a1:B2:c3:d4"}),
+         nullptr, [](Settings& s) {
+             s.verifyMac = 1;
+             s.servicePort = 445;
+             s.wakePort = 7;
+             s.wakePassword = "a1:B2:c3:d4";  // as typed; checked when the packet is built
+         }, {}, 0},
+        {"ports at their ends", Params({"service", "$FFFF", "wakeport", "0"}), nullptr,
+         [](Settings& s) { s.servicePort = 65535; s.wakePort = 0; }, {}, 0},
+        {"ports that are no ports are not used", Params({"service", "0", "wakeport", "65536"}), nullptr,
+         [](Settings&) {}, {}, 0},
         {"gui with values", Params({"gui", "border", "1", "server", "1.2.3.4"}), nullptr,
          [config](Settings& s) { config(s); s.borderStyle = 1; s.serverAddress = "1.2.3.4"; }, {}, 0},
     };
@@ -204,6 +219,13 @@ TEST(CommandLine, SurprisingNumbersAreTold) {
         {Params({"color", "$FF"}), {"color: color has no back value; 0 is used"}},
         {Params({"retry", "gui"}), {"retry: retry 'gui' is not a number; 1200 is used"}},
         {Params({"server", "4294967596", "foo", "999999999999"}), {}},  // not number values
+        {Params({"service", "0"}), {"service: service '0' is not a port (1 to 65535); no port is checked"}},
+        {Params({"service", "445x"}), {"service: service '445x' is not a port (1 to 65535); no port is checked"}},
+        {Params({"service"}), {"service: service has no port; no port is checked"}},
+        {Params({"wakeport", "-1"}), {"wakeport: wakeport '-1' is not a port (0 to 65535); the default port is used"}},
+        {Params({"wakeport", "70000"}),
+         {"wakeport: wakeport '70000' is not a port (0 to 65535); the default port is used"}},
+        {Params({"service", "1", "wakeport", "65535", "password", "x"}), {}},  // the password is never told
     };
     for (const Case& c : cases) {
         RecordingHooks hooks;

@@ -104,7 +104,9 @@ TEST(DocumentedKeywords, BashCompletion) {
     const Case cases[] = {
         {{"zorbelfink", ""}, keywords + options},
         {{"zorbelfink", "server", "10.0.0.1", ""}, keywords},
-        {{"zorbelfink", "SER"}, {"server", "server_ip", "server_mac"}},
+        {{"zorbelfink", "SER"}, {"server", "server_ip", "server_mac", "service"}},
+        {{"zorbelfink", "service", ""}, {}},
+        {{"zorbelfink", "password", ""}, {}},
         {{"zorbelfink", "--h"}, {"--help"}},
         {{"zorbelfink", "-V"}, {"-V"}},
         {{"zorbelfink", "-v"}, {}},

@@ -96,6 +96,44 @@ INSTANTIATE_TEST_SUITE_P(
                     " Quick history", 0, 0, 1}),
     [](const testing::TestParamInfo<ComposeCase>& param) { return std::string(param.param.name); });
 
+TEST(ComposeCommandLine, ServerChecksAndPacketOptionsFollowTheFieldsInAFixedOrder) {
+    struct Case {
+        int verify, service, wakePort;
+        const char* password;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {0, 0, -1, "", "server 192.168.0.6 retry 1200 history"},
+        {1, 445, 7, "01:02:03:04", "server 192.168.0.6 retry 1200 verify service 445 wakeport 7 password 01:02:03:04 history"},
+        {0, 0, 0, "", "server 192.168.0.6 retry 1200 wakeport 0 history"},
+        {0, 22, -1, "a b", "server 192.168.0.6 retry 1200 service 22 password 'a b' history"},
+    };
+    // Typed into the other box as well, a keyword is left to it.
+    Settings typed;
+    typed.retryMs = 1200;
+    typed.verifyMac = 1;
+    typed.servicePort = 445;
+    typed.otherParameters = QStringLiteral("SERVICE 22 verify");
+    ScriptedWindow typedWindow;
+    RecordingActions typedActions(typedWindow.log);
+    ComposeCommandLine(typed, typedWindow, typedActions);
+    EXPECT_EQ(typed.commandLine.toStdString(), "retry 1200 SERVICE 22 verify");
+    for (const Case& c : cases) {
+        Settings s;
+        s.serverAddress = QStringLiteral("192.168.0.6");
+        s.retryMs = 1200;
+        s.otherParameters = QStringLiteral("history");
+        s.verifyMac = c.verify;
+        s.servicePort = c.service;
+        s.wakePort = c.wakePort;
+        s.wakePassword = QString::fromLatin1(c.password);
+        ScriptedWindow window;
+        RecordingActions actions(window.log);
+        ComposeCommandLine(s, window, actions);
+        EXPECT_EQ(s.commandLine.toStdString(), c.expected);
+    }
+}
+
 TEST(ComposeCommandLine, RewritesOnlyWhenTheLineChanges) {
     Settings s;
     s.retryMs = 1200;
