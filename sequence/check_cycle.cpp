@@ -14,6 +14,8 @@
 #include "sequence/cycle_words.h"
 #include "sequence/long_texts.h"
 #include "sequence/probe_port.h"
+#include "sequence/server_checks.h"
+#include "sequence/server_step.h"
 #include "sequence/wait_rule.h"
 #include "sequence/window_port.h"
 
@@ -59,7 +61,8 @@ int PredictionLed(PredictionState state) {
 
 class Cycle {
 public:
-    explicit Cycle(CycleContext& ctx) : ctx_(ctx), s_(ctx.settings), st_(ctx.state) {}
+    explicit Cycle(CycleContext& ctx)
+        : ctx_(ctx), s_(ctx.settings), st_(ctx.state), serverStep_(ServerStepHooks()) {}
 
     void Run() {
         st_.stage = StageAdapter;
@@ -77,6 +80,7 @@ public:
             if (StageEndsCycle(st_.stage)) break;
         }
         if (Quick()) st_.watchRequest.stop.store(1);
+        if (s_.servicePort > 0) ctx_.probes.EndServiceTry();  // a quit may leave one waiting
         for (NameLookup* lookup : {&routerLookup_, &serverLookup_}) {
             if (lookup->number != 0) ctx_.probes.DropNameLookup(lookup->number);
         }
@@ -91,6 +95,7 @@ private:
                 st_.stepState = StepFailed;
                 st_.infoText.clear();
                 st_.stepState = ShowAdapter(ctx_.probes.CheckAdapter(s_.adapterPattern));
+                if (s_.configMode) ShowRoute();
                 break;
             case StageRouter:
             case StageServer:
@@ -137,7 +142,10 @@ private:
     void StartPing() {
         PingStage t = StageTargets(ctx_);
         resolving_ = false;
-        if (Quick() && st_.stage == StageServer && TakeOverWatch()) return;
+        if (Quick() && st_.stage == StageServer && TakeOverWatch()) {
+            serverStep_.Begin(st_.serverTarget, s_.retryMs, wokenMac_);
+            return;
+        }
         if (ctx_.probes.IsThreadRunning(st_.pingThread) ||
             (st_.stage == StageServer && ctx_.probes.IsThreadRunning(st_.watchThread))) {
             // The last echo has not come back yet (or a watch is still ending);
@@ -168,6 +176,7 @@ private:
             st_.pingThread = StartWorker(st_.pingRequest, PackIPv4(address), 0, Quick());
         }
         st_.stepState = StepPending;
+        if (st_.stage == StageServer) serverStep_.Begin(address, s_.retryMs, wokenMac_);
     }
 
     // The main thread writes the request only while no worker uses it.
@@ -301,11 +310,16 @@ private:
     bool SendMagic() {
         const QString mac = WakeMac();
         bool sent = false;
+        // A password that is no password sends nothing, like a MAC that is no MAC.
+        const WakeRequest request = magicProblem_.isEmpty() ? WakeOrder(s_, mac, &magicProblem_) : WakeRequest();
         magicSent_ = magicProblem_.isEmpty();
+        wokenMac_.clear();
         if (magicSent_) {
-            QString reason;
-            sent = ctx_.probes.SendMagicPacket(mac, QStringLiteral("255.255.255.255"), 0, &reason) != 0;
-            magicProblem_ = sent ? QString() : reason;
+            const WakeReport report = ctx_.probes.SendWakePacket(request);
+            sent = report.sent != 0;
+            magicProblem_ = sent ? QString() : report.reason;
+            Report(report.notice);
+            if (sent) wokenMac_ = mac;
             lastMagicTick_ = TickNow();
         }
         if (!magicProblem_.isEmpty()) Report(magicProblem_);
@@ -366,10 +380,22 @@ private:
     void TakePingAnswer() {
         PingRequest& r = StageRequest();
         int32_t rtt = r.result.load(std::memory_order_acquire);
-        if (st_.stepState != StepPending || resolving_ || rtt <= 0) return;
-        if (&r == &st_.watchRequest) r.stop.store(1);  // taken: a later stage starts a new watch
+        if (st_.stepState != StepPending || resolving_) return;
+        if (&r == &st_.watchRequest && rtt > 0) r.stop.store(1);  // taken: a later stage starts a new watch
+        if (st_.stage == StageServer && serverStep_.Applies()) {
+            st_.stepState = serverStep_.Look(rtt);
+            return;
+        }
+        if (rtt <= 0) return;
         PingStage t = StageTargets(ctx_);
         ctx_.window.SetLed(t.led, LedGreen);
+        WriteEchoText(t, rtt);
+        st_.stepState = StepPassed;
+    }
+
+    // The echo's own text: the short one at once, the long one once its
+    // look-ups have returned; not again for an address already shown.
+    void WriteEchoText(PingStage& t, int32_t rtt) {
         if (t.info == InfoServer) serverLead_.clear();
         // A name shows with the address it stands for.
         const bool named = t.target != t.address;
@@ -386,7 +412,34 @@ private:
                 shownInfo_[t.info] = st_.infoText;
             }
         }
-        st_.stepState = StepPassed;
+    }
+
+    ServerStepContext ServerStepHooks() {
+        ServerStepContext hooks{s_, ctx_.probes, ctx_.window, {}, {}, {}, {}};
+        hooks.report = [this](const QString& text) { Report(text); };
+        hooks.showInfo = [this](const QString& text) {
+            serverLead_ = text;
+            shownInfo_[InfoServer] = text;
+            ctx_.window.SetText(InfoServer, text);
+        };
+        hooks.echoText = [this](int32_t rtt) {
+            PingStage t = StageTargets(ctx_);
+            WriteEchoText(t, rtt);
+            return QString();  // written already
+        };
+        hooks.forgetShownText = [this] { st_.shownServerAddress.clear(); };
+        return hooks;
+    }
+
+    // Configuration mode: which way the packet and the pings leave, under the
+    // adapter list; it follows the typed server address at every pass.
+    void ShowRoute() {
+        const QString& server = IsValidIPv4(s_.serverAddress) ? s_.serverAddress : st_.serverTarget;
+        QString words;
+        if (IsValidIPv4(server)) words = RouteWords(server, ctx_.probes.DescribeRoute(server));
+        if (words == shownRoute_) return;
+        shownRoute_ = words;
+        ctx_.window.SetText(InfoRoute, words);
     }
 
     // The next wait: a quarter (an eighth with the history) of the retry time,
@@ -456,6 +509,10 @@ private:
     }
 
     void FailPendingPing() {
+        if (st_.stage == StageServer && !resolving_ && serverStep_.Applies() && serverStep_.Fail()) {
+            st_.stepState = StepFailed;
+            return;
+        }
         PingStage t = StageTargets(ctx_);
         if (resolving_) {
             // The name service did not answer within the stage; its lookup
@@ -588,6 +645,9 @@ private:
     int32_t lastMagicTick_ = 0;
     bool magicSent_ = false;       // the last wake had a MAC to send to
     bool serverAnswered_ = false;  // quick: the watch answered during another stage
+    QString wokenMac_;  // the MAC of the last magic packet that went out
+    QString shownRoute_;
+    ServerStep serverStep_;
 };
 
 }  // namespace

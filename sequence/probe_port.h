@@ -4,6 +4,9 @@
 #include <QString>
 
 #include "common/ping_request.h"
+#include "probes/magic_packet.h"
+#include "probes/route_lookup.h"
+#include "probes/service_probe.h"
 
 // What the adapter look found; the cycle turns it into LedAdapter and InfoAdapter.
 enum AdapterAnswer {
@@ -43,6 +46,17 @@ public:
     virtual bool TakeHostLookup(const QString& address, QString* mac, QString* name) = 0;
     // One look at the machine's addresses against the adapter pattern.
     virtual AdapterReport CheckAdapter(const QString& pattern) = 0;
+    // The magic packet with the chosen port and password, and what came of it.
+    virtual WakeReport SendWakePacket(const WakeRequest& request) = 0;
+    // The way the kernel would send to a dotted address.
+    virtual RouteDescription DescribeRoute(const QString& address) = 0;
+    // The MAC the neighbour table holds for an address; nothing is sent.
+    virtual QString NeighbourMac(const QString& address) = 0;
+    // One TCP connect try at a time, never blocking: Start (ending the last
+    // one), then Poll between event waits until it settles; End abandons it.
+    virtual ServiceAnswer StartServiceTry(const QString& address, int port, int32_t boundMs) = 0;
+    virtual ServiceAnswer PollServiceTry() = 0;
+    virtual void EndServiceTry() = 0;
     // Whether a valid dotted address can be another host at all.
     virtual TargetRole RoleOfTarget(const QString& address) = 0;
     // Starts resolving a host name to an IPv4 address without waiting for it;

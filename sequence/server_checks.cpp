@@ -4,6 +4,7 @@
 
 #include "probes/address.h"
 #include "probes/magic_packet.h"
+#include "sequence/cycle_words.h"
 #include "sequence/gadgets.h"
 
 int SameMac(const QString& first, const QString& second) {
@@ -21,6 +22,10 @@ QString OtherHostWords(const QString& address, const QString& answeredMac, const
 QString MacUncheckedWords(const QString& address, const QString& gateway) {
     return QStringLiteral("%1 is behind the router %2: the MAC that answers cannot be checked there")
         .arg(address, gateway);
+}
+
+QString GiveUpWhyWords(const QString& server, int32_t timeoutMs, const QString& why) {
+    return QStringLiteral("server %1: %2, giving up after %3").arg(server, why, SecondsText(timeoutMs));
 }
 
 QString ServiceWords(int32_t rttMs, int port, ServiceAnswer answer) {
@@ -63,4 +68,15 @@ ServiceVerdict JudgeService(int32_t rttMs, ServiceAnswer answer, bool deadlinePa
 
 bool RetryService(ServiceAnswer answer) {
     return answer == ServiceRefused || answer == ServiceUnreachable || answer == ServiceFailed;
+}
+
+WakeRequest WakeOrder(const Settings& settings, const QString& mac, QString* problem) {
+    WakeRequest request;
+    request.macText = mac;
+    request.port = settings.wakePort >= 0 ? settings.wakePort : 0;
+    request.portGiven = settings.wakePort >= 0 ? 1 : 0;
+    problem->clear();
+    if (!settings.wakePassword.isEmpty() && !ParseWakePassword(settings.wakePassword, &request.password))
+        *problem = QStringLiteral("magic packet not sent: the password must be 4 or 6 bytes written like a MAC");
+    return request;
 }

@@ -5,6 +5,8 @@
 #include <QString>
 #include <cstdint>
 
+#include "common/settings.h"
+#include "probes/magic_packet.h"
 #include "probes/route_lookup.h"
 #include "probes/service_probe.h"
 #include "sequence/stage.h"
@@ -19,6 +21,10 @@ QString OtherHostWords(const QString& address, const QString& answeredMac, const
 // Said once when the server is reached through a gateway.
 QString MacUncheckedWords(const QString& address, const QString& gateway);
 
+// A run that gives up on a host that answered but did not count:
+// "server 198.51.100.2: port 445 refused, giving up after 30 s".
+QString GiveUpWhyWords(const QString& server, int32_t timeoutMs, const QString& why);
+
 // The echo and the port together: "ping 1 ms, waiting for port 445",
 // "ping 1 ms, port 445 refused", "no ping answer, port 445 open", ...
 QString ServiceWords(int32_t rttMs, int port, ServiceAnswer answer);
@@ -27,6 +33,11 @@ QString ServiceWords(int32_t rttMs, int port, ServiceAnswer answer);
 // router), "198.51.100.1 is this machine", "no route to 198.51.100.2"; ""
 // for an address that is not valid.
 QString RouteWords(const QString& address, const RouteDescription& route);
+
+// The magic packet to send for `mac` with the settings' port and password.
+// A password that is not 4 or 6 bytes written like a MAC sets `problem`
+// (without the password, a secret) and nothing may be sent.
+WakeRequest WakeOrder(const Settings& settings, const QString& mac, QString* problem);
 
 struct ServiceVerdict {
     StepState state = StepPending;

@@ -16,6 +16,7 @@
 #include "resources/help_text.h"
 #include "sequence/check_cycle.h"
 #include "sequence/completion.h"
+#include "sequence/server_checks.h"
 #include "sequence/start_line.h"
 #include "startup/autorun.h"
 #include "startup/command_line.h"
@@ -126,6 +127,12 @@ struct Run {
     QList<std::pair<QString, QString>> numberNotes;  // keyword, note; for the window's tooltips
 };
 
+// The start line, and which way the packet and the pings will leave.
+QString StartLineWithRoute(const Settings& s, ProbePort& probes) {
+    const QString route = RouteWords(s.serverAddress, probes.DescribeRoute(s.serverAddress));
+    return route.isEmpty() ? StartLine(s) : StartLine(s) + QStringLiteral("; ") + route;
+}
+
 void RunWindowAndCycle(Run& run, bool screen) {
     Settings& s = run.settings;
     int autorunExists = 0;
@@ -157,7 +164,7 @@ void RunWindowAndCycle(Run& run, bool screen) {
         std::fprintf(stderr, "zorbelfink: %s\n", PrintableText(text).constData());
         std::fflush(stderr);
     };
-    if (!screen) PrintLine(stderr, StartLine(s));
+    if (!screen) PrintLine(stderr, StartLineWithRoute(s, probes));
     RunCheckCycle(cycle);
 
     const bool closable = screen && window.Style() != StyleHidden;

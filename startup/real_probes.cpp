@@ -8,6 +8,8 @@
 #include "probes/host_lookup.h"
 #include "probes/magic_packet.h"
 #include "probes/ping_worker.h"
+#include "probes/route_lookup.h"
+#include "probes/service_probe.h"
 
 RealProbes::RealProbes(const QString* serverAddress) : serverAddress_(serverAddress) {}
 
@@ -57,3 +59,21 @@ int RealProbes::NameLookupAnswer(int lookup, QString* address) { return PollLook
 void RealProbes::DropNameLookup(int lookup) { DropLookup(lookup); }
 
 QString RealProbes::EthersMac(const QString& nameOrAddress) { return ::EthersMac(nameOrAddress); }
+
+WakeReport RealProbes::SendWakePacket(const WakeRequest& request) {
+    WakeRequest routed = request;
+    if (routed.serverAddress.isEmpty() && serverAddress_ != nullptr) routed.serverAddress = *serverAddress_;
+    return ::SendWakePacket(routed);
+}
+
+RouteDescription RealProbes::DescribeRoute(const QString& address) { return ::DescribeRoute(address); }
+
+QString RealProbes::NeighbourMac(const QString& address) { return NeighbourTableMac(address); }
+
+ServiceAnswer RealProbes::StartServiceTry(const QString& address, int port, int32_t boundMs) {
+    return ::StartServiceTry(&serviceTry_, PackIPv4(address), port, boundMs);
+}
+
+ServiceAnswer RealProbes::PollServiceTry() { return ::PollServiceTry(&serviceTry_); }
+
+void RealProbes::EndServiceTry() { ::EndServiceTry(&serviceTry_); }

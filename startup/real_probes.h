@@ -10,6 +10,7 @@ public:
     // this follows the dotted address at `serverAddress` (the cycle's
     // serverTarget, which it sets before every wake) at every wake.
     explicit RealProbes(const QString* serverAddress);
+    ~RealProbes() override { ::EndServiceTry(&serviceTry_); }
 
     int StartPingWorker(PingRequest* request) override;
     bool IsThreadRunning(int thread) override;
@@ -18,6 +19,12 @@ public:
     void StartHostLookup(const QString& address, bool lookUpName) override;
     bool TakeHostLookup(const QString& address, QString* mac, QString* name) override;
     AdapterReport CheckAdapter(const QString& pattern) override;
+    WakeReport SendWakePacket(const WakeRequest& request) override;
+    RouteDescription DescribeRoute(const QString& address) override;
+    QString NeighbourMac(const QString& address) override;
+    ServiceAnswer StartServiceTry(const QString& address, int port, int32_t boundMs) override;
+    ServiceAnswer PollServiceTry() override;
+    void EndServiceTry() override;
     TargetRole RoleOfTarget(const QString& address) override;
     int StartNameLookup(const QString& name) override;
     int NameLookupAnswer(int lookup, QString* address) override;
@@ -26,4 +33,5 @@ public:
 
 private:
     const QString* serverAddress_;
+    ServiceTry serviceTry_;
 };

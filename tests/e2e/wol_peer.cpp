@@ -40,7 +40,8 @@ void SetEchoIgnore(int value) {
 }
 
 // Returns the UDP destination port when `pkt` (an IPv4 packet) is a magic
-// packet for `mac` sent to the limited broadcast, else -1.
+// packet for `mac` sent to the limited broadcast, else -1. The password of a
+// longer packet is not checked.
 int MagicPort(const unsigned char* pkt, ssize_t len, const unsigned char mac[6]) {
     if (len < 20) return -1;
     const iphdr* ip = reinterpret_cast<const iphdr*>(pkt);
@@ -50,7 +51,9 @@ int MagicPort(const unsigned char* pkt, ssize_t len, const unsigned char mac[6])
     const udphdr* udp = reinterpret_cast<const udphdr*>(pkt + ihl);
     size_t payload = ntohs(udp->len) - 8u;
     const unsigned char* p = pkt + ihl + 8;
-    if (payload != 102 || len < static_cast<ssize_t>(ihl + 8 + 102)) return -1;
+    // 106 and 108 bytes carry a SecureOn password after the copies.
+    if (payload != 102 && payload != 106 && payload != 108) return -1;
+    if (len < static_cast<ssize_t>(ihl + 8 + payload)) return -1;
     for (int i = 0; i < 6; ++i) if (p[i] != 0xFF) return -1;
     for (int k = 0; k < 16; ++k) if (std::memcmp(p + 6 + 6 * k, mac, 6) != 0) return -1;
     return ntohs(udp->dest);

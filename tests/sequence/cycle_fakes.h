@@ -91,6 +91,61 @@ public:
             report.answer = adapterMatches ? AdapterAnswerMatched : AdapterAnswerNoMatch;
         return report;
     }
+    WakeReport SendWakePacket(const WakeRequest& request) override {
+        wakeRequests.push_back(request);
+        WakeReport report;
+        QString reason;
+        report.sent = SendMagicPacket(request.macText, request.addressText, request.port, &reason);
+        report.reason = reason;
+        report.port = request.port;
+        report.notice = wakeNotice;
+        return report;
+    }
+    RouteDescription DescribeRoute(const QString& address) override {
+        ++routeLookups;
+        if (routes.contains(address)) return routes.value(address);
+        RouteDescription onLink;  // by default every host is on the link
+        onLink.found = onLink.onLink = 1;
+        onLink.interfaceName = QStringLiteral("eth0");
+        onLink.sourceAddress = QStringLiteral("198.51.100.1");
+        return onLink;
+    }
+    QString NeighbourMac(const QString& address) override { return neighbours.value(address); }
+
+    // A service opens at `openFrom`; before that it refuses, or (silent)
+    // lets a try wait until its bound.
+    struct Service {
+        int32_t openFrom = 0;
+        bool silentBefore = false;
+    };
+    ServiceAnswer StartServiceTry(const QString& address, int port, int32_t boundMs) override {
+        serviceTries.push_back({clock_.Now(), address + ":" + QString::number(port)});
+        tryAddress_ = address;
+        tryStart_ = clock_.Now();
+        tryBound_ = boundMs;
+        tryOpen_ = true;
+        return ServiceWaiting;
+    }
+    ServiceAnswer PollServiceTry() override {
+        if (!tryOpen_) return ServiceNoAnswer;
+        const int32_t now = clock_.Now();
+        if (!services.contains(tryAddress_)) {
+            tryOpen_ = false;
+            return ServiceUnreachable;
+        }
+        const Service service = services.value(tryAddress_);
+        ServiceAnswer answer = ServiceWaiting;
+        if (!TickPassed(service.openFrom, now)) answer = ServiceAccepted;
+        else if (!service.silentBefore) answer = ServiceRefused;
+        else if (TickPassed(now, TickAdd(tryStart_, tryBound_))) answer = ServiceNoAnswer;
+        if (answer != ServiceWaiting) tryOpen_ = false;
+        return answer;
+    }
+    bool TryOpen() const { return tryOpen_; }
+    void EndServiceTry() override {
+        if (tryOpen_) ++serviceTriesEnded;
+        tryOpen_ = false;
+    }
 
     // A name answers `answerMs` after a lookup starts: with `address` when the
     // lookup started at or after the tick `from` (always when not given), else
@@ -223,6 +278,13 @@ public:
     QMap<QString, int32_t> lookupStarts;
     int hostLookups = 0, nameLookups = 0, adapterChecks = 0;
     std::vector<int32_t> adapterTicks;
+    std::vector<WakeRequest> wakeRequests;
+    QString wakeNotice;
+    QMap<QString, RouteDescription> routes;
+    QMap<QString, QString> neighbours;
+    QMap<QString, Service> services;
+    std::vector<std::pair<int32_t, QString>> serviceTries;
+    int routeLookups = 0, serviceTriesEnded = 0;
 
 private:
     struct Ping {
@@ -267,6 +329,9 @@ private:
     FakeClock& clock_;
     int threads_ = 0;
     int lookupNumbers_ = 0;
+    QString tryAddress_;
+    int32_t tryStart_ = 0, tryBound_ = 0;
+    bool tryOpen_ = false;
 
 public:
     std::vector<Ping> pings;

@@ -1,0 +1,124 @@
+#include "sequence/server_step.h"
+
+#include "common/mac_text.h"
+#include "sequence/gadgets.h"
+#include "sequence/probe_port.h"
+#include "sequence/server_checks.h"
+#include "sequence/window_port.h"
+
+bool ServerStep::Applies() const {
+    return ctx_.settings.servicePort > 0 || IsValidMac(wokenMac_);
+}
+
+void ServerStep::Begin(const QString& address, int32_t boundMs, const QString& wokenMac) {
+    address_ = address;
+    boundMs_ = boundMs;
+    wokenMac_ = wokenMac;
+    echoSeen_ = false;
+    echoSettled_ = false;
+    otherHost_ = false;
+    refusedSeen_ = false;
+    rttMs_ = 0;
+    shownWords_.clear();
+    route_ = IsValidMac(wokenMac) ? ctx_.probes.DescribeRoute(address) : RouteDescription();
+    service_ = ServiceWaiting;
+    if (ctx_.settings.servicePort > 0)
+        service_ = ctx_.probes.StartServiceTry(address, ctx_.settings.servicePort, boundMs);
+}
+
+void ServerStep::ShowLed(int image) {
+    // Headless, every LED change is a line; a colour is set once per change.
+    if (image == shownLed_ && ctx_.window.LedShows(LedServer, image)) return;
+    shownLed_ = image;
+    ctx_.window.SetLed(LedServer, image);
+}
+
+// Gives false when the answer does not count (another host, with `verify`).
+bool ServerStep::CheckMac(int32_t rttMs) {
+    const QString echo = ctx_.echoText(rttMs);
+    const bool macGiven = IsValidMac(wokenMac_);
+    if (macGiven && route_.found && !route_.local && !route_.onLink)
+        ctx_.report(MacUncheckedWords(address_, route_.gatewayAddress));
+    QString answered;
+    if (macGiven && route_.found && route_.onLink) answered = ctx_.probes.NeighbourMac(address_);
+    otherHost_ = !answered.isEmpty() && !SameMac(answered, wokenMac_);
+    const bool service = ctx_.settings.servicePort > 0;
+    if (otherHost_) {
+        const QString words = OtherHostWords(address_, answered, NormalisedMac(wokenMac_));
+        ctx_.report(words);
+        ctx_.showInfo(words);
+        shownWords_ = words;
+        // Once the right host answers, its own text is written again.
+        ctx_.forgetShownText();
+        if (ctx_.settings.verifyMac) {
+            lastFailure_ = words;
+            if (service) ctx_.probes.EndServiceTry();
+            ShowLed(LedRed);
+            return false;
+        }
+        if (!service) ShowLed(LedGreen);
+        return true;
+    }
+    if (!service) {
+        ShowLed(LedGreen);
+        if (!echo.isNull()) ctx_.showInfo(echo);
+    }
+    return true;
+}
+
+StepState ServerStep::Look(int32_t rttMs) {
+    echoSettled_ = rttMs != 0;
+    if (rttMs > 0 && !echoSeen_) {
+        echoSeen_ = true;
+        rttMs_ = rttMs;
+        if (!CheckMac(rttMs)) return StepFailed;
+    }
+    if (ctx_.settings.servicePort <= 0) {
+        if (!echoSeen_) return StepPending;
+        lastFailure_.clear();
+        return StepPassed;
+    }
+    return LookAtService(rttMs_, false);
+}
+
+StepState ServerStep::LookAtService(int32_t rttMs, bool deadlinePassed) {
+    const int port = ctx_.settings.servicePort;
+    if (service_ == ServiceWaiting) service_ = ctx_.probes.PollServiceTry();
+    if (service_ == ServiceRefused) refusedSeen_ = true;
+    // A try started again after a refusal still stands for that refusal.
+    ServiceAnswer shown = service_;
+    if (shown != ServiceAccepted && refusedSeen_) shown = ServiceRefused;
+    // An accepted connection waits for the echo's own answer (at most its
+    // time-out), so that the text shows both.
+    if (shown == ServiceAccepted && !echoSettled_ && !deadlinePassed) return StepPending;
+    const ServiceVerdict verdict = JudgeService(rttMs, shown, deadlinePassed);
+    if (verdict.led >= 0) ShowLed(verdict.led);
+    if (!otherHost_ || shown == ServiceAccepted) {
+        const QString words = ServiceWords(rttMs, port, shown);
+        if (words != shownWords_ && (verdict.led >= 0 || shown == ServiceAccepted)) {
+            ctx_.showInfo(words);
+            shownWords_ = words;
+        }
+    }
+    const QString portWords = QStringLiteral("port %1 ").arg(port);
+    if (shown == ServiceRefused) {
+        ctx_.report(address_ + QStringLiteral(": ") + portWords + QStringLiteral("refused"));
+        lastFailure_ = portWords + QStringLiteral("refused");
+    } else if (deadlinePassed && rttMs > 0) {
+        lastFailure_ = QStringLiteral("no answer on port %1").arg(port);
+    }
+    if (verdict.state == StepPassed) lastFailure_.clear();
+    // A refusal or an error may clear up within the step: ask again at the next look.
+    if (!deadlinePassed && RetryService(service_))
+        service_ = ctx_.probes.StartServiceTry(address_, port, boundMs_);
+    return verdict.state;
+}
+
+bool ServerStep::Fail() {
+    if (ctx_.settings.servicePort <= 0) return false;
+    const StepState state = LookAtService(rttMs_, true);
+    ctx_.probes.EndServiceTry();
+    (void)state;
+    // Red (nothing showed the host is up) is the cycle's own failure.
+    return rttMs_ > 0 || refusedSeen_;
+}

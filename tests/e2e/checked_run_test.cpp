@@ -1,0 +1,356 @@
+// The server step's checks beyond the echo, end to end and headless: another
+// host at the server's address, a service port that opens late, refuses, or
+// serves a host that drops pings; the route shown on the first line; and the
+// packet options on the wire.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+
+#include <QTemporaryDir>
+
+#include "tests/e2e/program_run.h"
+#include "tests/support/netns.h"
+#include "tests/support/wire_tap.h"
+
+namespace {
+
+const char* kWokenMac = "02:5A:46:4B:00:02";
+const char* kOtherMac = "02:5A:46:4B:00:07";
+const char* kServer = "198.51.100.2";
+const std::string kRetry = "1200";
+constexpr long long kRetryMs = 1200;
+// A run's tail after the server passed: the worker wait and one second of linger.
+constexpr long long kTailMs = 400 + 1000 + 1000;
+
+size_t Count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+int MagicCount(const std::string& log) { return static_cast<int>(Count(log, "magic ")); }
+
+// The client reaches a switch (a bridge in a namespace of its own) on which
+// the server, and for some tests another host, hang; all in 198.51.100.0/25.
+class CheckedRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!RunsAsRoot()) GTEST_SKIP() << "needs root to make network namespaces";
+        client_ = lab_.Add("c");
+        lan_ = lab_.Add("l");
+        server_ = lab_.Add("s");
+        ASSERT_FALSE(client_.empty() || lan_.empty() || server_.empty()) << "ip netns add failed";
+        for (const std::string& ns : {client_, lan_, server_}) Quieten(ns);
+        ASSERT_TRUE(NetnsLab::Ip(lan_, "link add br0 type bridge"));
+        ASSERT_TRUE(NetnsLab::Ip(lan_, "link set br0 up"));
+        ASSERT_TRUE(Plug(client_, "zc0", "02:00:00:00:00:01"));
+        ASSERT_TRUE(NetnsLab::Ip(client_, "addr add 198.51.100.1/25 dev zc0"));
+        ASSERT_TRUE(Plug(server_, "zs0", kWokenMac));
+        ASSERT_TRUE(home_.isValid());
+        chmod(home_.path().toLocal8Bit().constData(), 0777);
+    }
+
+    static void Quieten(const std::string& ns) {
+        NetnsLab::Exec(ns, "sysctl -qw net.ipv6.conf.all.disable_ipv6=1");
+        NetnsLab::Exec(ns, "sysctl -qw net.ipv6.conf.default.disable_ipv6=1");
+    }
+
+    // A veth from `ns` (named `name`, with `mac`) to a port of the switch.
+    bool Plug(const std::string& ns, const std::string& name, const std::string& mac) {
+        const std::string port = "zb" + std::to_string(++ports_);
+        return NetnsLab::Ip(lan_, "link add " + port + " type veth peer name " + name + " address " + mac +
+                                      " netns " + ns) &&
+               NetnsLab::Ip(lan_, "link set " + port + " master br0") &&
+               NetnsLab::Ip(lan_, "link set " + port + " up") && NetnsLab::Ip(ns, "link set " + name + " up");
+    }
+
+    // The server holds its address and runs the sleeping host: it answers pings
+    // `bootDelayMs` after the first magic packet (from the start when negative).
+    void StartServer(int bootDelayMs, bool holdsAddress = true) {
+        if (holdsAddress) {
+            ASSERT_TRUE(NetnsLab::Ip(server_, std::string("addr add ") + kServer + "/25 dev zs0"));
+        }
+        peerLog_ = Path("peer.log");
+        ASSERT_TRUE(peer_.Start({"ip", "netns", "exec", server_, WOL_PEER, kWokenMac, peerLog_,
+                                 std::to_string(bootDelayMs), "90"},
+                                {"PATH=/usr/sbin:/usr/bin:/sbin:/bin"}, Path("peer.out"), Path("peer.err")));
+        for (int i = 0; i < 300 && ReadFile(peerLog_).find("ready") == std::string::npos; ++i) usleep(10000);
+        ASSERT_NE(ReadFile(peerLog_).find("ready"), std::string::npos) << "peer did not start";
+    }
+
+    // A listening socket on `port` inside the server's namespace.
+    int Listen(int port) {
+        NetnsEnter inside(server_);
+        if (!inside.ok()) return -1;
+        int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in any{};
+        any.sin_family = AF_INET;
+        any.sin_port = htons(static_cast<uint16_t>(port));
+        if (fd >= 0 && (bind(fd, reinterpret_cast<sockaddr*>(&any), sizeof any) != 0 || listen(fd, 16) != 0)) {
+            close(fd);
+            return -1;
+        }
+        return fd;
+    }
+
+    void StartProgram(const std::vector<std::string>& args, bool unprivileged = false) {
+        std::vector<std::string> argv = {"ip", "netns", "exec", client_};
+        if (unprivileged) {
+            NetnsLab::Exec(client_, "sysctl -qw net.ipv4.ping_group_range='0 2147483647'");
+            argv.insert(argv.end(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                                     "--inh-caps=-all", "--bounding-set=-net_raw"});
+        }
+        argv.push_back(ZF_BINARY);
+        argv.insert(argv.end(), args.begin(), args.end());
+        const std::string home = home_.path().toStdString();
+        ASSERT_TRUE(program_.Start(argv,
+                                   {"PATH=/usr/sbin:/usr/bin:/sbin:/bin", "HOME=" + home,
+                                    "XDG_CONFIG_HOME=" + home + "/config", "XDG_STATE_HOME=" + home + "/state",
+                                    "XDG_RUNTIME_DIR=" + home, "ASAN_OPTIONS=detect_leaks=0"},
+                                   Path("out.txt"), Path("err.txt")));
+    }
+
+    // Waits for the program to end by itself; its exit status, or -1.
+    int Finish(long long timeoutMs, long long* endMs) { return program_.Wait(timeoutMs, endMs); }
+
+    // Ends a run that does not end by itself, as a window close would.
+    int StopAfter(long long ms) {
+        usleep(static_cast<useconds_t>(ms * 1000));
+        kill(program_.pid, SIGTERM);
+        return program_.Wait(ms + 20000);
+    }
+
+    bool ErrShows(const std::string& text, long long withinMs) {
+        for (long long waited = 0; waited < withinMs; waited += 20) {
+            if (Err().find(text) != std::string::npos) return true;
+            usleep(20000);
+        }
+        return Err().find(text) != std::string::npos;
+    }
+
+    std::string Err() { return ReadFile(Path("err.txt")); }
+    std::string FirstLine() { return Err().substr(0, Err().find('\n')); }
+    std::string Path(const std::string& name) { return home_.path().toStdString() + "/" + name; }
+
+    NetnsLab lab_;
+    std::string client_, lan_, server_, peerLog_;
+    QTemporaryDir home_;
+    ChildProcess peer_, program_;
+    int ports_ = 0;
+};
+
+// ---- the right host ----------------------------------------------------------
+
+const std::string kOtherHostLine =
+    std::string("zorbelfink: 198.51.100.2 answers from ") + kOtherMac + ", not the woken " + kWokenMac +
+    ": another host has this address?\n";
+
+class OtherHost : public CheckedRun {
+protected:
+    // The server sleeps without its address (it moved); a third host took it.
+    void SetUp() override {
+        CheckedRun::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        other_ = lab_.Add("o");
+        ASSERT_FALSE(other_.empty());
+        Quieten(other_);
+        ASSERT_TRUE(Plug(other_, "zo0", kOtherMac));
+        ASSERT_TRUE(NetnsLab::Ip(other_, std::string("addr add ") + kServer + "/25 dev zo0"));
+        StartServer(1000000, false);
+    }
+    std::string other_;
+};
+
+TEST_F(OtherHost, IsToldOnceAndTheRunStillEndsByDefault) {
+    StartProgram({"server", kServer, "mac", kWokenMac, "retry", kRetry});
+    long long end = 0;
+    ASSERT_EQ(Finish(30000, &end), 0) << Err();
+    EXPECT_EQ(Count(Err(), kOtherHostLine), 1u) << Err();
+    EXPECT_EQ(Count(Err(), "zorbelfink: server 198.51.100.2: green\n"), 1u) << Err();
+    EXPECT_LT(end - program_.startMs, 4 * kRetryMs + kTailMs) << Err();
+}
+
+TEST_F(OtherHost, DoesNotCountWithVerifyAndTheCycleGoesOnWaking) {
+    StartProgram({"server", kServer, "mac", kWokenMac, "retry", kRetry, "verify"});
+    EXPECT_EQ(StopAfter(9000), 0);
+    const std::string err = Err();
+    EXPECT_EQ(Count(err, kOtherHostLine), 1u) << err;
+    EXPECT_NE(err.find("zorbelfink: server 198.51.100.2: red\n"), std::string::npos) << err;
+    EXPECT_EQ(err.find(": green"), std::string::npos) << err;
+    EXPECT_GE(MagicCount(ReadFile(peerLog_)), 2) << "the cycle stopped waking";
+}
+
+TEST_F(CheckedRun, ServerBehindARouterIsToldOnceThatItsMacCannotBeChecked) {
+    // The server's network lies behind the "lan" namespace, which routes.
+    ASSERT_TRUE(NetnsLab::Ip(lan_, "addr add 198.51.100.126/25 dev br0"));
+    ASSERT_TRUE(NetnsLab::Exec(lan_, "sysctl -qw net.ipv4.ip_forward=1"));
+    ASSERT_TRUE(NetnsLab::Ip(client_, "route add default via 198.51.100.126"));
+    std::string far = lab_.Add("f");
+    ASSERT_FALSE(far.empty());
+    Quieten(far);
+    ASSERT_TRUE(NetnsLab::Ip(lan_, "link add zr0 type veth peer name zf0 netns " + far));
+    ASSERT_TRUE(NetnsLab::Ip(lan_, "addr add 198.51.100.129/25 dev zr0"));
+    ASSERT_TRUE(NetnsLab::Ip(lan_, "link set zr0 up"));
+    ASSERT_TRUE(NetnsLab::Ip(far, "addr add 198.51.100.130/25 dev zf0"));
+    ASSERT_TRUE(NetnsLab::Ip(far, "link set zf0 up"));
+    ASSERT_TRUE(NetnsLab::Ip(far, "route add default via 198.51.100.129"));
+    StartProgram({"server", "198.51.100.130", "mac", kWokenMac, "retry", kRetry, "verify"});
+    long long end = 0;
+    ASSERT_EQ(Finish(30000, &end), 0) << Err();
+    EXPECT_EQ(Count(Err(), "zorbelfink: 198.51.100.130 is behind the router 198.51.100.126: the MAC that "
+                           "answers cannot be checked there\n"),
+              1u)
+        << Err();
+    EXPECT_EQ(Count(Err(), "server 198.51.100.130: green"), 1u) << Err();
+}
+
+// ---- the service ready -------------------------------------------------------
+
+TEST_F(CheckedRun, LateServiceKeepsTheLedYellowUntilThePortAccepts) {
+    StartServer(-1);
+    StartProgram({"server", kServer, "mac", kWokenMac, "retry", kRetry, "service", "445"});
+    ASSERT_TRUE(ErrShows("zorbelfink: server 198.51.100.2: yellow\n", 5000)) << Err();
+    usleep(3000 * 1000);
+    const long long listenAt = MonotonicMs();
+    int listener = Listen(445);
+    ASSERT_GE(listener, 0);
+    long long end = 0;
+    EXPECT_EQ(Finish(30000, &end), 0) << Err();
+    close(listener);
+    const std::string err = Err();
+    EXPECT_EQ(Count(err, "zorbelfink: 198.51.100.2: port 445 refused\n"), 1u) << err;
+    const size_t yellow = err.find("server 198.51.100.2: yellow");
+    const size_t green = err.find("server 198.51.100.2: green");
+    ASSERT_NE(green, std::string::npos) << err;
+    EXPECT_LT(yellow, green);
+    EXPECT_EQ(err.find("server 198.51.100.2: red"), std::string::npos) << "a host that answers is not red\n" << err;
+    EXPECT_GT(end, listenAt);
+    // Refused tries are repeated every event wait, so the open port is seen
+    // within the next server stage at the latest (a slow pass is about three
+    // retry periods).
+    EXPECT_LT(end - listenAt, 3 * kRetryMs + kTailMs) << err;
+}
+
+TEST_F(CheckedRun, HostThatDropsPingsButAcceptsOnThePortIsAwake) {
+    StartServer(1000000);  // never answers an echo
+    int listener = Listen(445);
+    ASSERT_GE(listener, 0);
+    StartProgram({"server", kServer, "mac", kWokenMac, "retry", kRetry, "service", "445"});
+    long long end = 0;
+    EXPECT_EQ(Finish(30000, &end), 0) << Err();
+    close(listener);
+    EXPECT_EQ(Count(Err(), "zorbelfink: server 198.51.100.2: green\n"), 1u) << Err();
+    EXPECT_LT(end - program_.startMs, 4 * kRetryMs + kTailMs) << Err();
+}
+
+TEST_F(CheckedRun, RefusingPortNeverEndsTheRunAndStaysYellow) {
+    StartServer(-1);
+    StartProgram({"server", kServer, "mac", kWokenMac, "retry", kRetry, "service", "445"});
+    EXPECT_EQ(StopAfter(8000), 0);
+    const std::string err = Err();
+    EXPECT_EQ(Count(err, "zorbelfink: 198.51.100.2: port 445 refused\n"), 1u) << err;
+    EXPECT_EQ(Count(err, "zorbelfink: server 198.51.100.2: yellow\n"), 1u) << err;
+    EXPECT_EQ(err.find(": green"), std::string::npos) << err;
+    EXPECT_EQ(err.find(": red"), std::string::npos) << err;
+    EXPECT_GE(MagicCount(ReadFile(peerLog_)), 2) << "the cycle stopped waking";
+}
+
+// ---- the route shown ---------------------------------------------------------
+
+TEST_F(CheckedRun, FirstLineNamesTheInterfaceThatReachesTheServerNotTheDefault) {
+    // The default route leaves by a second interface that does not reach the server.
+    std::string other = lab_.Add("d");
+    ASSERT_FALSE(other.empty());
+    Quieten(other);
+    ASSERT_TRUE(NetnsLab::Ip(client_, "link add zd0 type veth peer name zd1 netns " + other));
+    ASSERT_TRUE(NetnsLab::Ip(client_, "addr add 198.51.100.129/25 dev zd0"));
+    ASSERT_TRUE(NetnsLab::Ip(client_, "link set zd0 up"));
+    ASSERT_TRUE(NetnsLab::Ip(other, "addr add 198.51.100.130/25 dev zd1"));
+    ASSERT_TRUE(NetnsLab::Ip(other, "link set zd1 up"));
+    ASSERT_TRUE(NetnsLab::Ip(client_, "route add default via 198.51.100.130"));
+    WireTap wrongWay(other, "zd1");
+    ASSERT_TRUE(wrongWay.ok());
+    StartServer(2000);
+    StartProgram({"server", kServer, "mac", kWokenMac, "retry", kRetry});
+    long long end = 0;
+    ASSERT_EQ(Finish(40000, &end), 0) << Err();
+    EXPECT_NE(FirstLine().find("to 198.51.100.2 via zc0, from 198.51.100.1"), std::string::npos) << Err();
+    EXPECT_GE(MagicCount(ReadFile(peerLog_)), 1) << "no packet reached the server";
+    size_t broadcasts = 0;
+    for (const UdpDatagram& d : UdpDatagramsOf(wrongWay.Collect(50, 1024)))
+        broadcasts += d.destination == 0xFFFFFFFFu ? 1 : 0;
+    EXPECT_EQ(broadcasts, 0u) << "the packet also left by the default route";
+}
+
+TEST_F(CheckedRun, FirstLineSaysWhenThereIsNoRoute) {
+    StartProgram({"server", "198.51.100.200", "mac", kWokenMac, "retry", kRetry});
+    EXPECT_EQ(StopAfter(2000), 0);
+    EXPECT_NE(FirstLine().find("no route to 198.51.100.200"), std::string::npos) << Err();
+}
+
+// ---- the packet options ------------------------------------------------------
+
+TEST_F(CheckedRun, WakePortAndPasswordGoOnTheWireAndThePasswordNowhereElse) {
+    const char* password = "A1:B2:C3:D4:E5:F6";
+    WireTap tap(server_, "zs0");
+    ASSERT_TRUE(tap.ok());
+    StartServer(-1);
+    StartProgram({"server", kServer, "mac", kWokenMac, "wakeport", "7", "password", password});
+    std::vector<Frame> frames = tap.Collect(3000, 256);
+    long long end = 0;
+    ASSERT_EQ(Finish(30000, &end), 0) << Err();
+    std::vector<UdpDatagram> wakes;
+    std::vector<Frame> wakeFrames;
+    for (const Frame& frame : frames) {
+        for (const UdpDatagram& d : UdpDatagramsOf({frame})) {
+            if (d.destination != 0xFFFFFFFFu) continue;
+            wakes.push_back(d);
+            wakeFrames.push_back(frame);
+        }
+    }
+    ASSERT_EQ(wakes.size(), 1u);
+    EXPECT_EQ(wakes[0].port, 7);
+    ASSERT_EQ(wakes[0].payload.size(), 108u);
+    const unsigned char secret[6] = {0xA1, 0xB2, 0xC3, 0xD4, 0xE5, 0xF6};
+    EXPECT_TRUE(std::equal(secret, secret + 6, wakes[0].payload.begin() + 102));
+    for (const std::string& text : {Err(), ReadFile(Path("out.txt"))}) {
+        EXPECT_EQ(text.find("A1:B2"), std::string::npos) << text;
+        EXPECT_EQ(text.find("a1:b2"), std::string::npos) << text;
+    }
+    if (RunQuiet("command -v tshark") != 0) GTEST_SKIP() << "tshark is not installed; wire bytes checked only";
+    const std::string pcap = Path("wake.pcap");
+    ASSERT_TRUE(WritePcap(pcap, wakeFrames));
+    EXPECT_EQ(RunOutput("tshark -r " + pcap +
+                        " --disable-protocol echo -Y 'wol && udp.dstport == 7' -T fields -e _ws.col.Info 2>/dev/null | "
+                        "grep -c ', password a1:b2:c3:d4:e5:f6$'"),
+              "1\n");
+}
+
+TEST_F(CheckedRun, PortZeroWithoutTheRightIsToldAndPortNineUsed) {
+    StartServer(-1);
+    StartProgram({"server", kServer, "mac", kWokenMac, "wakeport", "0"}, true);
+    long long end = 0;
+    ASSERT_EQ(Finish(30000, &end), 0) << Err();
+    EXPECT_EQ(Count(Err(), "zorbelfink: magic packet sent to port 9: port 0 needs CAP_NET_RAW\n"), 1u) << Err();
+    EXPECT_NE(ReadFile(peerLog_).find(" 9\n"), std::string::npos) << ReadFile(peerLog_);
+}
+
+TEST_F(CheckedRun, PasswordOfAnotherLengthIsAClearErrorAndSendsNothing) {
+    WireTap tap(server_, "zs0");
+    ASSERT_TRUE(tap.ok());
+    StartServer(-1);
+    StartProgram({"server", kServer, "mac", kWokenMac, "password", "01:02:03:04:05"});
+    long long end = 0;
+    Finish(30000, &end);
+    const std::string err = Err();
+    EXPECT_NE(err.find("password must be 4 or 6 bytes"), std::string::npos) << err;
+    EXPECT_EQ(err.find("01:02:03:04:05"), std::string::npos) << "the secret was echoed\n" << err;
+    size_t broadcasts = 0;
+    for (const UdpDatagram& d : UdpDatagramsOf(tap.Collect(200, 1024)))
+        broadcasts += d.destination == 0xFFFFFFFFu ? 1 : 0;
+    EXPECT_EQ(broadcasts, 0u);
+    EXPECT_EQ(MagicCount(ReadFile(peerLog_)), 0);
+}
+
+}  // namespace

@@ -1,0 +1,280 @@
+// The server step's checks beyond the echo, run by the whole cycle on the
+// fake clock: the MAC that answered, the service port, and the wake options.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "sequence/check_cycle.h"
+#include "sequence/server_checks.h"
+#include "tests/sequence/cycle_fakes.h"
+
+namespace {
+
+const QString kServer = QStringLiteral("198.51.100.2");
+const QString kWoken = QStringLiteral("02:5A:46:4B:00:02");
+const QString kOther = QStringLiteral("02:5A:46:4B:00:07");
+const QString kOtherHostWords = QStringLiteral(
+    "198.51.100.2 answers from 02:5A:46:4B:00:07, not the woken 02:5A:46:4B:00:02: another host has this address?");
+
+struct Rig {
+    Rig() : clock(1000), window(clock), probes(clock) {
+        window.onWait = [this] { probes.Update(); };
+        settings.retryMs = 1200;
+        settings.serverAddress = kServer;
+        settings.macAddress = kWoken;
+    }
+    // Runs until the cycle ends, or quits it `quitAfterMs` after the start.
+    void Run(int32_t quitAfterMs = 60000) {
+        window.Push(TickAdd(clock.Now(), quitAfterMs), EventClose);
+        CycleContext ctx{settings, stats, state, window, probes, {}, {}, {}, {}};
+        ctx.reportProblem = [this](const QString& t) { problems.append(t); };
+        startTick = clock.Now();
+        RunCheckCycle(ctx);
+    }
+    int32_t Elapsed() { return TickElapsed(clock.Now(), startTick); }
+    std::vector<int> ServerLeds() {
+        std::vector<int> leds;
+        for (auto [gadget, image] : window.ledLog)
+            if (gadget == LedServer) leds.push_back(image);
+        return leds;
+    }
+    bool ShowedServerText(const QString& text) {
+        return std::find(window.textLog.begin(), window.textLog.end(), std::make_pair(int(InfoServer), text)) !=
+               window.textLog.end();
+    }
+
+    FakeClock clock;
+    ScriptedWindow window;
+    ScriptedProbes probes;
+    Settings settings;
+    WakeStats stats;
+    CycleState state;
+    QStringList problems;
+    int32_t startTick = 0;
+};
+
+TEST(ServerStepMac, AnotherHostIsToldOnceAndTheRunStillEndsByDefault) {
+    Rig r;
+    r.probes.hosts[PackIPv4(kServer)] = {r.clock.Now(), 3};
+    r.probes.neighbours[kServer] = kOther;
+    r.Run();
+    EXPECT_EQ(r.state.stage, StageDone);
+    EXPECT_EQ(r.window.leds[LedServer], LedGreen);
+    EXPECT_EQ(r.window.texts[InfoServer], kOtherHostWords);
+    EXPECT_EQ(r.problems.count(kOtherHostWords), 1);
+}
+
+TEST(ServerStepMac, WithVerifyAnotherHostFailsTheStepAndTheCycleGoesOnWaking) {
+    Rig r;
+    r.settings.verifyMac = 1;
+    r.probes.hosts[PackIPv4(kServer)] = {r.clock.Now(), 3};
+    r.probes.neighbours[kServer] = kOther;
+    r.Run(20000);
+    EXPECT_EQ(r.state.stage, StageQuit);
+    EXPECT_EQ(r.window.leds[LedServer], LedRed);
+    const std::vector<int> leds = r.ServerLeds();
+    EXPECT_EQ(std::count(leds.begin(), leds.end(), int(LedGreen)), 0);
+    EXPECT_EQ(r.window.texts[InfoServer], kOtherHostWords);
+    EXPECT_EQ(r.problems.count(kOtherHostWords), 1);
+    EXPECT_GE(r.probes.magicLog.size(), 4u);
+    EXPECT_EQ(r.settings.slowMode, 1);
+}
+
+TEST(ServerStepMac, TheRightHostTakingItsAddressBackEndsAVerifiedRun) {
+    Rig r;
+    r.settings.verifyMac = 1;
+    r.probes.hosts[PackIPv4(kServer)] = {r.clock.Now(), 3};
+    r.probes.neighbours[kServer] = kOther;
+    r.probes.onMagic = [&r] {
+        if (r.probes.magicLog.size() == 3) r.probes.neighbours[kServer] = kWoken;
+    };
+    r.Run();
+    EXPECT_EQ(r.state.stage, StageDone);
+    EXPECT_EQ(r.window.leds[LedServer], LedGreen);
+    // slow by then: the long text, written again after the warning
+    EXPECT_EQ(r.window.texts[InfoServer], "unresolved " + kServer + " ping 3\r\n1 - " + kServer + " - ");
+}
+
+TEST(ServerStepMac, TheWokenMacOrNoneToCompareChangesNothing) {
+    struct Case {
+        const char* name;
+        QString neighbour;
+        QString mac;
+    };
+    const Case cases[] = {
+        {"same MAC", kWoken, kWoken},
+        {"same MAC, other writing", QStringLiteral("02:5a:46:4b:00:02"), QStringLiteral("02-5a-46-4b-00-02")},
+        {"no neighbour entry", QString(), kWoken},
+        {"no MAC given", kOther, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig r;
+        r.settings.verifyMac = 1;
+        r.settings.macAddress = c.mac;
+        r.probes.hosts[PackIPv4(kServer)] = {r.clock.Now(), 3};
+        r.probes.neighbours[kServer] = c.neighbour;
+        r.Run();
+        EXPECT_EQ(r.state.stage, StageDone);
+        EXPECT_EQ(r.window.texts[InfoServer], "ping 3");
+        EXPECT_TRUE(r.problems.filter("answers from").isEmpty()) << qPrintable(r.problems.join('\n'));
+        EXPECT_EQ(r.Elapsed(), 3 * 300 + 2 * 300);  // as fast as without the check
+    }
+}
+
+TEST(ServerStepMac, BehindARouterTheMacIsNotCheckedAndThatIsToldOnce) {
+    Rig r;
+    r.settings.verifyMac = 1;
+    RouteDescription routed;
+    routed.found = 1;
+    routed.interfaceName = "eth0";
+    routed.sourceAddress = "198.51.100.1";
+    routed.gatewayAddress = "198.51.100.254";
+    r.probes.routes[kServer] = routed;
+    r.probes.neighbours[kServer] = kOther;  // the router's MAC would be found there
+    r.probes.hosts[PackIPv4(kServer)] = {TickAdd(r.clock.Now(), 5000), 3};
+    r.Run();
+    EXPECT_EQ(r.state.stage, StageDone);
+    EXPECT_EQ(r.problems,
+              QStringList{"198.51.100.2 is behind the router 198.51.100.254: the MAC that answers cannot be checked there"});
+}
+
+TEST(ServerStepService, LateServiceIsYellowWithItsWordsUntilThePortAccepts) {
+    Rig r;
+    r.settings.servicePort = 445;
+    r.probes.hosts[PackIPv4(kServer)] = {r.clock.Now(), 1};
+    const int32_t opensAt = TickAdd(r.clock.Now(), 6000);
+    r.probes.services[kServer] = {opensAt, false};
+    r.Run();
+    EXPECT_EQ(r.state.stage, StageDone);
+    EXPECT_EQ(r.window.leds[LedServer], LedGreen);
+    EXPECT_EQ(r.window.texts[InfoServer], "ping 1 ms, port 445 open");
+    EXPECT_TRUE(r.ShowedServerText("ping 1 ms, port 445 refused"));
+    EXPECT_EQ(r.problems, QStringList{"198.51.100.2: port 445 refused"});
+    const std::vector<int> leds = r.ServerLeds();
+    EXPECT_EQ(std::count(leds.begin(), leds.end(), int(LedRed)), 0) << "a host that answers is never red";
+    EXPECT_EQ(leds.front(), LedYellow);
+    EXPECT_EQ(leds.back(), LedGreen);
+    // A refusal is asked again every event wait, so the open port is seen
+    // within a wait, or after the stages of one slow pass at most.
+    EXPECT_TRUE(TickPassed(r.clock.Now(), opensAt));
+    EXPECT_LE(TickElapsed(r.clock.Now(), opensAt), 3 * 1200 + 300);
+    for (const auto& [at, what] : r.probes.serviceTries) EXPECT_EQ(what, kServer + ":445");
+}
+
+TEST(ServerStepService, HostThatDropsPingsButAcceptsIsAwake) {
+    Rig r;
+    r.settings.servicePort = 22;
+    r.probes.hosts[PackIPv4(kServer)] = {0, 3, false};  // never answers an echo
+    r.probes.services[kServer] = {r.clock.Now(), false};
+    r.Run();
+    EXPECT_EQ(r.state.stage, StageDone);
+    EXPECT_EQ(r.window.leds[LedServer], LedGreen);
+    EXPECT_EQ(r.window.texts[InfoServer], "no ping answer, port 22 open");
+    // The echo is waited for (its 400 ms time-out), so its result can be shown.
+    EXPECT_EQ(r.Elapsed(), 3 * 300 + 3 * 300);
+}
+
+TEST(ServerStepService, SilentPortStaysYellowAndItsTryEndsWithTheStep) {
+    Rig r;
+    r.settings.servicePort = 445;
+    r.probes.hosts[PackIPv4(kServer)] = {r.clock.Now(), 2};
+    r.probes.services[kServer] = {TickAdd(r.clock.Now(), 1000000), true};
+    r.Run(10000);
+    EXPECT_EQ(r.state.stage, StageQuit);
+    EXPECT_EQ(r.window.leds[LedServer], LedYellow);
+    EXPECT_TRUE(r.ShowedServerText("ping 2 ms, waiting for port 445"));
+    EXPECT_TRUE(r.ShowedServerText("ping 2 ms, no answer on port 445"));
+    const std::vector<int> leds = r.ServerLeds();
+    EXPECT_EQ(std::count(leds.begin(), leds.end(), int(LedRed)), 0);
+    EXPECT_FALSE(r.probes.TryOpen()) << "a try outlived its step";
+    EXPECT_GE(r.probes.serviceTries.size(), 2u);
+    EXPECT_TRUE(r.problems.isEmpty()) << qPrintable(r.problems.join('\n'));
+}
+
+TEST(ServerStepService, NothingAnsweringIsTheUsualRedAndEmptyText) {
+    Rig r;
+    r.settings.servicePort = 445;
+    r.window.texts[InfoServer] = "old";
+    r.Run(4000);
+    EXPECT_EQ(r.window.leds[LedServer], LedRed);
+    EXPECT_EQ(r.window.texts[InfoServer], "");
+}
+
+TEST(ServerStepWake, PortAndPasswordGoIntoThePacketAndABadPasswordSendsNothing) {
+    struct Case {
+        int32_t wakePort;
+        const char* password;
+        int requests;
+        int port;
+        int portGiven;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {-1, "", 1, 0, 0, QByteArray()},
+        {7, "A1:B2:C3:D4:E5:F6", 1, 7, 1, QByteArray("\xA1\xB2\xC3\xD4\xE5\xF6", 6)},
+        {0, "01-02-03-04", 1, 0, 1, QByteArray("\x01\x02\x03\x04", 4)},
+        {9, "01:02:03:04:05", 0, 0, 0, QByteArray()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.password);
+        Rig r;
+        r.settings.wakePort = c.wakePort;
+        r.settings.wakePassword = QString::fromLatin1(c.password);
+        r.probes.hosts[PackIPv4(kServer)] = {r.clock.Now(), 3};
+        r.Run();
+        ASSERT_EQ(static_cast<int>(r.probes.wakeRequests.size()), c.requests);
+        if (c.requests == 0) {
+            const QString told = "magic packet not sent: the password must be 4 or 6 bytes written like a MAC";
+            EXPECT_EQ(r.problems, QStringList{told});
+            EXPECT_TRUE(r.window.texts[InfoServer].contains(told) || r.ShowedServerText(told));
+            for (const QString& p : r.problems) EXPECT_FALSE(p.contains(QLatin1String(c.password)));
+            continue;
+        }
+        const WakeRequest& w = r.probes.wakeRequests[0];
+        EXPECT_EQ(w.macText, kWoken);
+        EXPECT_EQ(w.port, c.port);
+        EXPECT_EQ(w.portGiven, c.portGiven);
+        EXPECT_EQ(w.password, c.bytes);
+    }
+}
+
+TEST(ServerStepWake, PortFallbackIsToldOnce) {
+    Rig r;
+    r.settings.wakePort = 0;
+    r.probes.wakeNotice = "magic packet sent to port 9: port 0 needs CAP_NET_RAW";
+    r.probes.hosts[PackIPv4(kServer)] = {TickAdd(r.clock.Now(), 8000), 3};
+    r.Run();
+    EXPECT_GE(r.probes.wakeRequests.size(), 2u);
+    EXPECT_EQ(r.problems, QStringList{r.probes.wakeNotice});
+}
+
+TEST(ServerStepRoute, ConfigurationModeShowsTheWayUnderTheAdapterListAsTheServerChanges) {
+    Rig r;
+    r.settings.configMode = r.settings.slowMode = 1;
+    r.probes.routes["198.51.100.200"] = RouteDescription();  // no route there
+    // The user types another server address during the first pass.
+    r.window.Push(TickAdd(r.clock.Now(), 2000), EventGadget, FieldServer);
+    r.window.onWait = [&r] {
+        r.probes.Update();
+        if (r.clock.Now() >= TickAdd(r.startTick, 2000)) r.settings.serverAddress = "198.51.100.200";
+    };
+    r.Run(9000);
+    std::vector<QString> routeTexts;
+    for (const auto& [gadget, text] : r.window.textLog)
+        if (gadget == InfoRoute) routeTexts.push_back(text);
+    const std::vector<QString> expected = {"to 198.51.100.2 via eth0, from 198.51.100.1",
+                                           "no route to 198.51.100.200"};
+    EXPECT_EQ(routeTexts, expected) << "written once per change";
+}
+
+TEST(ServerStepRoute, RunModeLooksUpNoRouteForTheWindow) {
+    Rig r;
+    r.settings.macAddress.clear();
+    r.probes.hosts[PackIPv4(kServer)] = {r.clock.Now(), 3};
+    r.Run();
+    EXPECT_EQ(r.probes.routeLookups, 0);
+    EXPECT_FALSE(r.window.texts.contains(InfoRoute));
+}
+
+}  // namespace
