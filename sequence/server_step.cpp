@@ -51,7 +51,7 @@ bool ServerStep::CheckMac(int32_t rttMs) {
         // Once the right host answers, its own text is written again.
         ctx_.forgetShownText();
         if (ctx_.settings.verifyMac) {
-            lastFailure_ = words;
+            lastFailure_ = QStringLiteral("another host answers at this address (%1)").arg(answered);
             if (service) ctx_.probes.EndServiceTry();
             ShowLed(LedRed);
             return false;

@@ -6,6 +6,7 @@
 #include "probes/address.h"
 #include "sequence/check_cycle.h"
 #include "sequence/cycle_words.h"
+#include "sequence/server_checks.h"
 
 RunEnd EndOfCycle(Stage stage) {
     switch (stage) {
@@ -49,5 +50,9 @@ QStringList CommandLineFaults(const Settings& s, const std::function<QString(con
     const QString& mac = s.macAddress;
     if (!mac.isEmpty() && !IsValidMac(mac) && !(IsValidHostName(mac) && !ethersMac(mac).isEmpty()))
         faults.append(MacProblemText(mac));
+    // A password of another length would send no packet at all.
+    QString passwordProblem;
+    WakeOrder(s, mac, &passwordProblem);
+    if (!passwordProblem.isEmpty()) faults.append(passwordProblem);
     return faults;
 }

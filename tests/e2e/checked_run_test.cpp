@@ -181,6 +181,18 @@ TEST_F(OtherHost, DoesNotCountWithVerifyAndTheCycleGoesOnWaking) {
     EXPECT_GE(MagicCount(ReadFile(peerLog_)), 2) << "the cycle stopped waking";
 }
 
+TEST_F(OtherHost, GivesUpWithItsReasonAndExitCodeOneUnderStatus) {
+    StartProgram({"status", "timeout", "5000", "server", kServer, "mac", kWokenMac, "retry", kRetry, "verify"});
+    long long end = 0;
+    EXPECT_EQ(Finish(30000, &end), 1) << Err();
+    EXPECT_NE(Err().find(std::string("zorbelfink: server 198.51.100.2: another host answers at this address (") +
+                         kOtherMac + "), giving up after 5 s\n"),
+              std::string::npos)
+        << Err();
+    EXPECT_GE(end - program_.startMs, 5000);
+    EXPECT_LT(end - program_.startMs, 5000 + 2000) << "no linger after giving up";
+}
+
 TEST_F(CheckedRun, ServerBehindARouterIsToldOnceThatItsMacCannotBeChecked) {
     // The server's network lies behind the "lan" namespace, which routes.
     ASSERT_TRUE(NetnsLab::Ip(lan_, "addr add 198.51.100.126/25 dev br0"));
@@ -254,6 +266,17 @@ TEST_F(CheckedRun, RefusingPortNeverEndsTheRunAndStaysYellow) {
     EXPECT_EQ(err.find(": green"), std::string::npos) << err;
     EXPECT_EQ(err.find(": red"), std::string::npos) << err;
     EXPECT_GE(MagicCount(ReadFile(peerLog_)), 2) << "the cycle stopped waking";
+}
+
+TEST_F(CheckedRun, RefusingPortGivesUpWithItsReasonUnderStatus) {
+    StartServer(-1);
+    StartProgram({"status", "timeout", "4000", "server", kServer, "mac", kWokenMac, "retry", kRetry,
+                  "service", "445"});
+    long long end = 0;
+    EXPECT_EQ(Finish(30000, &end), 1) << Err();
+    EXPECT_NE(Err().find("zorbelfink: server 198.51.100.2: port 445 refused, giving up after 4 s\n"), std::string::npos)
+        << Err();
+    EXPECT_LT(end - program_.startMs, 4000 + 2000);
 }
 
 // ---- the route shown ---------------------------------------------------------
@@ -336,13 +359,19 @@ TEST_F(CheckedRun, PortZeroWithoutTheRightIsToldAndPortNineUsed) {
     EXPECT_NE(ReadFile(peerLog_).find(" 9\n"), std::string::npos) << ReadFile(peerLog_);
 }
 
-TEST_F(CheckedRun, PasswordOfAnotherLengthIsAClearErrorAndSendsNothing) {
+class BadPassword : public CheckedRun, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(BadPassword, IsAClearErrorAndSendsNothing) {
+    const bool status = GetParam();
     WireTap tap(server_, "zs0");
     ASSERT_TRUE(tap.ok());
     StartServer(-1);
-    StartProgram({"server", kServer, "mac", kWokenMac, "password", "01:02:03:04:05"});
+    std::vector<std::string> args = {"server", kServer, "mac", kWokenMac, "password", "01:02:03:04:05"};
+    if (status) args.insert(args.begin(), "status");
+    StartProgram(args);
     long long end = 0;
-    Finish(30000, &end);
+    // A bad command line is 2 under `status`; without it the run goes on, without a packet.
+    EXPECT_EQ(Finish(30000, &end), status ? 2 : 0) << Err();
     const std::string err = Err();
     EXPECT_NE(err.find("password must be 4 or 6 bytes"), std::string::npos) << err;
     EXPECT_EQ(err.find("01:02:03:04:05"), std::string::npos) << "the secret was echoed\n" << err;
@@ -352,5 +381,10 @@ TEST_F(CheckedRun, PasswordOfAnotherLengthIsAClearErrorAndSendsNothing) {
     EXPECT_EQ(broadcasts, 0u);
     EXPECT_EQ(MagicCount(ReadFile(peerLog_)), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Runs, BadPassword, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& param) {
+                             return param.param ? "WithStatus" : "WithoutStatus";
+                         });
 
 }  // namespace

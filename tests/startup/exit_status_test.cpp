@@ -48,6 +48,7 @@ TEST(CommandLineFaults, TableOfWhatAScriptIsToldBeforeTheRun) {
         const char* name;
         QString server, router, mac;
         QStringList faults;
+        QString password = QString();
     };
     const Case cases[] = {
         {"all good", "198.51.100.2", "198.51.100.1", "02:5E:10:00:00:02", {}},
@@ -63,6 +64,9 @@ TEST(CommandLineFaults, TableOfWhatAScriptIsToldBeforeTheRun) {
         {"all at once", "x y", "1.2.3", "?",
          {"server 'x y': not an IPv4 address or host name", "router '1.2.3': not an IPv4 address or host name",
           "mac '?' is not a MAC address: six pairs of hex digits"}},
+        {"password of six bytes", "nas", "", "", {}, "01:02:03:04:05:06"},
+        {"password of five bytes, not told", "nas", "", "",
+         {"magic packet not sent: the password must be 4 or 6 bytes written like a MAC"}, "01:02:03:04:05"},
     };
     auto ethers = [](const QString& name) { return name == u"nas" ? QStringLiteral("02:5E:10:00:00:02") : QString(); };
     for (const Case& c : cases) {
@@ -70,6 +74,7 @@ TEST(CommandLineFaults, TableOfWhatAScriptIsToldBeforeTheRun) {
         s.serverAddress = c.server;
         s.routerAddress = c.router;
         s.macAddress = c.mac;
+        s.wakePassword = c.password;
         EXPECT_EQ(CommandLineFaults(s, ethers), c.faults) << c.name;
     }
 }
