@@ -272,8 +272,10 @@ TEST_F(WakeRun, HeadlessRunSaysWhatItDoesAndWhichNumbersItChanged) {
     const std::string start =
         "zorbelfink: retry '4294967596' is out of range; 1200 is used\n"
         "zorbelfink: linger '1500ms' is not a number; 1500 is used\n"
-        "zorbelfink: waking 02:5E:10:00:00:02, checking 198.51.100.2 every 1200 ms\n";
+        "zorbelfink: waking 02:5E:10:00:00:02, checking 198.51.100.2 every 1200 ms; "
+        "to 198.51.100.2 via zfe";  // the veth's name, then its source address
     EXPECT_EQ(r.err.substr(0, start.size()), start) << r.err;
+    EXPECT_NE(r.err.find("a, from 198.51.100.1\n", start.size()), std::string::npos) << r.err;
     EXPECT_EQ(Count(r.err, "is out of range"), 1u) << r.err;
     EXPECT_EQ(Count(r.err, "waking "), 1u) << r.err;
     peer_.Stop();
@@ -283,7 +285,7 @@ TEST_F(WakeRun, HeadlessRunSaysWhatItDoesAndWhichNumbersItChanged) {
     ChildProcess child;
     ASSERT_TRUE(StartProgram(child, {"server", kServer, "mac", kMac, "retry", "100000"}));
     const std::string line =
-        "zorbelfink: waking 02:5E:10:00:00:02, checking 198.51.100.2 every 100000 ms\n";
+        "zorbelfink: waking 02:5E:10:00:00:02, checking 198.51.100.2 every 100000 ms; to 198.51.100.2 via zfe";
     long long seenMs = -1;
     for (int i = 0; i < 500 && seenMs < 0; ++i) {
         if (ReadFile(Path("err.txt")).find(line) != std::string::npos)
