@@ -56,8 +56,9 @@ int AddAdapterRow(Gadgets& out, int y, bool config, const Settings& s) {
              QStringLiteral("Local adapter address or pattern, for example 192.168.*.*, leave "
                             "empty if not needed"));
     AddInfo(out, InfoAdapter, y, 225, 60);
-    // In the gap under the adapter list, wide enough for a long interface name.
-    if (config) out.append(MakeEntry(InfoRoute, KindText, kRowX + 140, y + 61, 350, 16));
+    // In the gap under the adapter row, across the window: a long interface
+    // name with a source and a gateway address still fits one line.
+    if (config) out.append(MakeEntry(InfoRoute, KindText, kRowX + 20, y + 61, 470, 16));
     return y + 60 + kRowGap;
 }
 

@@ -64,7 +64,7 @@ const std::vector<Expected> kConfigLayout = {
     {LabelAdapter, 'T', 30, 14, 100, 16, "Adapter (local IP)", -1, ""},
     {FieldAdapter, 'E', 150, 12, 100, 18, "192.168.*.*", -1, kTipAdapter},
     {InfoAdapter, 'T', 275, 12, 225, 60, "", -1, ""},
-    {InfoRoute, 'T', 150, 73, 350, 16, "", -1, ""},
+    {InfoRoute, 'T', 30, 73, 470, 16, "", -1, ""},
     {LedRouter, 'I', 10, 92, 16, 16, "", LedWhite, ""},
     {LabelRouter, 'T', 30, 94, 100, 16, "Router IP address", -1, ""},
     {FieldRouter, 'E', 150, 92, 100, 18, "192.168.0.1", -1, kTipRouter},
@@ -206,6 +206,19 @@ TEST(StatusWindowLayout, RunLayoutWithHistoryMatchesTable) {
 TEST(StatusWindowLayout, ConfigLayoutMatchesTable) {
     StatusWindow window(SampleSettings(1), 1);
     CheckLayout(window, kConfigLayout, 405);
+}
+
+// The route line is one line: the longest usual interface name with a
+// source and a gateway address still fits, and the run layout has none.
+TEST(StatusWindowLayout, RouteLineFitsAllItsPartsInTheConfigurationLayoutOnly) {
+    StatusWindow window(SampleSettings(1), 1);
+    window.SetText(InfoRoute, QStringLiteral("to 198.51.100.200 via enp0s31f6u2, from 198.51.100.101, "
+                                             "gateway 198.51.100.254"));
+    auto* line = qobject_cast<QLabel*>(window.GadgetWidget(InfoRoute));
+    ASSERT_NE(line, nullptr);
+    EXPECT_LE(line->fontMetrics().horizontalAdvance(line->text()), line->width());
+    StatusWindow run(SampleSettings(0, 1), 0);
+    EXPECT_EQ(run.GadgetWidget(InfoRoute), nullptr);
 }
 
 TEST(StatusWindowLayout, TabKeyFollowsCreationOrder) {
