@@ -561,10 +561,15 @@ private:
 
     void GiveUp() {
         resolving_ = false;
-        ctx_.window.SetLed(LedServer, LedRed);
+        // A host that answered but did not count gives its reason, and its
+        // LED stays as it was: yellow for a host that is up, red for another host.
+        const QString why = serverStep_.Applies() ? serverStep_.LastFailure() : QString();
+        if (why.isEmpty()) ctx_.window.SetLed(LedServer, LedRed);
         st_.shownServerAddress.clear();
-        ShowInfo(InfoServer, NoAnswerInfo(s_.timeoutMs));
-        Report(GiveUpWords(s_.serverAddress, s_.timeoutMs));
+        ShowInfo(InfoServer, why.isEmpty() ? NoAnswerInfo(s_.timeoutMs)
+                                           : why + QStringLiteral("; gave up after ") + SecondsText(s_.timeoutMs));
+        Report(why.isEmpty() ? GiveUpWords(s_.serverAddress, s_.timeoutMs)
+                             : GiveUpWhyWords(s_.serverAddress, s_.timeoutMs, why));
         st_.stage = StageTimedOut;
     }
 

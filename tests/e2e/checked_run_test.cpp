@@ -276,6 +276,7 @@ TEST_F(CheckedRun, RefusingPortGivesUpWithItsReasonUnderStatus) {
     EXPECT_EQ(Finish(30000, &end), 1) << Err();
     EXPECT_NE(Err().find("zorbelfink: server 198.51.100.2: port 445 refused, giving up after 4 s\n"), std::string::npos)
         << Err();
+    EXPECT_EQ(Err().find(": red"), std::string::npos) << "a host that is up stays yellow\n" << Err();
     EXPECT_LT(end - program_.startMs, 4000 + 2000);
 }
 

@@ -201,6 +201,40 @@ TEST(ServerStepService, NothingAnsweringIsTheUsualRedAndEmptyText) {
     EXPECT_EQ(r.window.texts[InfoServer], "");
 }
 
+TEST(ServerStepGiveUp, AHostThatAnsweredButDidNotCountGivesItsReason) {
+    struct Case {
+        const char* name;
+        int service;
+        QString neighbour;
+        int led;
+        QString told;
+        QString info;
+    };
+    const Case cases[] = {
+        {"port refused", 445, QString(), LedYellow, "server 198.51.100.2: port 445 refused, giving up after 5 s",
+         "port 445 refused; gave up after 5 s"},
+        {"another host", 0, kOther, LedRed,
+         "server 198.51.100.2: another host answers at this address (02:5A:46:4B:00:07), giving up after 5 s",
+         "another host answers at this address (02:5A:46:4B:00:07); gave up after 5 s"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig r;
+        r.settings.timeoutMs = 5000;
+        r.settings.verifyMac = 1;
+        r.settings.servicePort = c.service;
+        r.probes.hosts[PackIPv4(kServer)] = {r.clock.Now(), 2};
+        r.probes.services[kServer] = {TickAdd(r.clock.Now(), 1000000), false};
+        r.probes.neighbours[kServer] = c.neighbour;
+        r.Run();
+        EXPECT_EQ(r.state.stage, StageTimedOut);
+        EXPECT_EQ(r.window.leds[LedServer], c.led);
+        EXPECT_EQ(r.problems.count(c.told), 1) << qPrintable(r.problems.join('\n'));
+        EXPECT_EQ(r.window.texts[InfoServer], c.info);
+        EXPECT_LE(r.Elapsed(), 5000 + 300);
+    }
+}
+
 TEST(ServerStepWake, PortAndPasswordGoIntoThePacketAndABadPasswordSendsNothing) {
     struct Case {
         int32_t wakePort;
