@@ -116,9 +116,8 @@ StepState ServerStep::LookAtService(int32_t rttMs, bool deadlinePassed) {
 
 bool ServerStep::Fail() {
     if (ctx_.settings.servicePort <= 0) return false;
-    const StepState state = LookAtService(rttMs_, true);
+    LookAtService(rttMs_, true);
     ctx_.probes.EndServiceTry();
-    (void)state;
     // Red (nothing showed the host is up) is the cycle's own failure.
     return rttMs_ > 0 || refusedSeen_;
 }
