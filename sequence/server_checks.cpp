@@ -28,6 +28,10 @@ QString GiveUpWhyWords(const QString& server, int32_t timeoutMs, const QString& 
     return QStringLiteral("server %1: %2, giving up after %3").arg(server, why, SecondsText(timeoutMs));
 }
 
+QString MacUncheckedInfo(const QString& gateway) {
+    return QStringLiteral("MAC not checked: behind the router ") + gateway;
+}
+
 QString ServiceWords(int32_t rttMs, int port, ServiceAnswer answer) {
     QString words = rttMs > 0 ? QStringLiteral("ping %1 ms, ").arg(rttMs) : QStringLiteral("no ping answer, ");
     const QString number = QString::number(port);

@@ -18,8 +18,10 @@ int SameMac(const QString& first, const QString& second);
 // 02:5A:46:4B:00:02: another host has this address?"
 QString OtherHostWords(const QString& address, const QString& answeredMac, const QString& wokenMac);
 
-// Said once when the server is reached through a gateway.
+// Said once when the server is reached through a gateway, and the server
+// text's line for it: "MAC not checked: behind the router 198.51.100.254".
 QString MacUncheckedWords(const QString& address, const QString& gateway);
+QString MacUncheckedInfo(const QString& gateway);
 
 // A run that gives up on a host that answered but did not count:
 // "server 198.51.100.2: port 445 refused, giving up after 30 s".

@@ -35,10 +35,15 @@ void ServerStep::ShowLed(int image) {
 
 // Gives false when the answer does not count (another host, with `verify`).
 bool ServerStep::CheckMac(int32_t rttMs) {
-    const QString echo = ctx_.echoText(rttMs);
+    QString echo = ctx_.echoText(rttMs);
     const bool macGiven = IsValidMac(wokenMac_);
-    if (macGiven && route_.found && !route_.local && !route_.onLink)
+    if (macGiven && route_.found && !route_.local && !route_.onLink) {
         ctx_.report(MacUncheckedWords(address_, route_.gatewayAddress));
+        // In the window too: the second line would only hold the router's side.
+        if (!echo.isNull())
+            echo = echo.section(QStringLiteral("\r\n"), 0, 0) + QStringLiteral("\r\n") +
+                   MacUncheckedInfo(route_.gatewayAddress);
+    }
     QString answered;
     if (macGiven && route_.found && route_.onLink) answered = ctx_.probes.NeighbourMac(address_);
     otherHost_ = !answered.isEmpty() && !SameMac(answered, wokenMac_);

@@ -137,6 +137,7 @@ TEST(ServerStepMac, BehindARouterTheMacIsNotCheckedAndThatIsToldOnce) {
     EXPECT_EQ(r.state.stage, StageDone);
     EXPECT_EQ(r.problems,
               QStringList{"198.51.100.2 is behind the router 198.51.100.254: the MAC that answers cannot be checked there"});
+    EXPECT_EQ(r.window.texts[InfoServer], "unresolved " + kServer + " ping 3\r\nMAC not checked: behind the router 198.51.100.254");
 }
 
 TEST(ServerStepService, LateServiceIsYellowWithItsWordsUntilThePortAccepts) {
