@@ -415,17 +415,16 @@ private:
     }
 
     ServerStepContext ServerStepHooks() {
-        ServerStepContext hooks{s_, ctx_.probes, ctx_.window, {}, {}, {}, {}};
+        ServerStepContext hooks{s_, ctx_.probes, ctx_.window, {}, {}, {}, {}, st_.serverWords, st_.serverNote};
         hooks.report = [this](const QString& text) { Report(text); };
         hooks.showInfo = [this](const QString& text) {
             serverLead_ = text;
             shownInfo_[InfoServer] = text;
             ctx_.window.SetText(InfoServer, text);
         };
-        hooks.echoText = [this](int32_t rtt) {
+        hooks.showEcho = [this](int32_t rtt) {
             PingStage t = StageTargets(ctx_);
             WriteEchoText(t, rtt);
-            return QString();  // written already
         };
         hooks.forgetShownText = [this] { st_.shownServerAddress.clear(); };
         return hooks;

@@ -42,6 +42,10 @@ struct CycleState {
     // Why the server's address cannot be another host; it stands in the server
     // text's second line.
     QString targetProblem;
+    // The server step's own words (the service port, another host answering),
+    // shown in place of the server's ping text; and a second line for it.
+    QString serverWords;
+    QString serverNote;
     PendingLongText routerLongText;
     PendingLongText serverLongText;
 };

@@ -66,6 +66,9 @@ void ShowArrivedLongTexts(CycleState& st, WindowPort& window, ProbePort& probes,
 }
 
 QString PingTextShown(const CycleState& st, Stage stage, const QString& text) {
-    if (stage != StageServer || st.targetProblem.isEmpty()) return text;
-    return text.section(QStringLiteral("\r\n"), 0, 0) + QStringLiteral("\r\n") + st.targetProblem;
+    if (stage != StageServer) return text;
+    if (!st.serverWords.isEmpty()) return st.serverWords;
+    const QString& second = st.targetProblem.isEmpty() ? st.serverNote : st.targetProblem;
+    if (second.isEmpty()) return text;
+    return text.section(QStringLiteral("\r\n"), 0, 0) + QStringLiteral("\r\n") + second;
 }

@@ -31,6 +31,8 @@ void RequestLongText(CycleState& state, const LongTextRequest& request, WindowPo
 void ShowArrivedLongTexts(CycleState& state, WindowPort& window, ProbePort& probes,
                           QMap<int, QString>* shownTexts = nullptr);
 
-// `text` as the stage's information text shows it: for a server whose address
-// cannot be another host, its first line and the reason.
+// `text` as the stage's information text shows it: for the server, the
+// server step's own words in its place while they are set; else for a server
+// whose address cannot be another host (or whose MAC cannot be checked), its
+// first line and the reason.
 QString PingTextShown(const CycleState& state, Stage stage, const QString& text);

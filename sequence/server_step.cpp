@@ -20,7 +20,11 @@ void ServerStep::Begin(const QString& address, int32_t boundMs, const QString& w
     refusedSeen_ = false;
     rttMs_ = 0;
     shownWords_.clear();
+    ctx_.serverWords.clear();
     route_ = IsValidMac(wokenMac) ? ctx_.probes.DescribeRoute(address) : RouteDescription();
+    // Behind a router the neighbour table holds the router's MAC, not the host's.
+    const bool routed = IsValidMac(wokenMac) && route_.found && !route_.local && !route_.onLink;
+    ctx_.serverNote = routed ? MacUncheckedInfo(route_.gatewayAddress) : QString();
     service_ = ServiceWaiting;
     if (ctx_.settings.servicePort > 0)
         service_ = ctx_.probes.StartServiceTry(address, ctx_.settings.servicePort, boundMs);
@@ -33,57 +37,54 @@ void ServerStep::ShowLed(int image) {
     ctx_.window.SetLed(LedServer, image);
 }
 
+void ServerStep::ShowWords(const QString& words) {
+    ctx_.serverWords = words;
+    if (words == shownWords_) return;
+    shownWords_ = words;
+    ctx_.showInfo(words);
+}
+
 // Gives false when the answer does not count (another host, with `verify`).
-bool ServerStep::CheckMac(int32_t rttMs) {
-    QString echo = ctx_.echoText(rttMs);
-    const bool macGiven = IsValidMac(wokenMac_);
-    if (macGiven && route_.found && !route_.local && !route_.onLink) {
-        ctx_.report(MacUncheckedWords(address_, route_.gatewayAddress));
-        // In the window too: the second line would only hold the router's side.
-        if (!echo.isNull())
-            echo = echo.section(QStringLiteral("\r\n"), 0, 0) + QStringLiteral("\r\n") +
-                   MacUncheckedInfo(route_.gatewayAddress);
-    }
+bool ServerStep::CheckMac() {
+    if (!ctx_.serverNote.isEmpty()) ctx_.report(MacUncheckedWords(address_, route_.gatewayAddress));
     QString answered;
-    if (macGiven && route_.found && route_.onLink) answered = ctx_.probes.NeighbourMac(address_);
+    if (IsValidMac(wokenMac_) && route_.found && route_.onLink) answered = ctx_.probes.NeighbourMac(address_);
     otherHost_ = !answered.isEmpty() && !SameMac(answered, wokenMac_);
-    const bool service = ctx_.settings.servicePort > 0;
-    if (otherHost_) {
-        const QString words = OtherHostWords(address_, answered, NormalisedMac(wokenMac_));
-        ctx_.report(words);
-        ctx_.showInfo(words);
-        shownWords_ = words;
-        // Once the right host answers, its own text is written again.
-        ctx_.forgetShownText();
-        if (ctx_.settings.verifyMac) {
-            lastFailure_ = QStringLiteral("another host answers at this address (%1)").arg(answered);
-            if (service) ctx_.probes.EndServiceTry();
-            ShowLed(LedRed);
-            return false;
-        }
-        if (!service) ShowLed(LedGreen);
-        return true;
-    }
-    if (!service) {
-        ShowLed(LedGreen);
-        if (!echo.isNull()) ctx_.showInfo(echo);
-    }
-    return true;
+    if (!otherHost_) return true;
+    const QString words = OtherHostWords(address_, answered, NormalisedMac(wokenMac_));
+    ctx_.report(words);
+    ShowWords(words);
+    if (!ctx_.settings.verifyMac) return true;
+    lastFailure_ = QStringLiteral("another host answers at this address (%1)").arg(answered);
+    if (ctx_.settings.servicePort > 0) ctx_.probes.EndServiceTry();
+    ShowLed(LedRed);
+    return false;
 }
 
 StepState ServerStep::Look(int32_t rttMs) {
     echoSettled_ = rttMs != 0;
-    if (rttMs > 0 && !echoSeen_) {
+    const bool fresh = rttMs > 0 && !echoSeen_;
+    if (fresh) {
         echoSeen_ = true;
         rttMs_ = rttMs;
-        if (!CheckMac(rttMs)) return StepFailed;
     }
-    if (ctx_.settings.servicePort <= 0) {
-        if (!echoSeen_) return StepPending;
+    StepState state = StepPending;
+    if (fresh && !CheckMac()) {
+        state = StepFailed;
+    } else if (ctx_.settings.servicePort > 0) {
+        state = LookAtService(rttMs_, false);
+    } else if (echoSeen_) {
+        if (fresh) ShowLed(LedGreen);
         lastFailure_.clear();
-        return StepPassed;
+        state = StepPassed;
     }
-    return LookAtService(rttMs_, false);
+    if (fresh) {
+        // Written the cycle's way, so its words stand in; and once the right
+        // host answers at last, its own text is written again.
+        ctx_.showEcho(rttMs);
+        if (otherHost_) ctx_.forgetShownText();
+    }
+    return state;
 }
 
 StepState ServerStep::LookAtService(int32_t rttMs, bool deadlinePassed) {
@@ -98,13 +99,8 @@ StepState ServerStep::LookAtService(int32_t rttMs, bool deadlinePassed) {
     if (shown == ServiceAccepted && !echoSettled_ && !deadlinePassed) return StepPending;
     const ServiceVerdict verdict = JudgeService(rttMs, shown, deadlinePassed);
     if (verdict.led >= 0) ShowLed(verdict.led);
-    if (!otherHost_ || shown == ServiceAccepted) {
-        const QString words = ServiceWords(rttMs, port, shown);
-        if (words != shownWords_ && (verdict.led >= 0 || shown == ServiceAccepted)) {
-            ctx_.showInfo(words);
-            shownWords_ = words;
-        }
-    }
+    if ((!otherHost_ || shown == ServiceAccepted) && (verdict.led >= 0 || shown == ServiceAccepted))
+        ShowWords(ServiceWords(rttMs, port, shown));
     const QString portWords = QStringLiteral("port %1 ").arg(port);
     if (shown == ServiceRefused) {
         ctx_.report(address_ + QStringLiteral(": ") + portWords + QStringLiteral("refused"));

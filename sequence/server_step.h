@@ -23,11 +23,14 @@ struct ServerStepContext {
     std::function<void(const QString&)> report;
     // Shows the server's own word in InfoServer (with the cycle's notices).
     std::function<void(const QString&)> showInfo;
-    // The echo's own text for an answered ping (long or short, with the
-    // look-ups the cycle does for it), or a null text when it stays as shown.
-    std::function<QString(int32_t rttMs)> echoText;
+    // Writes the echo's own text the cycle's way (the long one once its
+    // look-ups return), which shows `serverWords` or `serverNote` in its place.
+    std::function<void(int32_t rttMs)> showEcho;
     // The cycle forgets the address it wrote the long text for.
     std::function<void()> forgetShownText;
+    // Shown in place of the ping text while set, and as its second line.
+    QString& serverWords;
+    QString& serverNote;
 };
 
 class ServerStep {
@@ -55,9 +58,10 @@ public:
     QString LastFailure() const { return lastFailure_; }
 
 private:
-    bool CheckMac(int32_t rttMs);
+    bool CheckMac();
     StepState LookAtService(int32_t rttMs, bool deadlinePassed);
     void ShowLed(int image);
+    void ShowWords(const QString& words);
 
     ServerStepContext ctx_;
     QString address_;

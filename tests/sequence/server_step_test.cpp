@@ -193,6 +193,21 @@ TEST(ServerStepService, SilentPortStaysYellowAndItsTryEndsWithTheStep) {
     EXPECT_TRUE(r.problems.isEmpty()) << qPrintable(r.problems.join('\n'));
 }
 
+// The long text's look-ups return after the port's word is shown; the word stays.
+TEST(ServerStepService, ALongTextThatArrivesLateLeavesThePortsWord) {
+    Rig r;
+    r.settings.slowMode = 1;
+    r.settings.servicePort = 445;
+    r.probes.lookupMs = 500;
+    r.probes.macs[kServer] = kWoken;
+    r.probes.hosts[PackIPv4(kServer)] = {r.clock.Now(), 2};
+    r.probes.services[kServer] = {TickAdd(r.clock.Now(), 1000000), false};
+    r.Run(6000);
+    EXPECT_EQ(r.window.texts[InfoServer], "ping 2 ms, port 445 refused");
+    EXPECT_EQ(r.window.leds[LedServer], LedYellow);
+    EXPECT_EQ(r.state.discoveredServerMac, kWoken) << "the look-ups still ran for the < button";
+}
+
 TEST(ServerStepService, NothingAnsweringIsTheUsualRedAndEmptyText) {
     Rig r;
     r.settings.servicePort = 445;
