@@ -99,7 +99,7 @@ TEST(HelpWindow, FullPagesFitTheirGadget) {
 TEST(HelpWindow, ShowsThePagesOfTheText) {
     const QString text = EmbeddedText();
     HelpWindow w(HelpViewerTitle(), text, 1080);
-    ASSERT_EQ(w.PageCount(), 9);
+    ASSERT_EQ(w.PageCount(), 11);
     QString first = PageText(text, BuildPageTable(text, 46), 1);
     first.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     EXPECT_EQ(w.PageLabel()->text(), first);
@@ -109,26 +109,26 @@ TEST(HelpWindow, ShowsThePagesOfTheText) {
 TEST(HelpWindow, KeysAndButtonsPageWithinTheEnds) {
     HelpWindow w(HelpViewerTitle(), EmbeddedText(), 1080);
     w.show();
-    ExpectPage(w, 1, "1/9");
+    ExpectPage(w, 1, "1/11");
     QTest::keyClick(&w, Qt::Key_Up);
-    ExpectPage(w, 1, "1/9");
+    ExpectPage(w, 1, "1/11");
     QTest::keyClick(&w, Qt::Key_Space);
-    ExpectPage(w, 2, "2/9");
+    ExpectPage(w, 2, "2/11");
     QTest::keyClick(&w, Qt::Key_Down);
-    ExpectPage(w, 3, "3/9");
+    ExpectPage(w, 3, "3/11");
     QTest::keyClick(&w, Qt::Key_Up);
-    ExpectPage(w, 2, "2/9");
+    ExpectPage(w, 2, "2/11");
     QTest::mouseClick(w.NextButton(), Qt::LeftButton);
-    ExpectPage(w, 3, "3/9");
+    ExpectPage(w, 3, "3/11");
     QTest::mouseClick(w.PreviousButton(), Qt::LeftButton);
-    ExpectPage(w, 2, "2/9");
+    ExpectPage(w, 2, "2/11");
     for (int i = 0; i < 12; ++i) QTest::keyClick(&w, Qt::Key_Space);
-    ExpectPage(w, 9, "9/9");
+    ExpectPage(w, 11, "11/11");
     QTest::keyClick(&w, Qt::Key_Down);
-    ExpectPage(w, 9, "9/9");
+    ExpectPage(w, 11, "11/11");
     // A disabled button does nothing when clicked.
     QTest::mouseClick(w.NextButton(), Qt::LeftButton);
-    ExpectPage(w, 9, "9/9");
+    ExpectPage(w, 11, "11/11");
     EXPECT_TRUE(w.isVisible());
 }
 
@@ -143,7 +143,7 @@ void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
 
 class HelpWindowKeys : public testing::TestWithParam<KeyCase> {};
 
-// One key from a given page of the nine that a 1080-pixel display gives.
+// One key from a given page of the eleven that a 1080-pixel display gives.
 TEST_P(HelpWindowKeys, MoveWithinTheEnds) {
     const KeyCase& c = GetParam();
     HelpWindow w(HelpViewerTitle(), EmbeddedText(), 1080);
@@ -151,7 +151,7 @@ TEST_P(HelpWindowKeys, MoveWithinTheEnds) {
     w.ShowPage(c.from);
     ASSERT_EQ(w.CurrentPage(), c.from);
     QTest::keyClick(&w, c.key);
-    const QByteArray counter = QByteArray::number(c.to) + "/9";
+    const QByteArray counter = QByteArray::number(c.to) + "/11";
     ExpectPage(w, c.to, counter.constData());
     EXPECT_TRUE(w.isVisible());
 }
@@ -164,11 +164,11 @@ INSTANTIATE_TEST_SUITE_P(
                     KeyCase{"UpBack", 4, Qt::Key_Up, 3},
                     KeyCase{"PageUpBack", 4, Qt::Key_PageUp, 3},
                     KeyCase{"HomeToFirst", 5, Qt::Key_Home, 1},
-                    KeyCase{"EndToLast", 5, Qt::Key_End, 9},
-                    KeyCase{"SpaceStopsAtLast", 9, Qt::Key_Space, 9},
-                    KeyCase{"DownStopsAtLast", 9, Qt::Key_Down, 9},
-                    KeyCase{"PageDownStopsAtLast", 9, Qt::Key_PageDown, 9},
-                    KeyCase{"EndOnLast", 9, Qt::Key_End, 9},
+                    KeyCase{"EndToLast", 5, Qt::Key_End, 11},
+                    KeyCase{"SpaceStopsAtLast", 11, Qt::Key_Space, 11},
+                    KeyCase{"DownStopsAtLast", 11, Qt::Key_Down, 11},
+                    KeyCase{"PageDownStopsAtLast", 11, Qt::Key_PageDown, 11},
+                    KeyCase{"EndOnLast", 11, Qt::Key_End, 11},
                     KeyCase{"UpStopsAtFirst", 1, Qt::Key_Up, 1},
                     KeyCase{"PageUpStopsAtFirst", 1, Qt::Key_PageUp, 1},
                     KeyCase{"HomeOnFirst", 1, Qt::Key_Home, 1},
@@ -216,16 +216,16 @@ TEST(HelpWindow, PagingKeysWorkAfterASelection) {
     QTest::keyClick(&w, Qt::Key_A, Qt::ControlModifier);
     ASSERT_TRUE(w.PageLabel()->hasSelectedText());
     QTest::keyClick(&w, Qt::Key_Space);
-    ExpectPage(w, 2, "2/9");
+    ExpectPage(w, 2, "2/11");
     EXPECT_FALSE(w.PageLabel()->hasSelectedText());
     QTest::keyClick(&w, Qt::Key_End);
-    ExpectPage(w, 9, "9/9");
+    ExpectPage(w, 11, "11/11");
 }
 
-TEST(HelpWindow, ThirteenPagesOnA768PixelDisplay) {
+TEST(HelpWindow, FifteenPagesOnA768PixelDisplay) {
     HelpWindow w(HelpViewerTitle(), EmbeddedText(), 768);
-    for (int i = 0; i < 12; ++i) QTest::keyClick(&w, Qt::Key_Down);
-    ExpectPage(w, 13, "13/13");
+    for (int i = 0; i < 14; ++i) QTest::keyClick(&w, Qt::Key_Down);
+    ExpectPage(w, 15, "15/15");
     // The counter is wide enough for its longest text.
     const QLabel* counter = w.CounterLabel();
     EXPECT_GE(counter->width(), QFontMetrics(counter->font()).horizontalAdvance(counter->text()));
