@@ -251,6 +251,44 @@ TEST(ServerStepGiveUp, AHostThatAnsweredButDidNotCountGivesItsReason) {
     }
 }
 
+// Quick mode's watch answers during any stage; the checks still decide.
+TEST(ServerStepQuick, TheWatchsAnswerStillWaitsForThePortAndTheWokenMac) {
+    struct Case {
+        const char* name;
+        int service;
+        bool otherHost;
+        Stage end;
+        int led;
+    };
+    const Case cases[] = {
+        {"late port", 445, false, StageDone, LedGreen},
+        {"another host", 0, true, StageQuit, LedRed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig r;
+        r.settings.quickMode = 1;
+        r.settings.verifyMac = 1;
+        r.settings.servicePort = c.service;
+        r.probes.hosts[PackIPv4(kServer)] = {r.clock.Now(), 2};
+        const int32_t opensAt = TickAdd(r.clock.Now(), 5000);
+        r.probes.services[kServer] = {opensAt, false};
+        if (c.otherHost) r.probes.neighbours[kServer] = kOther;
+        r.Run(15000);
+        EXPECT_EQ(r.state.stage, c.end);
+        EXPECT_EQ(r.window.leds[LedServer], c.led);
+        if (c.service) {
+            EXPECT_TRUE(TickPassed(r.clock.Now(), opensAt)) << "done before the port accepted";
+            const std::vector<int> leds = r.ServerLeds();
+            EXPECT_EQ(std::count(leds.begin(), leds.end(), int(LedRed)), 0);
+        } else {
+            const std::vector<int> leds = r.ServerLeds();
+            EXPECT_EQ(std::count(leds.begin(), leds.end(), int(LedGreen)), 0);
+            EXPECT_EQ(r.problems.count(kOtherHostWords), 1);
+        }
+    }
+}
+
 TEST(ServerStepWake, PortAndPasswordGoIntoThePacketAndABadPasswordSendsNothing) {
     struct Case {
         int32_t wakePort;
