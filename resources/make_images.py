@@ -261,18 +261,20 @@ def exit_icon():
 
 # ---- the shortcut icon (24-bit) ---------------------------------------------
 
+def in_arrow(px, py):
+    """The launcher arrow, in 16-pixel units, for every scale."""
+    # A quarter ring rising from the lower left, bending to the right...
+    d = math.hypot(px - 12.0, py - 14.5)
+    if px <= 11.5 and py <= 14.5 and 5.2 <= d <= 8.3:
+        return True
+    # ...and a head pointing right at its upper end.
+    if 10.5 <= px <= 15.0:
+        return abs(py - 7.75) <= (15.0 - px) * 0.95
+    return False
+
+
 def shortcut_icon():
     face, rim, ink = (0xF4, 0xF4, 0xF0), (0x90, 0x90, 0x90), (0x40, 0x40, 0x40)
-
-    def in_arrow(px, py):
-        # A quarter ring rising from the lower left, bending to the right...
-        d = math.hypot(px - 12.0, py - 14.5)
-        if px <= 11.5 and py <= 14.5 and 5.2 <= d <= 8.3:
-            return True
-        # ...and a head pointing right at its upper end.
-        if 10.5 <= px <= 15.0:
-            return abs(py - 7.75) <= (15.0 - px) * 0.95
-        return False
 
     pixels = []
     for y in range(SIZE):
@@ -468,14 +470,6 @@ def scaled_exit(n):
 def scaled_shortcut(n):
     line = line_width(n)
     face, rim, ink = (0xF4, 0xF4, 0xF0), (0x90, 0x90, 0x90), (0x40, 0x40, 0x40)
-
-    def in_arrow(px, py):
-        d = math.hypot(px - 12.0, py - 14.5)
-        if px <= 11.5 and py <= 14.5 and 5.2 <= d <= 8.3:
-            return True
-        if 10.5 <= px <= 15.0:
-            return abs(py - 7.75) <= (15.0 - px) * 0.95
-        return False
 
     def paint(px, py):
         if in_arrow(px, py):
