@@ -6,32 +6,25 @@
 
 #include "sequence/check_cycle.h"
 #include "sequence/server_checks.h"
-#include "tests/sequence/cycle_fakes.h"
+#include "tests/sequence/cycle_rig.h"
 
 namespace {
 
-const QString kServer = QStringLiteral("198.51.100.2");
 const QString kWoken = QStringLiteral("02:5A:46:4B:00:02");
 const QString kOther = QStringLiteral("02:5A:46:4B:00:07");
 const QString kOtherHostWords = QStringLiteral(
     "198.51.100.2 answers from 02:5A:46:4B:00:07, not the woken 02:5A:46:4B:00:02: another host has this address?");
 
-struct Rig {
-    Rig() : clock(1000), window(clock), probes(clock) {
-        window.onWait = [this] { probes.Update(); };
-        settings.retryMs = 1200;
+// The cycle rig with a server and its MAC; a run is closed after `quitAfterMs`.
+struct Rig : CycleRig {
+    Rig() {
         settings.serverAddress = kServer;
         settings.macAddress = kWoken;
     }
-    // Runs until the cycle ends, or quits it `quitAfterMs` after the start.
     void Run(int32_t quitAfterMs = 60000) {
         window.Push(TickAdd(clock.Now(), quitAfterMs), EventClose);
-        CycleContext ctx{settings, stats, state, window, probes, {}, {}, {}, {}};
-        ctx.reportProblem = [this](const QString& t) { problems.append(t); };
-        startTick = clock.Now();
-        RunCheckCycle(ctx);
+        CycleRig::Run();
     }
-    int32_t Elapsed() { return TickElapsed(clock.Now(), startTick); }
     std::vector<int> ServerLeds() {
         std::vector<int> leds;
         for (auto [gadget, image] : window.ledLog)
@@ -42,15 +35,6 @@ struct Rig {
         return std::find(window.textLog.begin(), window.textLog.end(), std::make_pair(int(InfoServer), text)) !=
                window.textLog.end();
     }
-
-    FakeClock clock;
-    ScriptedWindow window;
-    ScriptedProbes probes;
-    Settings settings;
-    WakeStats stats;
-    CycleState state;
-    QStringList problems;
-    int32_t startTick = 0;
 };
 
 TEST(ServerStepMac, AnotherHostIsToldOnceAndTheRunStillEndsByDefault) {
