@@ -26,6 +26,12 @@ QString NormalisedMac(const QString& text) {
     return mac;
 }
 
+int IsNoDeviceMac(const QString& text) {
+    if (!IsValidMac(text)) return 0;
+    const QString mac = NormalisedMac(text);
+    return mac == QLatin1String("FF:FF:FF:FF:FF:FF") || mac == QLatin1String("00:00:00:00:00:00") ? 1 : 0;
+}
+
 int IsValidMac(const QString& text) {
     const QString mac = NormalisedMac(text);
     if (mac.size() != 17) return 0;

@@ -63,7 +63,9 @@ int ReadNextLine(LineReader& r, QString& line) {
         if (r.pos >= r.block.size() && (r.atEnd || !FillBlock(r))) {
             if (!any || r.error) return 0;
             Decode(r, pending.constData(), pending.size(), line);
-            return 1;
+            // Byte-order marks alone after the last line end are no line:
+            // written back they would become an empty line for good.
+            return line.isEmpty() ? 0 : 1;
         }
         if (r.lfMaySkip) {
             r.lfMaySkip = false;

@@ -25,5 +25,5 @@ LineReader StartLineReader(int fd);
 // Gives 1 with the next line, decoded from UTF-8 (invalid bytes become U+FFFD),
 // without its line end (CR LF, a lone LF or a lone CR); 0 at the end of the
 // file or after a read error (see `error`). The end of the file ends the last
-// line even without a line end. `line` keeps its buffer from call to call.
+// line even without a line end, unless it holds nothing but byte-order marks. `line` keeps its buffer from call to call.
 int ReadNextLine(LineReader& reader, QString& line);

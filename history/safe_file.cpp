@@ -32,6 +32,11 @@ void SleepMs(int ms) {
     }
 }
 
+// Temporaries are "<name>" + kTemporaryInfix + six letters or digits. The
+// infix is one no person would type, so that a "<name>.backup" of the user's
+// is never taken for a leftover of ours.
+constexpr char kTemporaryInfix[] = ".~zf-partial~";
+
 bool IsTemporarySuffix(const char* suffix) {
     if (strlen(suffix) != 6) return false;
     for (const char* c = suffix; *c; ++c) {
@@ -139,7 +144,7 @@ void ReleaseLock(int fd) {
 
 int RemoveStaleTemporaries(const QString& path, int32_t ageS) {
     const QFileInfo info(path);
-    const QByteArray prefix = Native(info.fileName()) + '.';
+    const QByteArray prefix = Native(info.fileName()) + kTemporaryInfix;
     DIR* folder = opendir(Native(info.path()).constData());
     if (!folder) return 0;
     const time_t now = time(nullptr);
@@ -150,7 +155,9 @@ int RemoveStaleTemporaries(const QString& path, int32_t ageS) {
         if (!IsTemporarySuffix(entry->d_name + prefix.size())) continue;
         struct stat item {};
         if (fstatat(dirfd(folder), entry->d_name, &item, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        if (!S_ISREG(item.st_mode) || item.st_uid != geteuid() || now - item.st_mtime <= ageS)
+        // A second name means someone linked it on purpose: not a leftover.
+        if (!S_ISREG(item.st_mode) || item.st_nlink != 1 || item.st_uid != geteuid() ||
+            now - item.st_mtime <= ageS)
             continue;
         if (unlinkat(dirfd(folder), entry->d_name, 0) == 0) ++removed;
     }
@@ -166,7 +173,7 @@ QString CreateTemporary(const QString& path, QString& tempPath, int& fd) {
             for (unsigned char& r : random)
                 r = static_cast<unsigned char>(MonotonicMs() * 7919 + attempt);
         }
-        QString name = path + QLatin1Char('.');
+        QString name = path + QLatin1String(kTemporaryInfix);
         for (unsigned char r : random) name += QLatin1Char(kLetters[r % 62]);
         // 0666 less the umask, as a file made by an editor would be.
         fd = ::open(Native(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,

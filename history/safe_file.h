@@ -22,8 +22,9 @@ QString OpenRegularFile(const QString& path, int& fd);
 QString TakeLock(const QString& lockPath, int32_t waitMs, int& fd);
 void ReleaseLock(int fd);
 
-// Temporary files of `path` ("<name>.XXXXXX") that a crash left behind: ours
-// (same owner), regular files, older than `ageS` seconds. Gives how many went.
+// Temporary files of `path` ("<name>.~zf-partial~XXXXXX") that a crash left
+// behind: ours (same owner, the infix), regular files with one name, older
+// than `ageS` seconds. Gives how many went.
 int RemoveStaleTemporaries(const QString& path, int32_t ageS);
 
 // A new, empty temporary file beside `path`, named like those above.

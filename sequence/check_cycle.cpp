@@ -348,6 +348,10 @@ private:
         const QString& mac = s_.macAddress;
         ethersNote_.clear();
         magicProblem_.clear();
+        if (IsNoDeviceMac(mac)) {
+            magicProblem_ = MacProblemText(mac);
+            return QString();
+        }
         if (IsValidMac(mac)) return NormalisedMac(mac);
         QString found;
         QString source = mac;
@@ -361,6 +365,10 @@ private:
         }
         if (found.isEmpty()) {
             magicProblem_ = MacProblemText(mac);
+            return QString();
+        }
+        if (IsNoDeviceMac(found)) {
+            magicProblem_ = MacProblemText(found);
             return QString();
         }
         ethersNote_ = EthersMacInfo(found, source);
@@ -673,6 +681,9 @@ QString TargetProblemText(const QString& address, TargetRole role) {
 }
 
 QString MacProblemText(const QString& mac) {
+    if (IsNoDeviceMac(mac))
+        return QStringLiteral("mac ") + QuotedValue(NormalisedMac(mac)) +
+               QStringLiteral(" is no device's MAC address: no magic packet is sent");
     if (IsValidMac(mac)) return QString();
     if (mac.isEmpty()) return QStringLiteral("no MAC address: no magic packet is sent");
     // A name has been looked up in /etc/ethers before it comes to this.

@@ -7,12 +7,14 @@
 #include "sequence/check_cycle.h"
 #include "sequence/cycle_words.h"
 
-QString StartLine(const Settings& settings) {
+QString StartLine(const Settings& settings, const std::function<QString(const QString&)>& ethersMac) {
     QStringList parts;
-    if (IsValidMac(settings.macAddress)) {
-        parts.append(QStringLiteral("waking ") + NormalisedMac(settings.macAddress));
-    } else if (IsValidHostName(settings.macAddress)) {
-        parts.append(QStringLiteral("waking ") + settings.macAddress);  // its MAC comes from /etc/ethers
+    const QString& mac = settings.macAddress;
+    if (IsValidMac(mac)) {
+        if (!IsNoDeviceMac(mac)) parts.append(QStringLiteral("waking ") + NormalisedMac(mac));
+    } else if (IsValidHostName(mac)) {
+        const QString found = ethersMac(mac);
+        if (IsValidMac(found) && !IsNoDeviceMac(found)) parts.append(QStringLiteral("waking ") + mac);
     }
     if (IsValidIPv4(settings.serverAddress) || IsValidHostName(settings.serverAddress)) {
         // quick probes the server between the checks too

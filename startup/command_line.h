@@ -54,4 +54,6 @@ QString TakeCommandLine(const QStringList& params, ParserHooks& hooks);
 QStringList KeywordNames();
 
 // Intake, keyword parsing and corrections on `s`. s.commandLine is "" afterwards.
-void ParseCommandLine(Settings& s, const QStringList& params, ParserHooks& hooks);
+// Gives the number notes (already told through `hooks`) that make the command
+// line a bad one for a script under `status`: a negative `timeout`.
+QStringList ParseCommandLine(Settings& s, const QStringList& params, ParserHooks& hooks);

@@ -78,6 +78,7 @@ struct NumberNote {
     QString text;
     bool missing = false;
     NumberFit fit = NumberFits;
+    bool negative = false;  // a time-out below 0, which would mean "never"
     int32_t Settings::*field = nullptr;
     QString told;  // a note in words of its own (a port), told as it is
 };
@@ -103,7 +104,9 @@ void NoteNumbers(QStringView keyword, const QStringList& tokens, qsizetype i,
             note.missing = at >= tokens.size();
             note.fit = note.missing ? NumberNotANumber : CheckNumber(note.text);
             note.field = v == 0 ? t.first : t.second;
-            if (note.fit != NumberFits) notes.append(note);
+            note.negative = note.fit == NumberFits && note.field == &Settings::timeoutMs &&
+                            ConvertNumber(note.text) < 0;
+            if (note.fit != NumberFits || note.negative) notes.append(note);
         }
     }
 }
@@ -151,8 +154,9 @@ QString NumberNoteText(const NumberNote& note, int32_t used) {
     } else {
         what = note.keyword + (note.part.isEmpty() ? QString() : u' ' + value) +
                QStringLiteral(" '") + note.text + QStringLiteral("' is ") +
-               (note.fit == NumberOutOfRange ? QStringLiteral("out of range")
-                                             : QStringLiteral("not a number"));
+               (note.negative               ? QStringLiteral("negative")
+                : note.fit == NumberOutOfRange ? QStringLiteral("out of range")
+                                               : QStringLiteral("not a number"));
     }
     return what + QStringLiteral("; ") + QString::number(used) + QStringLiteral(" is used");
 }
@@ -215,15 +219,22 @@ QStringList KeywordNames() {
     return names;
 }
 
-void ParseCommandLine(Settings& s, const QStringList& params, ParserHooks& hooks) {
+QStringList ParseCommandLine(Settings& s, const QStringList& params, ParserHooks& hooks) {
     s.commandLine = TakeCommandLine(params, hooks);
     const QStringList tokens = SplitTokens(s.commandLine);
     if (tokens.isEmpty()) s.configMode = 1;
     QList<NumberNote> notes;
     qsizetype i = 0;
     while (i < tokens.size()) i = ParseToken(s, tokens, i, hooks, notes);
+    // A script that asked for a bound must not wait forever instead.
+    const bool timeoutNegative = s.timeoutMs < 0;
     ApplyCorrections(s);
     // After the corrections, so that each note names the value really used.
-    for (const NumberNote& note : notes)
-        hooks.ReportNumber(note.keyword, NumberNoteText(note, note.field ? s.*note.field : 0));
+    QStringList faults;
+    for (const NumberNote& note : notes) {
+        const QString text = NumberNoteText(note, note.field ? s.*note.field : 0);
+        hooks.ReportNumber(note.keyword, text);
+        if (timeoutNegative && note.field == &Settings::timeoutMs) faults.append(text);
+    }
+    return faults;
 }

@@ -39,17 +39,25 @@ bool IsTarget(const QString& text) { return IsValidIPv4(text) || IsValidHostName
 
 }  // namespace
 
-QStringList CommandLineFaults(const Settings& s, const std::function<QString(const QString&)>& ethersMac) {
+QStringList CommandLineFaults(const Settings& s, const std::function<QString(const QString&)>& ethersMac,
+                              const std::function<bool(const QString&)>& isThisMachine) {
     QStringList faults;
     if (s.serverAddress.isEmpty())
         faults.append(NoServerWords());
     else if (!IsTarget(s.serverAddress))
         faults.append(BadAddressWords(QStringLiteral("server"), s.serverAddress));
+    else if (IsValidIPv4(s.serverAddress) && isThisMachine(s.serverAddress))
+        faults.append(TargetProblemText(s.serverAddress, TargetThisMachine));
     if (!s.routerAddress.isEmpty() && !IsTarget(s.routerAddress))
         faults.append(BadAddressWords(QStringLiteral("router"), s.routerAddress));
     const QString& mac = s.macAddress;
-    if (!mac.isEmpty() && !IsValidMac(mac) && !(IsValidHostName(mac) && !ethersMac(mac).isEmpty()))
+    if (IsNoDeviceMac(mac)) {
         faults.append(MacProblemText(mac));
+    } else if (!mac.isEmpty() && !IsValidMac(mac)) {
+        const QString found = IsValidHostName(mac) ? ethersMac(mac) : QString();
+        if (found.isEmpty()) faults.append(MacProblemText(mac));
+        if (IsNoDeviceMac(found)) faults.append(MacProblemText(found));
+    }
     // A password of another length would send no packet at all.
     QString passwordProblem;
     WakeOrder(s, mac, &passwordProblem);

@@ -32,6 +32,9 @@ QString SignalName(int signal);
 // server, a server or router that is neither an address nor a host name, a
 // MAC that is neither six hex pairs nor a name that `ethersMac` knows (no MAC
 // at all is no fault: the server's entry in /etc/ethers may serve, or the
-// run only waits), a SecureOn password that is not 4 or 6 bytes.
+// run only waits), a MAC that no device has, a SecureOn password that is not
+// 4 or 6 bytes, and a server address that `isThisMachine`: it would answer at
+// once and tell the script that a server is awake that was never woken.
 QStringList CommandLineFaults(const Settings& settings,
-                              const std::function<QString(const QString&)>& ethersMac);
+                              const std::function<QString(const QString&)>& ethersMac,
+                              const std::function<bool(const QString&)>& isThisMachine);

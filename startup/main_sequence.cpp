@@ -12,6 +12,8 @@
 #include "common/tick.h"
 #include "history/history_file.h"
 #include "history/wake_class.h"
+#include "probes/address.h"
+#include "probes/address_role.h"
 #include "probes/mac_names.h"
 #include "resources/help_text.h"
 #include "sequence/check_cycle.h"
@@ -130,7 +132,8 @@ struct Run {
 // The start line, and which way the packet and the pings will leave.
 QString StartLineWithRoute(const Settings& s, ProbePort& probes) {
     const QString route = RouteWords(s.serverAddress, probes.DescribeRoute(s.serverAddress));
-    return route.isEmpty() ? StartLine(s) : StartLine(s) + QStringLiteral("; ") + route;
+    const QString line = StartLine(s, [&probes](const QString& name) { return probes.EthersMac(name); });
+    return route.isEmpty() ? line : line + QStringLiteral("; ") + route;
 }
 
 void RunWindowAndCycle(Run& run, bool screen) {
@@ -210,7 +213,7 @@ int RunProgram(int argc, char** argv) {
     ScreenParserHooks screenHooks;
     HeadlessParserHooks headlessHooks;
     CountingHooks hooks(screen ? static_cast<ParserHooks&>(screenHooks) : headlessHooks);
-    ParseCommandLine(run.settings, params, hooks);
+    const QStringList numberFaults = ParseCommandLine(run.settings, params, hooks);
     run.numberNotes = screenHooks.numberNotes;
     // Asked for the help with no screen: the printed text was the answer.
     if (!screen && headlessHooks.helpShown) return 0;
@@ -219,8 +222,13 @@ int RunProgram(int argc, char** argv) {
         return 0;
     }
     if (run.settings.exitStatus && !run.settings.configMode) {
-        const QStringList faults = CommandLineFaults(run.settings, EthersMac);
-        if (hooks.unknown > 0 || !faults.isEmpty()) {
+        const auto thisMachine = [](const QString& address) {
+            return RoleOfAddress(PackIPv4(address)) == AddressThisMachine;
+        };
+        QStringList faults = CommandLineFaults(run.settings, EthersMac, thisMachine);
+        // Headless the parser has printed its notes already; a screen has no window for them yet.
+        if (screen) faults = numberFaults + faults;
+        if (hooks.unknown > 0 || !faults.isEmpty() || !numberFaults.isEmpty()) {
             TellFaults(faults, screen);
             return ExitCode(1, RunBadCommandLine, StopRequested());
         }

@@ -82,6 +82,9 @@ enum Way {
     NoIcmp,
     UnknownWord,
     InvalidMac,
+    NoDeviceMac,
+    NegativeTimeout,
+    ThisMachine,
     EscapeKey,
     CloseBox,
     Sigterm,
@@ -111,6 +114,9 @@ const char* kNoIcmp =
 const char* kBadMac =
     "zorbelfink: mac '02:5E:10:00:00' is not a MAC address: six pairs of hex digits";
 const char* kNoServer = "zorbelfink: no server given: nothing to wait for";
+const char* kNoDeviceMac =
+    "zorbelfink: mac 'FF:FF:FF:FF:FF:FF' is no device's MAC address: no magic packet is sent";
+const char* kThisMachine = "zorbelfink: 198.51.100.1 is this machine";
 
 // Runs that go on without `status` end at their time-out of 4 s (plus the
 // worker wait and the start-up); with `status` the bad command line ends at
@@ -128,6 +134,13 @@ const Row kRows[] = {
     {"unknown_word", UnknownWord, false, 0, 4000, 5500, "Unknown parameter: foo", kGiveUp},
     {"invalid_mac_status", InvalidMac, true, 2, 0, 1500, kBadMac, ""},
     {"invalid_mac", InvalidMac, false, 0, 4000, 5500, kBadMac, kGiveUp},
+    {"no_device_mac_status", NoDeviceMac, true, 2, 0, 1500, kNoDeviceMac, ""},
+    {"no_device_mac", NoDeviceMac, false, 0, 4000, 5500, kNoDeviceMac, kGiveUp},
+    // "never" is no bound a script can rely on (without status it stays "never")
+    {"negative_timeout_status", NegativeTimeout, true, 2, 0, 1500, "zorbelfink: timeout '-4000' is negative; 0 is used", ""},
+    // this machine answers at once: a script would go on with its server asleep
+    {"this_machine_status", ThisMachine, true, 2, 0, 1500, kThisMachine, ""},
+    {"this_machine", ThisMachine, false, 0, 0, 4000, kThisMachine, "zorbelfink: server 198.51.100.1: green"},
     {"escape_status", EscapeKey, true, 4, 0, 1500, "", ""},
     {"escape", EscapeKey, false, 0, 0, 1500, "", ""},
     {"close_box_status", CloseBox, true, 4, 0, 1500, "", ""},
@@ -228,6 +241,9 @@ TEST_P(ExitTable, CodeTimeAndLine) {
         case NoServer: argv.insert(argv.end(), {"server", ""}); break;
         case UnknownWord: argv.insert(argv.end(), {"foo", "server", kServer, "mac", kMac, "timeout", timeout}); break;
         case InvalidMac: argv.insert(argv.end(), {"server", kServer, "mac", "02:5E:10:00:00", "timeout", timeout}); break;
+        case NoDeviceMac: argv.insert(argv.end(), {"server", kServer, "mac", "ff:ff:ff:ff:ff:ff", "timeout", timeout}); break;
+        case NegativeTimeout: argv.insert(argv.end(), {"server", kServer, "mac", kMac, "timeout", "-" + timeout}); break;
+        case ThisMachine: argv.insert(argv.end(), {"server", "198.51.100.1", "mac", kMac, "timeout", timeout}); break;
         default: argv.insert(argv.end(), {"server", kServer, "mac", kMac, "timeout", timeout}); break;
     }
 

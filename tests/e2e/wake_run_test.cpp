@@ -186,8 +186,9 @@ TEST_F(WakeRun, AwakeServerEndsAFastRunInAboutOnePass) {
 }
 
 // The MAC as typed, checked on the server's wire: the bare twelve digits of
-// the server's MAC wake it; a text with a letter that is no hex digit sends
-// nothing at all (no packet for some other MAC) and says why once.
+// the server's MAC wake it; a text with a letter that is no hex digit, and
+// the MACs no device has, send nothing at all (no packet for some other MAC,
+// none that every listening adapter takes) and say why once.
 TEST_F(WakeRun, MacFormsOnTheWire) {
     struct Case {
         const char* mac;
@@ -198,6 +199,9 @@ TEST_F(WakeRun, MacFormsOnTheWire) {
         {"025e10000002", true, nullptr},
         {"02:5G:10:00:00:02", false,
          "mac '02:5G:10:00:00:02' is not a MAC address: six pairs of hex digits"},
+        {"FF:FF:FF:FF:FF:FF", false, "mac 'FF:FF:FF:FF:FF:FF' is no device's MAC address: no magic packet is sent"},
+        {"000000000000", false, "mac '00:00:00:00:00:00' is no device's MAC address: no magic packet is sent"},
+        {"025E100000020", false, "mac '025E100000020' is neither a MAC address nor a name in /etc/ethers"},
     };
     const unsigned char mac[6] = {0x02, 0x5E, 0x10, 0x00, 0x00, 0x02};
     for (const Case& c : cases) {
@@ -225,8 +229,9 @@ TEST_F(WakeRun, MacFormsOnTheWire) {
         if (c.told != nullptr) {
             EXPECT_EQ(Count(r.err, c.told), 1u) << r.err;
         }
-        EXPECT_EQ(r.err.find("is not a MAC address") != std::string::npos, c.told != nullptr)
-            << r.err;
+        EXPECT_EQ(r.err.find(" MAC address") != std::string::npos, c.told != nullptr) << r.err;
+        // the start line names only a MAC that a packet went to
+        EXPECT_EQ(Count(r.err, "zorbelfink: waking "), c.sends ? 1u : 0u) << r.err;
     }
 }
 
@@ -471,6 +476,40 @@ TEST_F(WakeRun, HistoryLinkIsNeitherFollowedNorReplacedAndTheReasonIsToldOnce) {
     QFile file(target);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(file.readAll()), kept);
+}
+
+// The save sweeps away only what an earlier save of ours left behind: the
+// user's own copies beside the file stay, however old. A file that holds
+// nothing but a byte-order mark gains no empty line.
+TEST_F(WakeRun, HistorySaveKeepsTheUsersFilesAndGainsNoEmptyLine) {
+    QString folder = QString::fromStdString(Path("portable"));
+    QString program = CopyProgramTo(folder);
+    ASSERT_FALSE(program.isEmpty());
+    const QString his = folder + "/zorbelfink.his";
+    ASSERT_TRUE(WriteText(his, QString(QChar(0xFEFF))));
+    const QString backup = folder + "/zorbelfink.his.backup";
+    const QString copy = folder + "/zorbelfink.his.Ab3xZ9";
+    const QString leftover = folder + "/zorbelfink.his.~zf-partial~Ab3xZ9";
+    const QString kept = "01/01/2026 10:00:00 , nas , 10.0.0.2 , 02:00:00:00:00:10 , 3 , 9 , 9 , 9 , 9 hot\r\n";
+    const timespec hourAgo[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+    for (const QString& name : {backup, copy, leftover}) {
+        ASSERT_TRUE(WriteText(name, kept));
+        ASSERT_EQ(utimensat(AT_FDCWD, name.toLocal8Bit().constData(), hourAgo, 0), 0);
+    }
+    StartPeer(-1);
+    Result r = RunProgram({"server", kServer, "mac", kMac, "history"}, program.toStdString());
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const QString& name : {backup, copy}) {
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString() << " was removed";
+        EXPECT_EQ(QString::fromUtf8(file.readAll()), kept);
+    }
+    EXPECT_FALSE(QFile::exists(leftover));
+    bool crlf = false;
+    const QStringList lines = HistoryLines(his, &crlf);
+    ASSERT_EQ(lines.size(), 1) << lines.join("|").toStdString();
+    EXPECT_TRUE(kNewLine.match(lines[0]).hasMatch()) << lines[0].toStdString();
+    EXPECT_TRUE(crlf);
 }
 
 TEST_F(WakeRun, HistoryGoesToTheStateFolderWhenTheProgramFolderIsReadOnly) {

@@ -201,7 +201,7 @@ TEST_F(HistorySaveTest, WaitsForTheLockOnlySoLong) {
 }
 
 TEST_F(HistorySaveTest, RemovesOnlyOurStaleTemporaryFiles) {
-    enum EntryKind { File, Folder, Link, ForeignFile };
+    enum EntryKind { File, Folder, Link, ForeignFile, HardLinked };
     struct Case {
         const char* name;
         EntryKind kind;
@@ -210,19 +210,23 @@ TEST_F(HistorySaveTest, RemovesOnlyOurStaleTemporaryFiles) {
     };
     const Case cases[] = {
         // A crash between writing and the rename leaves a whole file behind.
-        {"zorbelfink.his.Ab3xZ9", File, 120, true},
-        {"zorbelfink.his.000000", File, 61 + 3600, true},
+        {"zorbelfink.his.~zf-partial~Ab3xZ9", File, 120, true},
+        {"zorbelfink.his.~zf-partial~000000", File, 61 + 3600, true},
         // Young: a run may be writing it right now.
-        {"zorbelfink.his.Ab3xZ8", File, 5, false},
-        {"zorbelfink.his.Ab3xZ7", Link, 120, false},
-        {"zorbelfink.his.Ab3xZ6", Folder, 120, false},
-        {"zorbelfink.his.Ab3xZ5", ForeignFile, 120, false},
+        {"zorbelfink.his.~zf-partial~Ab3xZ8", File, 5, false},
+        {"zorbelfink.his.~zf-partial~Ab3xZ7", Link, 120, false},
+        {"zorbelfink.his.~zf-partial~Ab3xZ6", Folder, 120, false},
+        {"zorbelfink.his.~zf-partial~Ab3xZ5", ForeignFile, 120, false},
+        {"zorbelfink.his.~zf-partial~Ab3xZ4", HardLinked, 120, false},
+        {"zorbelfink.his.~zf-partial~Ab3x", File, 120, false},
+        {"zorbelfink.his.~zf-partial~Ab3xZ99", File, 120, false},
+        {"zorbelfink.his.~zf-partial~Ab-xZ9", File, 120, false},
+        // The user's own files of a name like ours stay.
+        {"zorbelfink.his.backup", File, 120, false},
+        {"zorbelfink.his.Ab3xZ9", File, 120, false},
         {"zorbelfink.his.lock", File, 120, false},
-        {"zorbelfink.his.Ab3x", File, 120, false},
-        {"zorbelfink.his.Ab3xZ99", File, 120, false},
-        {"zorbelfink.his.Ab-xZ9", File, 120, false},
-        {"zorbelfink.hisXAb3xZ9", File, 120, false},
-        {"other.his.Ab3xZ9", File, 120, false},
+        {"zorbelfink.his~zf-partial~Ab3xZ9", File, 120, false},
+        {"other.his.~zf-partial~Ab3xZ9", File, 120, false},
     };
     const QString path = Path();
     WriteBytes(path, Line("10.0.0.1", "old"));
@@ -239,6 +243,10 @@ TEST_F(HistorySaveTest, RemovesOnlyOurStaleTemporaryFiles) {
                 break;
             case Link:
                 symlink("zorbelfink.his", native.constData());
+                break;
+            case HardLinked:
+                WriteBytes(entry, Line("10.0.0.9", "kept"));
+                link(native.constData(), QFile::encodeName(entry + QStringLiteral("-kept")).constData());
                 break;
         }
         if (c.kind == ForeignFile &&

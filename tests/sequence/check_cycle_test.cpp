@@ -376,6 +376,9 @@ TEST(CheckCycle, WakeSendsOnlyForAMacAddressAndTellsWhyNot) {
         {"02:00:00:00:00", nullptr,
          "mac '02:00:00:00:00' is not a MAC address: six pairs of hex digits"},
         {"", nullptr, "no MAC address: no magic packet is sent"},
+        // six hex pairs that no device has
+        {"ff:ff:ff:ff:ff:ff", nullptr, "mac 'FF:FF:FF:FF:FF:FF' is no device's MAC address: no magic packet is sent"},
+        {"00-00-00-00-00-00", nullptr, "mac '00:00:00:00:00:00' is no device's MAC address: no magic packet is sent"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mac);

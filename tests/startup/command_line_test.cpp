@@ -203,8 +203,18 @@ TEST(CommandLine, SurprisingNumbersAreTold) {
     struct Case {
         QStringList params;
         QStringList told;
+        QStringList faults = {};  // what makes the line bad for a script
     };
     const Case cases[] = {
+        // a negative time-out would mean "never": told, and bad under status
+        {Params({"timeout", "-5"}), {"timeout: timeout '-5' is negative; 0 is used"},
+         {"timeout '-5' is negative; 0 is used"}},
+        {Params({"timeout", "-$10x"}), {"timeout: timeout '-$10x' is not a number; 0 is used"},
+         {"timeout '-$10x' is not a number; 0 is used"}},
+        {Params({"timeout", "-5", "timeout", "3000"}), {"timeout: timeout '-5' is negative; 3000 is used"}},
+        {Params({"timeout", "4294967295"}), {"timeout: timeout '4294967295' is out of range; 0 is used"},
+         {"timeout '4294967295' is out of range; 0 is used"}},
+        {Params({"timeout", "0", "linger", "-5"}), {}},
         {Params({"retry", "4294967596"}), {"retry: retry '4294967596' is out of range; 1200 is used"}},
         {Params({"retry", "4294969296"}), {"retry: retry '4294969296' is out of range; 2000 is used"}},
         {Params({"retry", "2000", "linger", "-2500", "border", "$2", "color", "$FFFFFF", "%0"}), {}},
@@ -230,7 +240,7 @@ TEST(CommandLine, SurprisingNumbersAreTold) {
     for (const Case& c : cases) {
         RecordingHooks hooks;
         Settings s;
-        ParseCommandLine(s, c.params, hooks);
+        EXPECT_EQ(ParseCommandLine(s, c.params, hooks), c.faults) << qPrintable(c.params.join(u' '));
         EXPECT_EQ(hooks.numbers, c.told) << qPrintable(c.params.join(u' '));
     }
 }

@@ -67,15 +67,30 @@ TEST(CommandLineFaults, TableOfWhatAScriptIsToldBeforeTheRun) {
         {"password of six bytes", "nas", "", "", {}, "01:02:03:04:05:06"},
         {"password of five bytes, not told", "nas", "", "",
          {"magic packet not sent: the password must be 4 or 6 bytes written like a MAC"}, "01:02:03:04:05"},
+        // no device has these: a packet would wake nothing, or everything
+        {"broadcast MAC", "nas", "", "ff-ff-ff-ff-ff-ff",
+         {"mac 'FF:FF:FF:FF:FF:FF' is no device's MAC address: no magic packet is sent"}},
+        {"all-zero MAC", "nas", "", "000000000000",
+         {"mac '00:00:00:00:00:00' is no device's MAC address: no magic packet is sent"}},
+        {"ethers name of the broadcast MAC", "nas", "", "bcast",
+         {"mac 'FF:FF:FF:FF:FF:FF' is no device's MAC address: no magic packet is sent"}},
+        // this machine answers at once, woken or not
+        {"server is this machine", "198.51.100.1", "", "02:5E:10:00:00:02", {"198.51.100.1 is this machine"}},
+        {"server is loopback", "127.0.0.1", "", "", {"127.0.0.1 is this machine"}},
+        {"router may be this machine", "198.51.100.2", "198.51.100.1", "", {}},
     };
-    auto ethers = [](const QString& name) { return name == u"nas" ? QStringLiteral("02:5E:10:00:00:02") : QString(); };
+    auto ethers = [](const QString& name) {
+        if (name == u"bcast") return QStringLiteral("FF:FF:FF:FF:FF:FF");
+        return name == u"nas" ? QStringLiteral("02:5E:10:00:00:02") : QString();
+    };
+    auto thisMachine = [](const QString& address) { return address == u"198.51.100.1" || address == u"127.0.0.1"; };
     for (const Case& c : cases) {
         Settings s;
         s.serverAddress = c.server;
         s.routerAddress = c.router;
         s.macAddress = c.mac;
         s.wakePassword = c.password;
-        EXPECT_EQ(CommandLineFaults(s, ethers), c.faults) << c.name;
+        EXPECT_EQ(CommandLineFaults(s, ethers, thisMachine), c.faults) << c.name;
     }
 }
 
