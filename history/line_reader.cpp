@@ -62,10 +62,12 @@ int ReadNextLine(LineReader& r, QString& line) {
     for (;;) {
         if (r.pos >= r.block.size() && (r.atEnd || !FillBlock(r))) {
             if (!any || r.error) return 0;
+            // A file of nothing but the byte-order mark an editor put at its
+            // start has no line: written back it would become an empty one for good.
+            if (!r.anyLine && pending == QByteArrayView("\xEF\xBB\xBF")) return 0;
             Decode(r, pending.constData(), pending.size(), line);
-            // Byte-order marks alone after the last line end are no line:
-            // written back they would become an empty line for good.
-            return line.isEmpty() ? 0 : 1;
+            r.anyLine = true;
+            return 1;
         }
         if (r.lfMaySkip) {
             r.lfMaySkip = false;
@@ -83,6 +85,7 @@ int ReadNextLine(LineReader& r, QString& line) {
         }
         r.lfMaySkip = r.block[at] == '\r';
         r.pos = at + 1;
+        r.anyLine = true;
         if (pending.isEmpty()) {
             Decode(r, begin, at - start, line);
         } else {

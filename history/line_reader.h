@@ -15,6 +15,7 @@ struct LineReader {
     qsizetype nextCr = -1;
     bool lfMaySkip = false;  // the last line ended with CR: an LF right after belongs to it
     bool atEnd = false;
+    bool anyLine = false;  // a line has been given
     int error = 0;  // errno of a failed read; reading stops there
     QStringDecoder decoder{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless};
 };
@@ -25,5 +26,6 @@ LineReader StartLineReader(int fd);
 // Gives 1 with the next line, decoded from UTF-8 (invalid bytes become U+FFFD),
 // without its line end (CR LF, a lone LF or a lone CR); 0 at the end of the
 // file or after a read error (see `error`). The end of the file ends the last
-// line even without a line end, unless it holds nothing but byte-order marks. `line` keeps its buffer from call to call.
+// line even without a line end; a file that holds only a byte-order mark
+// has no line. `line` keeps its buffer from call to call.
 int ReadNextLine(LineReader& reader, QString& line);
