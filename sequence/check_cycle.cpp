@@ -12,6 +12,7 @@
 #include "probes/mac_names.h"
 #include "probes/ping_worker.h"
 #include "sequence/cycle_words.h"
+#include "sequence/led_words.h"
 #include "sequence/long_texts.h"
 #include "sequence/probe_port.h"
 #include "sequence/server_checks.h"
@@ -49,15 +50,6 @@ struct NameLookup {
     int number = 0;
     QString name;
 };
-
-int PredictionLed(PredictionState state) {
-    switch (state) {
-        case PredictionWarm: return LedGreen;
-        case PredictionCold: return LedYellow;
-        case PredictionLate: return LedRed;
-        default: return LedCyan;
-    }
-}
 
 class Cycle {
 public:
@@ -122,20 +114,21 @@ private:
             st_.shownAdapterInfo = text;
             ctx_.window.SetText(InfoAdapter, text);
         }
+        const QString subject = LedSubject(LedAdapter, {});
         switch (report.answer) {
             case AdapterAnswerNoPattern:
-                ctx_.window.SetLed(LedAdapter, LedWhite);
+                ShowLed(ctx_.window, LedAdapter, LedWhite, subject, {});
                 return StepSkipped;
             case AdapterAnswerBadPattern:
-                ctx_.window.SetLed(LedAdapter, LedYellow);
+                ShowLed(ctx_.window, LedAdapter, LedYellow, subject, BadPatternWords(s_.adapterPattern));
                 return StepSkipped;
             case AdapterAnswerMatched:
-                ctx_.window.SetLed(LedAdapter, LedGreen);
+                ShowLed(ctx_.window, LedAdapter, LedGreen, subject, AdapterMatchWords(s_.adapterPattern));
                 return StepPassed;
             case AdapterAnswerNoMatch:
                 break;
         }
-        ctx_.window.SetLed(LedAdapter, LedRed);
+        ShowLed(ctx_.window, LedAdapter, LedRed, subject, NoAdapterMatchWords(s_.adapterPattern));
         return StepFailed;
     }
 
@@ -160,7 +153,6 @@ private:
             t.target.clear();
             if (st_.stage == StageServer) st_.targetProblem.clear();
             st_.stepState = StepSkipped;
-            ctx_.window.SetLed(t.led, t.address.isEmpty() ? LedWhite : LedYellow);
             ShowSkipReason(t);
         }
     }
@@ -237,10 +229,16 @@ private:
     // White or yellow says little on its own: the text says why. No router
     // is no problem; no server leaves nothing to wait for.
     void ShowSkipReason(const PingStage& t) {
-        if (t.address.isEmpty() && t.info != InfoServer) return;
-        const QString info = t.address.isEmpty() ? NoServerWords() : BadAddressInfo(t.address);
+        const bool needed = !t.address.isEmpty() || t.info == InfoServer;
+        const QString info = !needed ? QString() : t.address.isEmpty() ? NoServerWords() : BadAddressInfo(t.address);
+        ShowStageLed(t, t.address.isEmpty() ? LedWhite : LedYellow, info);
+        if (!needed) return;
         Report(t.address.isEmpty() ? NoServerWords() : BadAddressWords(t.role, t.address));
         ShowInfo(t.info, info);
+    }
+
+    void ShowStageLed(const PingStage& t, int image, const QString& detail) {
+        ShowLed(ctx_.window, t.led, image, LedSubject(t.led, t.address, t.target), detail);
     }
 
     NameLookup& LookupOfStage() { return st_.stage == StageRouter ? routerLookup_ : serverLookup_; }
@@ -290,7 +288,7 @@ private:
         resolving_ = false;
         t.target.clear();
         t.shownAddress.clear();
-        ctx_.window.SetLed(t.led, LedRed);
+        ShowStageLed(t, LedRed, UnresolvedInfo(t.address));
         ShowInfo(t.info, UnresolvedInfo(t.address));
         Report(UnresolvedWords(t.role, t.address));
         st_.stepState = StepFailed;
@@ -396,7 +394,7 @@ private:
         }
         if (rtt <= 0) return;
         PingStage t = StageTargets(ctx_);
-        ctx_.window.SetLed(t.led, LedGreen);
+        ShowStageLed(t, LedGreen, AnsweredWords(rtt));
         WriteEchoText(t, rtt);
         st_.stepState = StepPassed;
     }
@@ -507,7 +505,7 @@ private:
     void UpdateProgress() {
         if (s_.historyOn && PredictionApplies(ctx_.stats) && ctx_.updatePrediction) {
             const PredictionStep step = ctx_.updatePrediction();
-            if (step.steppedTo != PredictionNone) ctx_.window.SetLed(LedHistory, PredictionLed(step.steppedTo));
+            if (step.steppedTo != PredictionNone) ShowPrediction(ctx_.window, step.steppedTo);
             st_.progress = step.bar;
         } else {
             st_.progress = LargerOf(st_.progress, 200 * static_cast<int32_t>(st_.stage));
@@ -527,9 +525,10 @@ private:
             NameNotResolved(t);
             return;
         }
-        ctx_.window.SetLed(t.led, LedRed);
+        const bool noIcmp = IcmpMissing();
+        ShowStageLed(t, LedRed, noIcmp ? IcmpUnavailableAdvice() : NoAnswerWithinWords(s_.retryMs));
         t.shownAddress.clear();
-        if (st_.stage == StageServer && IcmpMissing()) Report(IcmpUnavailableAdvice());
+        if (st_.stage == StageServer && noIcmp) Report(IcmpUnavailableAdvice());
         ShowInfo(t.info, QString());
         st_.stepState = StepFailed;
     }
@@ -542,7 +541,7 @@ private:
     // With `status` no ICMP socket ends the run: no retry can cure it.
     void HaltWithoutIcmp() {
         PingStage t = StageTargets(ctx_);
-        ctx_.window.SetLed(t.led, LedRed);
+        ShowStageLed(t, LedRed, IcmpUnavailableAdvice());
         t.shownAddress.clear();
         Report(IcmpUnavailableAdvice());
         if (t.info != InfoServer) ShowInfo(t.info, QString());
@@ -571,7 +570,10 @@ private:
         // A host that answered but did not count gives its reason, and its
         // LED stays as it was: yellow for a host that is up, red for another host.
         const QString why = serverStep_.Applies() ? serverStep_.LastFailure() : QString();
-        if (why.isEmpty()) ctx_.window.SetLed(LedServer, LedRed);
+        if (why.isEmpty()) {
+            ShowLed(ctx_.window, LedServer, LedRed, LedSubject(LedServer, s_.serverAddress, st_.serverTarget),
+                    NoAnswerInfo(s_.timeoutMs));
+        }
         st_.shownServerAddress.clear();
         ShowInfo(InfoServer, why.isEmpty() ? NoAnswerInfo(s_.timeoutMs)
                                            : why + QStringLiteral("; gave up after ") + SecondsText(s_.timeoutMs));

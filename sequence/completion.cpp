@@ -3,6 +3,7 @@
 #include "common/numbers.h"
 #include "common/tick.h"
 #include "history/wake_class.h"
+#include "sequence/led_words.h"
 #include "sequence/long_texts.h"
 #include "sequence/probe_port.h"
 #include "sequence/wait_rule.h"
@@ -86,7 +87,7 @@ WakeOutcome CompleteRun(CompletionContext& ctx) {
     CycleState& st = ctx.state;
     if (!s.configMode && st.stepState == StepPassed) {
         ctx.window.SetProgress(1000);
-        if (st.stage == StageDone && s.historyOn) ctx.window.SetLed(LedHistory, LedGreen);
+        if (st.stage == StageDone && s.historyOn) ShowHistoryAwake(ctx.window);
     }
     WaitOutWorker(ctx);
 

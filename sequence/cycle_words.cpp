@@ -35,6 +35,16 @@ QString UnresolvedWords(const QString& role, const QString& name) {
 
 QString UnresolvedInfo(const QString& name) { return QStringLiteral("cannot resolve ") + name; }
 
+QString AdapterMatchWords(const QString& pattern) {
+    return QStringLiteral("a local address matches ") + EscapeControls(pattern);
+}
+
+QString NoAdapterMatchWords(const QString& pattern) {
+    return QStringLiteral("no local address matches ") + EscapeControls(pattern);
+}
+
+QString NoAnswerWithinWords(int32_t retryMs) { return QStringLiteral("no answer within ") + SecondsText(retryMs); }
+
 QString NoAnswerInfo(int32_t timeoutMs) { return QStringLiteral("no answer after ") + SecondsText(timeoutMs); }
 
 QString GiveUpWords(const QString& server, int32_t timeoutMs) {

@@ -27,6 +27,13 @@ QString UnresolvedWords(const QString& role, const QString& name);
 // Information text: "cannot resolve nas.local".
 QString UnresolvedInfo(const QString& name);
 
+// An adapter LED's reason: "an address matches 192.168.*.*", "no local address matches 192.168.*.*".
+QString AdapterMatchWords(const QString& pattern);
+QString NoAdapterMatchWords(const QString& pattern);
+
+// A red router or server LED's reason: "no answer within 0.5 s".
+QString NoAnswerWithinWords(int32_t retryMs);
+
 // Information text: "no answer after 30 s".
 QString NoAnswerInfo(int32_t timeoutMs);
 // Report: "server 198.51.100.2: no answer after 30 s, giving up".

@@ -2,6 +2,7 @@
 
 #include "common/mac_text.h"
 #include "sequence/gadgets.h"
+#include "sequence/led_words.h"
 #include "sequence/probe_port.h"
 #include "sequence/server_checks.h"
 #include "sequence/window_port.h"
@@ -30,12 +31,17 @@ void ServerStep::Begin(const QString& address, int32_t boundMs, const QString& w
         service_ = ctx_.probes.StartServiceTry(address, ctx_.settings.servicePort, boundMs);
 }
 
-void ServerStep::ShowLed(int image) {
+void ServerStep::ShowLed(int image, const QString& why) {
     // Headless, every LED change is a line; a colour is set once per change.
-    if (image == shownLed_ && ctx_.window.LedShows(LedServer, image)) return;
+    if (image == shownLed_ && ctx_.window.LedShows(LedServer, image)) {
+        ctx_.window.SetWords(LedServer, LedWords(Subject(), image, why));
+        return;
+    }
     shownLed_ = image;
-    ctx_.window.SetLed(LedServer, image);
+    ::ShowLed(ctx_.window, LedServer, image, Subject(), why);
 }
+
+QString ServerStep::Subject() const { return LedSubject(LedServer, ctx_.settings.serverAddress, address_); }
 
 void ServerStep::ShowWords(const QString& words) {
     ctx_.serverWords = words;
@@ -57,7 +63,7 @@ bool ServerStep::CheckMac() {
     if (!ctx_.settings.verifyMac) return true;
     lastFailure_ = QStringLiteral("another host answers at this address (%1)").arg(answered);
     if (ctx_.settings.servicePort > 0) ctx_.probes.EndServiceTry();
-    ShowLed(LedRed);
+    ShowLed(LedRed, lastFailure_);
     return false;
 }
 
@@ -74,7 +80,7 @@ StepState ServerStep::Look(int32_t rttMs) {
     } else if (ctx_.settings.servicePort > 0) {
         state = LookAtService(rttMs_, false);
     } else if (echoSeen_) {
-        if (fresh) ShowLed(LedGreen);
+        if (fresh) ShowLed(LedGreen, AnsweredWords(rttMs_));
         lastFailure_.clear();
         state = StepPassed;
     }
@@ -98,7 +104,7 @@ StepState ServerStep::LookAtService(int32_t rttMs, bool deadlinePassed) {
     // time-out), so that the text shows both.
     if (shown == ServiceAccepted && !echoSettled_ && !deadlinePassed) return StepPending;
     const ServiceVerdict verdict = JudgeService(rttMs, shown, deadlinePassed);
-    if (verdict.led >= 0) ShowLed(verdict.led);
+    if (verdict.led >= 0) ShowLed(verdict.led, ServiceWords(rttMs, port, shown));
     if ((!otherHost_ || shown == ServiceAccepted) && (verdict.led >= 0 || shown == ServiceAccepted))
         ShowWords(ServiceWords(rttMs, port, shown));
     const QString portWords = QStringLiteral("port %1 ").arg(port);

@@ -60,7 +60,8 @@ public:
 private:
     bool CheckMac();
     StepState LookAtService(int32_t rttMs, bool deadlinePassed);
-    void ShowLed(int image);
+    void ShowLed(int image, const QString& why);
+    QString Subject() const;
     void ShowWords(const QString& words);
 
     ServerStepContext ctx_;

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "sequence/gadgets.h"
+#include "sequence/led_words.h"
 
 class WindowPort {
    public:
@@ -13,6 +14,9 @@ class WindowPort {
     virtual void SetLed(int gadget, int image) = 0;
     virtual int LedShows(int gadget, int image) = 0;
     virtual void SetText(int gadget, const QString& text) = 0;
+    // What a gadget says to assistive technology (name, description) and,
+    // when `words.setsToolTip`, its tooltip; a change is announced.
+    virtual void SetWords(int gadget, const GadgetWords& words) = 0;
     virtual QString GetText(int gadget) = 0;
     virtual void SetProgress(int value) = 0;
     virtual void SetVisible(int gadget, bool visible) = 0;

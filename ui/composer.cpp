@@ -116,16 +116,20 @@ void HandleGadgetEvent(int gadget, Settings& settings, CycleState& cycle, Window
         break;
     case ButtonAutorunAdd:
         if (settings.commandLine.isEmpty()) break;
-        actions.StoreAutorun(settings.commandLine);
-        // The LED follows the button, not the outcome of the write.
+        // The LED follows the button, not the outcome of the write; its words tell the outcome.
+        window.SetWords(LedAutorun, ResultLedWords(actions.StoreAutorun(settings.commandLine) == 0
+                                                       ? ResultAutorunAdded
+                                                       : ResultAutorunNotAdded));
         window.SetVisible(LedAutorun, true);
         break;
     case ButtonAutorunRemove:
-        actions.RemoveAutorun();
+        window.SetWords(LedAutorun, ResultLedWords(actions.RemoveAutorun() == 0 ? ResultAutorunRemoved
+                                                                                : ResultAutorunNotRemoved));
         window.SetVisible(LedAutorun, false);
         break;
     case ButtonCopyCommandLine:
         actions.CopyToClipboard(kCommandPrefix + settings.commandLine);
+        window.SetWords(LedAutorun, ResultLedWords(ResultCopied));
         break;
     case ButtonHelp:
         ShowHelpHidingWindow(window, actions);
@@ -135,7 +139,10 @@ void HandleGadgetEvent(int gadget, Settings& settings, CycleState& cycle, Window
         break;
     case ButtonShortcut:
         if (IsTarget(settings.serverAddress, actions))
-            actions.CreateShortcut(settings.serverAddress, settings.commandLine);
+            window.SetWords(LedAutorun, ResultLedWords(actions.CreateShortcut(settings.serverAddress,
+                                                                              settings.commandLine) == 0
+                                                           ? ResultShortcutMade
+                                                           : ResultShortcutNotMade));
         break;
     default:
         break;

@@ -1,5 +1,7 @@
 #include "ui/status_layout.h"
 
+#include "sequence/led_words.h"
+
 namespace {
 
 // Every row starts at this x; its gadgets stand at fixed offsets from it.
@@ -23,8 +25,11 @@ GadgetSpec MakeEntry(int gadget, GadgetKind kind, int x, int y, int width, int h
     return g;
 }
 
-void AddLed(Gadgets& out, int gadget, int y) {
+// An LED speaks from the start: the cycle's words replace these at its first check.
+void AddLed(Gadgets& out, int gadget, int y, const QString& address = {}) {
     out.append(MakeEntry(gadget, KindImage, kRowX, y, 16, 16, {}, LedWhite));
+    out.last().name = LedSubject(gadget, address);
+    out.last().description = ColourWord(LedWhite) + QStringLiteral(", not checked yet");
 }
 
 // A caption and the field it names.
@@ -63,7 +68,7 @@ int AddAdapterRow(Gadgets& out, int y, bool config, const Settings& s) {
 }
 
 int AddRouterRow(Gadgets& out, int y, bool config, const Settings& s) {
-    AddLed(out, LedRouter, y);
+    AddLed(out, LedRouter, y, s.routerAddress);
     AddCaption(out, LabelRouter, y, QStringLiteral("Router IP address"), FieldRouter);
     AddField(out, FieldRouter, y, config, s.routerAddress,
              QStringLiteral("Some always-on device to ping, typically a router, leave empty if "
@@ -75,7 +80,7 @@ int AddRouterRow(Gadgets& out, int y, bool config, const Settings& s) {
 // Two lines: the server address and, 20 pixels lower, its MAC address.
 int AddServerRow(Gadgets& out, int y, bool config, const Settings& s) {
     const int macY = y + 20;
-    AddLed(out, LedServer, y);
+    AddLed(out, LedServer, y, s.serverAddress);
     AddCaption(out, LabelServer, y, QStringLiteral("Server IP address"), FieldServer);
     AddInfo(out, InfoServer, y, 225, 40);
     AddCaption(out, LabelMac, macY, QStringLiteral("MAC address"), FieldMac);
@@ -103,6 +108,7 @@ int AddFourthRow(Gadgets& out, int y, bool config, const Settings& s) {
                                "when using GUI. Minimal 300."));
     } else {
         out.append(MakeEntry(ProgressWake, KindProgress, kRowX + 20, y, 450, 18));
+        out.last().name = ProgressName();
         if (s.historyOn) AddLed(out, LedHistory, y);
     }
     return y + 30 + kRowGap;
@@ -127,6 +133,8 @@ void AddConfigRows(Gadgets& out, int y, const Settings& s) {
     // The buttons stand 35 pixels apart; the LED sits 25 left of the first, 9 lower.
     const int first = 295;
     out.append(MakeEntry(LedAutorun, KindImage, first - 25, 360 + 9, 16, 16, {}, LedGreen));
+    out.last().name = LedSubject(LedAutorun, {});
+    out.last().description = ResultLedWords(ResultAutorunFound).description;
     AddImageButton(out, ButtonAutorunAdd, first, IconAutorunAdd,
                    QStringLiteral("Add autostart entry"),
                    QStringLiteral("Create the autostart entry, which runs this command line at "

@@ -28,6 +28,7 @@ struct GadgetSpec {
     int image = -1;   // initial image of images and image buttons
     QString tooltip;  // empty: none
     QString name;     // accessible name; empty: the toolkit's own (a text's text)
+    QString description;  // accessible description; empty: none
     int buddy = 0;    // a caption: the gadget it names
 };
 

@@ -17,6 +17,7 @@ public:
     void SetLed(int gadget, int image) override;
     int LedShows(int gadget, int image) override;
     void SetText(int gadget, const QString& text) override { inner_.SetText(gadget, text); }
+    void SetWords(int gadget, const GadgetWords& words) override { inner_.SetWords(gadget, words); }
     QString GetText(int gadget) override { return inner_.GetText(gadget); }
     void SetProgress(int value) override { inner_.SetProgress(value); }
     void SetVisible(int gadget, bool visible) override { inner_.SetVisible(gadget, visible); }

@@ -216,6 +216,7 @@ void StatusWindow::CreateGadgets(const Settings& settings) {
         w->setGeometry(g.x, g.y, g.width, g.height);
         if (!g.tooltip.isEmpty()) w->setToolTip(g.tooltip);
         if (!g.name.isEmpty()) w->setAccessibleName(g.name);
+        if (!g.description.isEmpty()) w->setAccessibleDescription(g.description);
         gadgets_[g.gadget] = w;
         if (g.kind == KindImage) images_[g.gadget] = g.image;
     }
@@ -284,6 +285,17 @@ void StatusWindow::SetText(int gadget, const QString& text) {
         // An LED has no room for words: its text is its tooltip.
         label->setToolTip(text);
     }
+}
+
+// Qt announces every name or description it is given, so a screen reader
+// tells the new state; the same words again (every pass of a stage) would
+// repeat it, so only a change is passed on.
+void StatusWindow::SetWords(int gadget, const GadgetWords& words) {
+    QWidget* w = GadgetWidget(gadget);
+    if (!w) return;
+    if (words.setsToolTip && w->toolTip() != words.toolTip) w->setToolTip(words.toolTip);
+    if (w->accessibleName() != words.name) w->setAccessibleName(words.name);
+    if (w->accessibleDescription() != words.description) w->setAccessibleDescription(words.description);
 }
 
 QString StatusWindow::GetText(int gadget) {

@@ -39,6 +39,7 @@ class StatusWindow : public WindowPort {
     void SetLed(int gadget, int image) override;
     int LedShows(int gadget, int image) override;
     void SetText(int gadget, const QString& text) override;  // on an LED: its tooltip
+    void SetWords(int gadget, const GadgetWords& words) override;
     QString GetText(int gadget) override;
     void SetProgress(int value) override;
     void SetVisible(int gadget, bool visible) override;

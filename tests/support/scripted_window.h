@@ -45,6 +45,8 @@ public:
         textTicks.push_back(Now());
         Log(QStringLiteral("text %1 %2").arg(gadget).arg(text));
     }
+    // Kept apart from the log, whose order tests compare: the last words per gadget.
+    void SetWords(int gadget, const GadgetWords& given) override { words[gadget] = given; }
     QString GetText(int gadget) override { return texts.value(gadget); }
     void SetProgress(int value) override {
         progress = value;
@@ -112,6 +114,7 @@ public:
 
     QMap<int, int> leds;
     QMap<int, QString> texts;
+    QMap<int, GadgetWords> words;
     QSet<int> shown;
     QMap<int, bool> visibleLog;
     std::vector<std::pair<int, int>> ledLog;

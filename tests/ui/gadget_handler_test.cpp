@@ -154,4 +154,32 @@ TEST_F(GadgetHandler, OtherGadgetsChangeNothing) {
     EXPECT_EQ(cycle.stage, StageAdapter);
 }
 
+// The result LED says what the last action did, failures included.
+TEST_F(GadgetHandler, ResultLedTellsTheLastActionsOutcome) {
+    struct Case {
+        int button;
+        int status;
+        const char* description;
+    };
+    const Case cases[] = {
+        {ButtonAutorunAdd, 0, "green, autorun entry added: it runs this command line at each login"},
+        {ButtonAutorunAdd, 1, "green, the autorun entry could not be written"},
+        {ButtonAutorunRemove, 0, "green, autorun entry removed"},
+        {ButtonAutorunRemove, 1, "green, the autorun entry could not be removed"},
+        {ButtonShortcut, 0, "green, desktop launcher created"},
+        {ButtonShortcut, 1, "green, the desktop launcher could not be created"},
+        {ButtonCopyCommandLine, 0, "green, command line copied to the clipboard"},
+    };
+    settings.serverAddress = QStringLiteral("192.168.0.6");
+    settings.commandLine = QStringLiteral("192.168.0.6");
+    for (const Case& c : cases) {
+        window.words.clear();
+        actions.status = c.status;
+        Handle(c.button);
+        ASSERT_TRUE(window.words.contains(LedAutorun)) << c.description;
+        EXPECT_EQ(window.words[LedAutorun].name, "Autorun entry");
+        EXPECT_EQ(window.words[LedAutorun].description, QString::fromUtf8(c.description));
+    }
+}
+
 }  // namespace
