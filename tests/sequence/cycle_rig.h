@@ -1,8 +1,11 @@
 #pragma once
 // The check cycle on the scripted window and probes, with the hooks recorded.
+// Elapsed() counts from the run's start tick, the moment the cycle and the
+// completion measure the run's time-out from, as the program sets it.
 #include <algorithm>
 
 #include "sequence/check_cycle.h"
+#include "sequence/completion.h"
 #include "tests/sequence/cycle_fakes.h"
 
 inline const QString kServer = QStringLiteral("198.51.100.2");
@@ -21,13 +24,22 @@ struct CycleRig {
         ctx.handleGadgetEvent = [this](int g) { gadgets.push_back(g); };
         ctx.updatePrediction = [this] { return predicted; };
         ctx.reportProblem = [this](const QString& t) { problems.append(t); };
-        startTick = clock.Now();
+        state.startTick = clock.Now();
         RunCheckCycle(ctx);
     }
-    int32_t Elapsed() { return TickElapsed(clock.Now(), startTick); }
+    // What follows the cycle; `bootClass` stands for the history's verdict
+    // (none: the run is not classified).
+    WakeOutcome Complete(const char* bootClass = nullptr) {
+        CompletionContext ctx{settings, state, window, probes, {}, true};
+        if (bootClass) ctx.classifyAndSave = [=] { return WakeOutcome{QString::fromLatin1(bootClass), 190000}; };
+        return CompleteRun(ctx);
+    }
+    int32_t Elapsed() { return TickElapsed(clock.Now(), state.startTick); }
     int ServerPings() {
         return int(std::count(probes.pingLog.begin(), probes.pingLog.end(), PackIPv4(kServer)));
     }
+    std::vector<uint32_t> Pings() { return probes.pingLog; }
+    int Count(const QString& problem) { return int(problems.count(problem)); }
 
     FakeClock clock;
     ScriptedWindow window;
@@ -37,8 +49,6 @@ struct CycleRig {
     CycleState state;
     int composes = 0;
     PredictionStep predicted;
-    int32_t startTick = 0;
     std::vector<int> gadgets;
     QStringList problems;
 };
-

@@ -8,45 +8,16 @@
 #include "tests/startup/qstring_print.h"
 
 #include "probes/ping_worker.h"
-#include "sequence/check_cycle.h"
-#include "sequence/completion.h"
-#include "tests/sequence/cycle_fakes.h"
+#include "tests/sequence/cycle_rig.h"
 
 namespace {
 
-const QString kServer = QStringLiteral("198.51.100.2");
-const QString kRouter = QStringLiteral("198.51.100.1");
-const QString kMac = QStringLiteral("02:5E:10:00:00:02");
-
-struct Rig {
-    Rig() : clock(5000), window(clock), probes(clock) {
-        window.onWait = [this] { probes.Update(); };
-        settings.retryMs = 1200;
+// The shared rig with a server and its MAC; the clock starts well past zero.
+struct Rig : CycleRig {
+    Rig() : CycleRig(5000) {
         settings.serverAddress = kServer;
         settings.macAddress = kMac;
     }
-    void Run() {
-        CycleContext ctx{settings, stats, state, window, probes, {}, {}, {}, {}};
-        ctx.reportProblem = [this](const QString& t) { problems.append(t); };
-        state.startTick = clock.Now();
-        RunCheckCycle(ctx);
-    }
-    WakeOutcome Complete(const char* bootClass = nullptr) {
-        CompletionContext ctx{settings, state, window, probes, {}, true};
-        if (bootClass) ctx.classifyAndSave = [=] { return WakeOutcome{QString::fromLatin1(bootClass), 190000}; };
-        return CompleteRun(ctx);
-    }
-    int32_t Elapsed() { return TickElapsed(clock.Now(), state.startTick); }
-    int Count(const QString& problem) { return int(problems.count(problem)); }
-    std::vector<uint32_t> Pings() { return probes.pingLog; }
-
-    FakeClock clock;
-    ScriptedWindow window;
-    ScriptedProbes probes;
-    Settings settings;
-    WakeStats stats;
-    CycleState state;
-    QStringList problems;
 };
 
 // --- the run's time-out

@@ -329,7 +329,7 @@ TEST(ServerStepRoute, ConfigurationModeShowsTheWayUnderTheAdapterListAsTheServer
     r.window.Push(TickAdd(r.clock.Now(), 2000), EventGadget, FieldServer);
     r.window.onWait = [&r] {
         r.probes.Update();
-        if (r.clock.Now() >= TickAdd(r.startTick, 2000)) r.settings.serverAddress = "198.51.100.200";
+        if (r.clock.Now() >= TickAdd(r.state.startTick, 2000)) r.settings.serverAddress = "198.51.100.200";
     };
     r.Run(9000);
     std::vector<QString> routeTexts;
