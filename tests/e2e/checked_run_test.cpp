@@ -9,8 +9,7 @@
 
 #include <QTemporaryDir>
 
-#include "tests/e2e/program_run.h"
-#include "tests/support/netns.h"
+#include "tests/support/host_lab.h"
 #include "tests/support/wire_tap.h"
 
 namespace {
@@ -23,20 +22,13 @@ constexpr long long kRetryMs = 1200;
 // A run's tail after the server passed: the worker wait and one second of linger.
 constexpr long long kTailMs = 400 + 1000 + 1000;
 
-size_t Count(const std::string& text, const std::string& what) {
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
-}
-
-int MagicCount(const std::string& log) { return static_cast<int>(Count(log, "magic ")); }
-
 // The client reaches a switch (a bridge in a namespace of its own) on which
 // the server, and for some tests another host, hang; all in 198.51.100.0/25.
-class CheckedRun : public ::testing::Test {
+class CheckedRun : public HostLab {
 protected:
     void SetUp() override {
-        if (!RunsAsRoot()) GTEST_SKIP() << "needs root to make network namespaces";
+        HostLab::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         client_ = lab_.Add("c");
         lan_ = lab_.Add("l");
         server_ = lab_.Add("s");
@@ -47,8 +39,6 @@ protected:
         ASSERT_TRUE(Plug(client_, "zc0", "02:00:00:00:00:01"));
         ASSERT_TRUE(NetnsLab::Ip(client_, "addr add 198.51.100.1/25 dev zc0"));
         ASSERT_TRUE(Plug(server_, "zs0", kWokenMac));
-        ASSERT_TRUE(home_.isValid());
-        chmod(home_.path().toLocal8Bit().constData(), 0777);
     }
 
     static void Quieten(const std::string& ns) {
@@ -71,12 +61,7 @@ protected:
         if (holdsAddress) {
             ASSERT_TRUE(NetnsLab::Ip(server_, std::string("addr add ") + kServer + "/25 dev zs0"));
         }
-        peerLog_ = Path("peer.log");
-        ASSERT_TRUE(peer_.Start({"ip", "netns", "exec", server_, WOL_PEER, kWokenMac, peerLog_,
-                                 std::to_string(bootDelayMs), "90"},
-                                {"PATH=/usr/sbin:/usr/bin:/sbin:/bin"}, Path("peer.out"), Path("peer.err")));
-        for (int i = 0; i < 300 && ReadFile(peerLog_).find("ready") == std::string::npos; ++i) usleep(10000);
-        ASSERT_NE(ReadFile(peerLog_).find("ready"), std::string::npos) << "peer did not start";
+        StartPeer(kWokenMac, bootDelayMs);
     }
 
     // A listening socket on `port` inside the server's namespace.
@@ -94,21 +79,8 @@ protected:
         return fd;
     }
 
-    void StartProgram(const std::vector<std::string>& args, bool unprivileged = false) {
-        std::vector<std::string> argv = {"ip", "netns", "exec", client_};
-        if (unprivileged) {
-            NetnsLab::Exec(client_, "sysctl -qw net.ipv4.ping_group_range='0 2147483647'");
-            argv.insert(argv.end(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
-                                     "--inh-caps=-all", "--bounding-set=-net_raw"});
-        }
-        argv.push_back(ZF_BINARY);
-        argv.insert(argv.end(), args.begin(), args.end());
-        const std::string home = home_.path().toStdString();
-        ASSERT_TRUE(program_.Start(argv,
-                                   {"PATH=/usr/sbin:/usr/bin:/sbin:/bin", "HOME=" + home,
-                                    "XDG_CONFIG_HOME=" + home + "/config", "XDG_STATE_HOME=" + home + "/state",
-                                    "XDG_RUNTIME_DIR=" + home, "ASAN_OPTIONS=detect_leaks=0"},
-                                   Path("out.txt"), Path("err.txt")));
+    void StartProgram(const std::vector<std::string>& args, RunAs who = RunAs::Root) {
+        ASSERT_TRUE(Start(program_, ProgramArgv(client_, args, who)));
     }
 
     // Waits for the program to end by itself; its exit status, or -1.
@@ -129,14 +101,10 @@ protected:
         return Err().find(text) != std::string::npos;
     }
 
-    std::string Err() { return ReadFile(Path("err.txt")); }
     std::string FirstLine() { return Err().substr(0, Err().find('\n')); }
-    std::string Path(const std::string& name) { return home_.path().toStdString() + "/" + name; }
 
-    NetnsLab lab_;
-    std::string client_, lan_, server_, peerLog_;
-    QTemporaryDir home_;
-    ChildProcess peer_, program_;
+    std::string lan_;
+    ChildProcess program_;
     int ports_ = 0;
 };
 
@@ -178,7 +146,7 @@ TEST_F(OtherHost, DoesNotCountWithVerifyAndTheCycleGoesOnWaking) {
     EXPECT_EQ(Count(err, kOtherHostLine), 1u) << err;
     EXPECT_NE(err.find("zorbelfink: server 198.51.100.2: red\n"), std::string::npos) << err;
     EXPECT_EQ(err.find(": green"), std::string::npos) << err;
-    EXPECT_GE(MagicCount(ReadFile(peerLog_)), 2) << "the cycle stopped waking";
+    EXPECT_GE(MagicPacketsSeen(), 2) << "the cycle stopped waking";
 }
 
 TEST_F(OtherHost, GivesUpWithItsReasonAndExitCodeOneUnderStatus) {
@@ -265,7 +233,7 @@ TEST_F(CheckedRun, RefusingPortNeverEndsTheRunAndStaysYellow) {
     EXPECT_EQ(Count(err, "zorbelfink: server 198.51.100.2: yellow\n"), 1u) << err;
     EXPECT_EQ(err.find(": green"), std::string::npos) << err;
     EXPECT_EQ(err.find(": red"), std::string::npos) << err;
-    EXPECT_GE(MagicCount(ReadFile(peerLog_)), 2) << "the cycle stopped waking";
+    EXPECT_GE(MagicPacketsSeen(), 2) << "the cycle stopped waking";
 }
 
 TEST_F(CheckedRun, RefusingPortGivesUpWithItsReasonUnderStatus) {
@@ -300,7 +268,7 @@ TEST_F(CheckedRun, FirstLineNamesTheInterfaceThatReachesTheServerNotTheDefault) 
     long long end = 0;
     ASSERT_EQ(Finish(40000, &end), 0) << Err();
     EXPECT_NE(FirstLine().find("to 198.51.100.2 via zc0, from 198.51.100.1"), std::string::npos) << Err();
-    EXPECT_GE(MagicCount(ReadFile(peerLog_)), 1) << "no packet reached the server";
+    EXPECT_GE(MagicPacketsSeen(), 1) << "no packet reached the server";
     size_t broadcasts = 0;
     for (const UdpDatagram& d : UdpDatagramsOf(wrongWay.Collect(50, 1024)))
         broadcasts += d.destination == 0xFFFFFFFFu ? 1 : 0;
@@ -353,11 +321,11 @@ TEST_F(CheckedRun, WakePortAndPasswordGoOnTheWireAndThePasswordNowhereElse) {
 
 TEST_F(CheckedRun, PortZeroWithoutTheRightIsToldAndPortNineUsed) {
     StartServer(-1);
-    StartProgram({"server", kServer, "mac", kWokenMac, "wakeport", "0"}, true);
+    StartProgram({"server", kServer, "mac", kWokenMac, "wakeport", "0"}, RunAs::Nobody);
     long long end = 0;
     ASSERT_EQ(Finish(30000, &end), 0) << Err();
     EXPECT_EQ(Count(Err(), "zorbelfink: magic packet sent to port 9: port 0 needs CAP_NET_RAW\n"), 1u) << Err();
-    EXPECT_NE(ReadFile(peerLog_).find(" 9\n"), std::string::npos) << ReadFile(peerLog_);
+    EXPECT_NE(PeerLogText().find(" 9\n"), std::string::npos) << PeerLogText();
 }
 
 class BadPassword : public CheckedRun, public ::testing::WithParamInterface<bool> {};
@@ -380,7 +348,7 @@ TEST_P(BadPassword, IsAClearErrorAndSendsNothing) {
     for (const UdpDatagram& d : UdpDatagramsOf(tap.Collect(200, 1024)))
         broadcasts += d.destination == 0xFFFFFFFFu ? 1 : 0;
     EXPECT_EQ(broadcasts, 0u);
-    EXPECT_EQ(MagicCount(ReadFile(peerLog_)), 0);
+    EXPECT_EQ(MagicPacketsSeen(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, BadPassword, ::testing::Bool(),

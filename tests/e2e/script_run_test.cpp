@@ -12,14 +12,12 @@
 #include <iostream>
 #include <sstream>
 
-#include "tests/e2e/program_run.h"
-#include "tests/support/netns.h"
+#include "tests/support/host_lab.h"
 
 namespace {
 
 const char* kMac = "02:5E:10:00:00:02";
 const char* kServer = "198.51.100.2";
-const std::string kPath = "PATH=/usr/sbin:/usr/bin:/sbin:/bin";
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
@@ -49,7 +47,7 @@ public:
     bool Start(const std::string& folder) {
         out_ = folder + "/xvfb.out";
         if (!xvfb_.Start({"Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
-                         {kPath}, out_, folder + "/xvfb.err"))
+                         {kToolPath}, out_, folder + "/xvfb.err"))
             return false;
         for (int i = 0; i < 100; ++i) {
             std::string number = ReadFile(out_);
@@ -153,57 +151,12 @@ const Row kRows[] = {
     {"sighup", Sighup, false, 0, 0, 1500, "zorbelfink: stopped by SIGHUP", ""},
 };
 
-// The program's host and a server that never wakes, joined by a veth pair;
+// The program's host and a server that never wakes (see HostLab::JoinTwoHosts);
 // or, for a packet with no way out, a namespace with nothing but loopback.
-class ScriptRun : public ::testing::Test {
+class ScriptRun : public HostLab {
 protected:
-    void SetUp() override {
-        if (!RunsAsRoot()) GTEST_SKIP() << "needs root to make network namespaces";
-        ASSERT_TRUE(home_.isValid());
-        chmod(home_.path().toLocal8Bit().constData(), 0777);
-    }
-
-    void MakeHosts() {
-        client_ = lab_.Add("c");
-        server_ = lab_.Add("s");
-        ASSERT_FALSE(client_.empty() || server_.empty()) << "ip netns add failed";
-        std::string veth = "zfs" + std::to_string(getpid() % 100000);
-        ASSERT_TRUE(NetnsLab::Ip(client_, "link add " + veth + "a type veth peer name " + veth + "b netns " + server_));
-        ASSERT_TRUE(NetnsLab::Ip(client_, "addr add 198.51.100.1/24 dev " + veth + "a"));
-        ASSERT_TRUE(NetnsLab::Ip(client_, "link set " + veth + "a up"));
-        ASSERT_TRUE(NetnsLab::Ip(server_, std::string("link set ") + veth + "b address " + kMac));
-        ASSERT_TRUE(NetnsLab::Ip(server_, "addr add 198.51.100.2/24 dev " + veth + "b"));
-        ASSERT_TRUE(NetnsLab::Ip(server_, "link set " + veth + "b up"));
-        ASSERT_TRUE(NetnsLab::Ip(client_, "route add default via 198.51.100.2"));
-    }
-
-    // The sleeping host answers pings `bootDelayMs` after the first magic
-    // packet for its MAC (awake from the start when negative).
-    void StartPeer(long long bootDelayMs) {
-        peerLog_ = Path("peer.log");
-        ASSERT_TRUE(peer_.Start({"ip", "netns", "exec", server_, WOL_PEER, kMac, peerLog_,
-                                 std::to_string(bootDelayMs), "90"},
-                                {kPath}, Path("peer.out"), Path("peer.err")));
-        for (int i = 0; i < 300 && ReadFile(peerLog_).find("ready") == std::string::npos; ++i) usleep(10000);
-        ASSERT_NE(ReadFile(peerLog_).find("ready"), std::string::npos) << "peer did not start";
-    }
-    int MagicPacketsSeen() { return peerLog_.empty() ? 0 : CountPrefix(ReadFile(peerLog_), "magic "); }
-
-    std::vector<std::string> Environment(const std::string& display = "") {
-        std::string home = home_.path().toStdString();
-        std::vector<std::string> env = {kPath, "HOME=" + home, "XDG_CONFIG_HOME=" + home + "/config",
-                                        "XDG_STATE_HOME=" + home + "/state", "XDG_RUNTIME_DIR=" + home,
-                                        "ASAN_OPTIONS=detect_leaks=0"};
-        if (!display.empty()) env.push_back("DISPLAY=" + display);
-        return env;
-    }
-
-    std::string Path(const std::string& name) { return home_.path().toStdString() + "/" + name; }
-
-    NetnsLab lab_;
-    std::string client_, server_, peerLog_;
-    QTemporaryDir home_;
-    ChildProcess peer_;
+    void MakeHosts() { JoinTwoHosts(kMac); }
+    void StartPeer(long long bootDelayMs) { HostLab::StartPeer(kMac, bootDelayMs); }
 };
 
 class ExitTable : public ScriptRun, public ::testing::WithParamInterface<Row> {};
@@ -226,13 +179,8 @@ TEST_P(ExitTable, CodeTimeAndLine) {
         ASSERT_TRUE(screen.Start(home_.path().toStdString())) << "Xvfb did not start";
     }
 
-    std::vector<std::string> argv = {"ip", "netns", "exec", ns};
-    if (row.way == NoIcmp) {
-        // nobody, no CAP_NET_RAW, and ping sockets left at the kernel's "1 0"
-        ASSERT_TRUE(NetnsLab::Exec(ns, "sysctl -qw net.ipv4.ping_group_range='1 0'"));
-        argv.insert(argv.end(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--inh-caps=-all",
-                                 "--bounding-set=-net_raw"});
-    }
+    // no ICMP: nobody, no CAP_NET_RAW, and ping sockets left at the kernel's "1 0"
+    std::vector<std::string> argv = InNamespace(ns, row.way == NoIcmp ? RunAs::NobodyWithoutPingSockets : RunAs::Root);
     argv.push_back(ZF_BINARY);
     // `status` first: an empty parameter ends the parameters
     if (row.status) argv.push_back("status");
@@ -248,7 +196,7 @@ TEST_P(ExitTable, CodeTimeAndLine) {
     }
 
     ChildProcess child;
-    ASSERT_TRUE(child.Start(argv, Environment(window ? screen.Display() : ""), Path("out.txt"), Path("err.txt")));
+    ASSERT_TRUE(Start(child, argv, window ? screen.Display() : ""));
     long long eventAt = -1;
     if (window) {
         std::string id = screen.FindWindow();
@@ -266,7 +214,7 @@ TEST_P(ExitTable, CodeTimeAndLine) {
     }
     long long endMs = 0;
     const int code = child.Wait(30000, &endMs);
-    const std::string err = ReadFile(Path("err.txt"));
+    const std::string err = Err();
     const long long tookMs = endMs - (eventAt >= 0 ? eventAt : child.startMs);
     std::cout << "observed " << row.name << ": exit " << code << ", ended " << tookMs
               << (eventAt >= 0 ? " ms after the event" : " ms after the start") << "\n";
@@ -328,34 +276,23 @@ protected:
             "for f in hosts ethers nsswitch.conf; do mount --bind '" + t + "/'$f /etc/$f; done\n"
             "exec \"$@\"\n";
         mkdir((t + "/ov").c_str(), 0755);
-        std::vector<std::string> argv = {"ip", "netns", "exec", client_, "unshare", "-m", "sh", "-c", script,
-                                         "zf", ZF_BINARY};
+        std::vector<std::string> argv = InNamespace(client_);
+        argv.insert(argv.end(), {"unshare", "-m", "sh", "-c", script, "zf", ZF_BINARY});
         argv.insert(argv.end(), args.begin(), args.end());
         return argv;
     }
 
-    struct Result {
-        int code = -1;
-        long long tookMs = 0;
-        std::string err;
-    };
-    Result Run(const std::vector<std::string>& args, const std::function<void()>& during = {}) {
-        ChildProcess child;
-        Result r;
-        EXPECT_TRUE(child.Start(Argv(args), Environment(), Path("out.txt"), Path("err.txt")));
-        if (during) during();
-        long long end = 0;
-        r.code = child.Wait(60000, &end);
-        r.tookMs = end - child.startMs;
-        r.err = ReadFile(Path("err.txt"));
-        return r;
+    RunResult Run(const std::vector<std::string>& args, const std::function<void()>& during = {}) {
+        return HostLab::Run(Argv(args), 60000, [&](ChildProcess&) {
+            if (during) during();
+        });
     }
 };
 
 TEST_F(HostNames, ServerAndMacByName) {
     StartPeer(1000);
-    Result r = Run({"status", "server", "nas", "mac", "nas", "router", "gw", "timeout", "20000"});
-    EXPECT_EQ(r.code, 0) << r.err;
+    RunResult r = Run({"status", "server", "nas", "mac", "nas", "router", "gw", "timeout", "20000"});
+    EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(CountLines(r.err, "zorbelfink: router gw 198.51.100.1: green"), 1) << r.err;
     EXPECT_EQ(CountLines(r.err, "zorbelfink: server nas 198.51.100.2: green"), 1) << r.err;
     EXPECT_GE(MagicPacketsSeen(), 1) << "the MAC from /etc/ethers did not wake the peer";
@@ -365,9 +302,9 @@ TEST_F(HostNames, MissingMacIsTakenFromEthersByNameOrByAddress) {
     for (const char* server : {"nas", kServer}) {
         SCOPED_TRACE(server);
         StartPeer(500);
-        Result r = Run({"status", "server", server, "timeout", "20000"});
+        RunResult r = Run({"status", "server", server, "timeout", "20000"});
         peer_.Stop();
-        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.status, 0) << r.err;
         // by the address: its name from /etc/hosts, then that name in /etc/ethers
         EXPECT_EQ(CountLines(r.err, std::string("zorbelfink: server ") + server +
                                         ": MAC 02:5E:10:00:00:02 from /etc/ethers (" + server + ")"),
@@ -380,28 +317,28 @@ TEST_F(HostNames, MissingMacIsTakenFromEthersByNameOrByAddress) {
 TEST_F(HostNames, ANameThatResolvesOnlyLaterIsWaitedFor) {
     StartPeer(-1);
     long long addedAt = 0;
-    Result r = Run({"status", "server", "late", "mac", kMac, "timeout", "30000"}, [&] {
+    RunResult r = Run({"status", "server", "late", "mac", kMac, "timeout", "30000"}, [&] {
         usleep(3000 * 1000);
         Write("hosts", "127.0.0.1 localhost\n198.51.100.2 nas late\n");
         addedAt = MonotonicMs();
     });
-    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(CountLines(r.err, "zorbelfink: server 'late': cannot resolve"), 1) << r.err;
     EXPECT_EQ(CountLines(r.err, "zorbelfink: server late 198.51.100.2: green"), 1) << r.err;
-    std::cout << "observed: 'late' added after 3 s, run ended after " << r.tookMs << " ms\n";
-    EXPECT_GT(r.tookMs, 3000);
+    std::cout << "observed: 'late' added after 3 s, run ended after " << r.TookMs() << " ms\n";
+    EXPECT_GT(r.TookMs(), 3000);
     // within one slow pass (4 x 1200 ms at most) plus the worker wait and the linger
-    EXPECT_LT(r.tookMs, 3000 + 4 * 1200 + 1500 + 1500) << r.err;
+    EXPECT_LT(r.TookMs(), 3000 + 4 * 1200 + 1500 + 1500) << r.err;
     EXPECT_GT(addedAt, 0);
 }
 
 TEST_F(HostNames, ANameThatNeverResolvesEndsAtTheTimeOut) {
-    Result r = Run({"status", "server", "nosuch.invalid", "mac", kMac, "timeout", "3000"});
-    EXPECT_EQ(r.code, 1) << r.err;
+    RunResult r = Run({"status", "server", "nosuch.invalid", "mac", kMac, "timeout", "3000"});
+    EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_EQ(CountLines(r.err, "zorbelfink: server 'nosuch.invalid': cannot resolve"), 1) << r.err;
     EXPECT_EQ(CountLines(r.err, "zorbelfink: server nosuch.invalid: no answer after 3 s, giving up"), 1) << r.err;
-    EXPECT_GE(r.tookMs, 3000);
-    EXPECT_LT(r.tookMs, 4500);
+    EXPECT_GE(r.TookMs(), 3000);
+    EXPECT_LT(r.TookMs(), 4500);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 
-#include "tests/e2e/program_run.h"
+#include "tests/support/program_run.h"
 
 namespace {
 

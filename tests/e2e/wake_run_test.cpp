@@ -12,8 +12,7 @@
 #include <QTemporaryDir>
 #include <regex>
 
-#include "tests/e2e/program_run.h"
-#include "tests/support/netns.h"
+#include "tests/support/host_lab.h"
 #include "tests/support/wire_tap.h"
 
 namespace {
@@ -28,9 +27,9 @@ struct PeerLog {
     std::vector<long long> echoes;                 // times of the echo requests seen
 };
 
-PeerLog ReadPeerLog(const std::string& path) {
+PeerLog ParsePeerLog(const std::string& text) {
     PeerLog log;
-    std::istringstream in(ReadFile(path));
+    std::istringstream in(text);
     std::string word;
     while (in >> word) {
         long long t = 0;
@@ -51,97 +50,40 @@ PeerLog ReadPeerLog(const std::string& path) {
     return log;
 }
 
-// Two namespaces: the program's host and the sleeping server, joined by a veth
-// pair; the program's side has its default route over it.
-class WakeRun : public ::testing::Test {
+// The program's host and the sleeping server (see HostLab::JoinTwoHosts).
+class WakeRun : public HostLab {
 protected:
+    using Result = RunResult;
+
     void SetUp() override {
-        if (!RunsAsRoot()) GTEST_SKIP() << "needs root to make network namespaces";
-        client_ = lab_.Add("c");
-        server_ = lab_.Add("s");
-        ASSERT_FALSE(client_.empty() || server_.empty()) << "ip netns add failed";
-        const std::string veth = "zfe" + std::to_string(getpid() % 100000);
-        serverLink_ = veth + "b";
-        ASSERT_TRUE(NetnsLab::Ip(client_, "link add " + veth + "a type veth peer name " + veth +
-                                              "b netns " + server_));
-        ASSERT_TRUE(NetnsLab::Ip(client_, "addr add 198.51.100.1/24 dev " + veth + "a"));
-        ASSERT_TRUE(NetnsLab::Ip(client_, "link set " + veth + "a up"));
-        ASSERT_TRUE(NetnsLab::Ip(server_, std::string("link set ") + veth + "b address " + kMac));
-        ASSERT_TRUE(NetnsLab::Ip(server_, "addr add 198.51.100.2/24 dev " + veth + "b"));
-        ASSERT_TRUE(NetnsLab::Ip(server_, "link set " + veth + "b up"));
-        ASSERT_TRUE(NetnsLab::Ip(client_, "route add default via 198.51.100.2"));
-        ASSERT_TRUE(home_.isValid());
-        chmod(home_.path().toLocal8Bit().constData(), 0777);
+        HostLab::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        JoinTwoHosts(kMac);
     }
 
     // Starts the sleeping host: it wakes `bootDelayMs` after the first magic
     // packet (awake from the start when negative).
-    void StartPeer(int bootDelayMs) {
-        peerLog_ = Path("peer.log");
-        ASSERT_TRUE(peer_.Start({"ip", "netns", "exec", server_, WOL_PEER, kMac, peerLog_,
-                                 std::to_string(bootDelayMs), "90"},
-                                {"PATH=/usr/sbin:/usr/bin:/sbin:/bin"}, Path("peer.out"), Path("peer.err")));
-        for (int i = 0; i < 300 && ReadPeerLog(peerLog_).ready < 0; ++i) usleep(10000);
-        ASSERT_GE(ReadPeerLog(peerLog_).ready, 0) << "peer did not start";
-    }
+    void StartPeer(int bootDelayMs) { HostLab::StartPeer(kMac, bootDelayMs); }
 
-    struct Result {
-        int status = -1;
-        long long startMs = 0, endMs = 0;
-        std::string err;
-    };
-
-    // Starts the program headless in the client namespace; `unprivileged` runs
-    // it as nobody, with ping sockets allowed in that namespace only.
+    // Starts the program headless in the client namespace.
     bool StartProgram(ChildProcess& child, const std::vector<std::string>& args,
-                      const std::string& program = ZF_BINARY, bool unprivileged = false) {
-        std::vector<std::string> argv = {"ip", "netns", "exec", client_};
-        if (unprivileged) {
-            NetnsLab::Exec(client_, "sysctl -qw net.ipv4.ping_group_range='0 2147483647'");
-            argv.insert(argv.end(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
-                                     "--inh-caps=-all", "--bounding-set=-net_raw"});
-        }
-        argv.push_back(program);
-        argv.insert(argv.end(), args.begin(), args.end());
-        std::string home = home_.path().toStdString();
-        std::vector<std::string> env = {
-            "PATH=/usr/sbin:/usr/bin:/sbin:/bin", "HOME=" + home, "XDG_CONFIG_HOME=" + home + "/config",
-            "XDG_STATE_HOME=" + home + "/state", "XDG_RUNTIME_DIR=" + home,
-            "ASAN_OPTIONS=detect_leaks=0"};
-        return child.Start(argv, env, Path("out.txt"), Path("err.txt"));
+                      const std::string& program = ZF_BINARY, RunAs who = RunAs::Root) {
+        return Start(child, ProgramArgv(client_, args, who, program));
     }
 
     // Runs the program to its end (see StartProgram).
-    Result RunProgram(std::vector<std::string> args, const std::string& program = ZF_BINARY,
-                      bool unprivileged = false, long long timeoutMs = 60000) {
-        ChildProcess child;
-        Result r;
-        EXPECT_TRUE(StartProgram(child, args, program, unprivileged));
-        r.startMs = child.startMs;
-        r.status = child.Wait(timeoutMs, &r.endMs);
-        r.err = ReadFile(Path("err.txt"));
-        return r;
+    Result RunProgram(const std::vector<std::string>& args, const std::string& program = ZF_BINARY,
+                      RunAs who = RunAs::Root, long long timeoutMs = 60000) {
+        return Run(ProgramArgv(client_, args, who, program), timeoutMs);
     }
 
-    std::string Path(const std::string& name) { return home_.path().toStdString() + "/" + name; }
-
-    NetnsLab lab_;
-    std::string client_, server_, peerLog_;
-    std::string serverLink_;  // the server's end of the veth pair
-    QTemporaryDir home_;
-    ChildProcess peer_;
+    PeerLog ReadPeer() const { return ParsePeerLog(PeerLogText()); }
 };
-
-size_t Count(const std::string& text, const std::string& what) {
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
-}
 
 TEST_F(WakeRun, SleepingServerIsWokenAndTheRunEndsAboutOnePassLater) {
     StartPeer(3000);
     Result r = RunProgram({"server", kServer, "mac", kMac, "retry", std::to_string(kRetryMs)});
-    PeerLog log = ReadPeerLog(peerLog_);
+    PeerLog log = ReadPeer();
     ASSERT_EQ(r.status, 0) << r.err;
     ASSERT_GE(log.awake, 0) << "the peer never saw a magic packet";
     // it failed once (red), slowed down, and ended green
@@ -172,8 +114,8 @@ TEST_F(WakeRun, AwakeServerEndsAFastRunInAboutOnePass) {
     for (bool unprivileged : {false, true}) {
         SCOPED_TRACE(unprivileged ? "unprivileged" : "root");
         StartPeer(-1);
-        Result r = RunProgram({"server", kServer, "mac", kMac}, ZF_BINARY, unprivileged);
-        PeerLog log = ReadPeerLog(peerLog_);
+        Result r = RunProgram({"server", kServer, "mac", kMac}, ZF_BINARY, unprivileged ? RunAs::Nobody : RunAs::Root);
+        PeerLog log = ReadPeer();
         peer_.Stop();
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(Count(r.err, "server 198.51.100.2: green"), 1u) << r.err;
@@ -222,7 +164,7 @@ TEST_F(WakeRun, MacFormsOnTheWire) {
             for (size_t k = 0; k < 16; ++k)
                 EXPECT_TRUE(std::equal(
                     mac, mac + 6, broadcasts[0].payload.begin() + static_cast<long>(6 + 6 * k)));
-            EXPECT_EQ(ReadPeerLog(peerLog_).magic.size(), 1u);
+            EXPECT_EQ(ReadPeer().magic.size(), 1u);
         } else {
             EXPECT_TRUE(broadcasts.empty()) << broadcasts.size() << " broadcasts";
         }
@@ -259,7 +201,7 @@ TEST_F(WakeRun, ServerThatCannotBeAnotherHostIsToldOnce) {
             kill(child.pid, SIGTERM);
         }
         EXPECT_EQ(child.Wait(20000), 0);
-        const std::string err = ReadFile(Path("err.txt"));
+        const std::string err = Err();
         EXPECT_EQ(Count(err, c.told), 1u) << err;
         const std::string server = std::string("server ") + c.server + ": ";
         EXPECT_EQ(Count(err, server + "green"), c.green ? 1u : 0u) << err;
@@ -293,13 +235,13 @@ TEST_F(WakeRun, HeadlessRunSaysWhatItDoesAndWhichNumbersItChanged) {
         "zorbelfink: waking 02:5E:10:00:00:02, checking 198.51.100.2 every 100000 ms; to 198.51.100.2 via zfe";
     long long seenMs = -1;
     for (int i = 0; i < 500 && seenMs < 0; ++i) {
-        if (ReadFile(Path("err.txt")).find(line) != std::string::npos)
+        if (Err().find(line) != std::string::npos)
             seenMs = MonotonicMs() - child.startMs;
         usleep(10000);
     }
     kill(child.pid, SIGTERM);
     EXPECT_EQ(child.Wait(20000), 0);
-    ASSERT_GE(seenMs, 0) << ReadFile(Path("err.txt"));
+    ASSERT_GE(seenMs, 0) << Err();
     EXPECT_LT(seenMs, 3000);
 }
 
@@ -316,7 +258,7 @@ TEST_F(WakeRun, QtOptionsAreOrdinaryUnknownParameters) {
         SCOPED_TRACE(option[0]);
         std::vector<std::string> args = option;
         args.insert(args.end(), {"server", kServer, "mac", kMac});
-        Result r = RunProgram(args, ZF_BINARY, false, 20000);
+        Result r = RunProgram(args, ZF_BINARY, RunAs::Root, 20000);
         EXPECT_EQ(r.status, 0) << r.err;
         for (const std::string& word : option)
             EXPECT_EQ(Count(r.err, "Unknown parameter: " + word + "\n"), 1u) << r.err;
@@ -331,7 +273,7 @@ TEST_F(WakeRun, QtOptionsAreOrdinaryUnknownParameters) {
 TEST_F(WakeRun, QuickNoticesAWakingServerAtOnce) {
     StartPeer(2500);
     Result r = RunProgram({"server", kServer, "mac", kMac, "quick", "linger", "0"});
-    PeerLog log = ReadPeerLog(peerLog_);
+    PeerLog log = ReadPeer();
     ASSERT_EQ(r.status, 0) << r.err;
     ASSERT_GE(log.awake, 0) << "the peer never saw a magic packet";
     EXPECT_NE(r.err.find("server 198.51.100.2: green"), std::string::npos) << r.err;
@@ -348,12 +290,12 @@ TEST_F(WakeRun, QuickNoticesAWakingServerAtOnce) {
 }
 
 TEST_F(WakeRun, UnknownParameterIsReportedOnStandardError) {
-    Result r = RunProgram({"foo"}, ZF_BINARY, false, 20000);
+    Result r = RunProgram({"foo"}, ZF_BINARY, RunAs::Root, 20000);
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.err.find("Unknown parameter: foo"), std::string::npos) << r.err;
     // Only the exact standard options are answered; other dash words are unknown.
     for (const char* word : {"-x", "--HELP"}) {
-        r = RunProgram({word}, ZF_BINARY, false, 20000);
+        r = RunProgram({word}, ZF_BINARY, RunAs::Root, 20000);
         EXPECT_EQ(r.status, 0);
         EXPECT_NE(r.err.find(std::string("Unknown parameter: ") + word), std::string::npos) << r.err;
         EXPECT_EQ(ReadFile(Path("out.txt")), "") << word;
@@ -363,7 +305,7 @@ TEST_F(WakeRun, UnknownParameterIsReportedOnStandardError) {
 // Headless, the help is printed and that is all: no word about a screen.
 TEST_F(WakeRun, HeadlessHelpPrintsTheTextAndEnds) {
     for (const char* word : {"help", "?", "/?"}) {
-        Result r = RunProgram({word}, ZF_BINARY, false, 20000);
+        Result r = RunProgram({word}, ZF_BINARY, RunAs::Root, 20000);
         EXPECT_EQ(r.status, 0) << word;
         EXPECT_EQ(r.err, "") << word;
         const std::string out = ReadFile(Path("out.txt"));
@@ -518,7 +460,7 @@ TEST_F(WakeRun, HistoryGoesToTheStateFolderWhenTheProgramFolderIsReadOnly) {
     QString program = CopyProgramTo(folder);
     ASSERT_FALSE(program.isEmpty());
     StartPeer(-1);
-    Result r = RunProgram({"server", kServer, "mac", kMac, "history"}, program.toStdString(), true);
+    Result r = RunProgram({"server", kServer, "mac", kMac, "history"}, program.toStdString(), RunAs::Nobody);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_FALSE(QFile::exists(folder + "/zorbelfink.his"));
     bool crlf = false;
@@ -534,11 +476,7 @@ namespace {
 TEST_F(WakeRun, SigtermEndsARunLikeEscapeWithExitZero) {
     StartPeer(1000000);  // never wakes within the test
     ChildProcess child;
-    std::string home = home_.path().toStdString();
-    ASSERT_TRUE(child.Start({"ip", "netns", "exec", client_, ZF_BINARY, "server", kServer, "mac", kMac},
-                            {"PATH=/usr/sbin:/usr/bin:/sbin:/bin", "HOME=" + home,
-                             "XDG_CONFIG_HOME=" + home + "/config", "ASAN_OPTIONS=detect_leaks=0"},
-                            Path("out.txt"), Path("err.txt")));
+    ASSERT_TRUE(StartProgram(child, {"server", kServer, "mac", kMac}));
     usleep(3000 * 1000);
     long long sent = MonotonicMs();
     kill(child.pid, SIGTERM);
@@ -546,7 +484,7 @@ TEST_F(WakeRun, SigtermEndsARunLikeEscapeWithExitZero) {
     int status = child.Wait(30000, &end);
     EXPECT_EQ(status, 0);
     // one short signal check plus the worker wait; no linger after a quit
-    EXPECT_LT(end - sent, 1500) << ReadFile(Path("err.txt"));
+    EXPECT_LT(end - sent, 1500) << Err();
 }
 
 // A signal mask of a process from /proc ("SigBlk"; 0 when unknown).
@@ -614,18 +552,18 @@ TEST_F(WakeRun, StopSignalsEndARunCleanlyInEveryPhase) {
                     ready = IsProgram(child.pid) &&
                             (SignalMask(child.pid, "SigBlk") & stopMask) == stopMask;
                 } else {
-                    ready = ReadFile(Path("err.txt")).find(cue) != std::string::npos;
+                    ready = Err().find(cue) != std::string::npos;
                 }
                 if (!ready) usleep(phase == Start ? 200 : 10000);
             }
-            EXPECT_TRUE(ready) << ReadFile(Path("err.txt"));
+            EXPECT_TRUE(ready) << Err();
             if (phase == Linger) usleep(800 * 1000);  // past the worker wait and the history write
             // Held blocked: the signal comes before the descriptor is open.
             if (phase == Start && !HoldsSignalDescriptor(child.pid)) ++beforeDescriptor;
             const long long sent = MonotonicMs();
             kill(child.pid, sig);
             long long end = 0;
-            EXPECT_EQ(child.Wait(20000, &end), 0) << ReadFile(Path("err.txt"));
+            EXPECT_EQ(child.Wait(20000, &end), 0) << Err();
             // the worker wait and one short signal check; no linger after a stop
             EXPECT_LT(end - sent, 1500);
             peer_.Stop();
@@ -653,19 +591,12 @@ TEST_F(WakeRun, StopSignalsEndARunCleanlyInEveryPhase) {
 TEST_F(WakeRun, MissingIcmpSocketsAreToldOnceWithTheRemedies) {
     StartPeer(-1);
     // nobody, no CAP_NET_RAW, and ping sockets left at the kernel's "1 0"
-    NetnsLab::Exec(client_, "sysctl -qw net.ipv4.ping_group_range='1 0'");
-    std::vector<std::string> argv = {"ip", "netns", "exec", client_, "setpriv", "--reuid=65534",
-                                     "--regid=65534", "--clear-groups", "--inh-caps=-all",
-                                     "--bounding-set=-net_raw", ZF_BINARY, "server", kServer, "mac", kMac};
-    std::string home = home_.path().toStdString();
     ChildProcess child;
-    ASSERT_TRUE(child.Start(argv, {"PATH=/usr/sbin:/usr/bin:/sbin:/bin", "HOME=" + home,
-                                   "ASAN_OPTIONS=detect_leaks=0"},
-                            Path("out.txt"), Path("err.txt")));
+    ASSERT_TRUE(StartProgram(child, {"server", kServer, "mac", kMac}, ZF_BINARY, RunAs::NobodyWithoutPingSockets));
     usleep(9000 * 1000);  // a few passes
     kill(child.pid, SIGTERM);
     EXPECT_EQ(child.Wait(20000), 0);
-    std::string err = ReadFile(Path("err.txt"));
+    std::string err = Err();
     EXPECT_EQ(Count(err, "no ICMP socket"), 1u) << err;
     EXPECT_NE(err.find("ping_group_range"), std::string::npos);
     EXPECT_NE(err.find("cap_net_raw"), std::string::npos);
@@ -677,14 +608,10 @@ TEST_F(WakeRun, UnsentMagicPacketIsToldWithItsReason) {
     // a namespace with nothing but loopback: no route for a broadcast
     std::string lonely = lab_.Add("l");
     ASSERT_FALSE(lonely.empty());
-    std::string home = home_.path().toStdString();
     ChildProcess child;
-    ASSERT_TRUE(child.Start({"ip", "netns", "exec", lonely, ZF_BINARY, "mac", kMac},
-                            {"PATH=/usr/sbin:/usr/bin:/sbin:/bin", "HOME=" + home,
-                             "ASAN_OPTIONS=detect_leaks=0"},
-                            Path("out.txt"), Path("err.txt")));
+    ASSERT_TRUE(Start(child, ProgramArgv(lonely, {"mac", kMac})));
     EXPECT_EQ(child.Wait(20000), 0);
-    std::string err = ReadFile(Path("err.txt"));
+    std::string err = Err();
     EXPECT_EQ(Count(err, "magic packet not sent: "), 1u) << err;
 }
 
