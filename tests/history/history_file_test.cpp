@@ -18,6 +18,7 @@
 #include "history/wake_class.h"
 #include "tests/history/history_test_util.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/temp_home.h"
 
 namespace {
 
@@ -42,21 +43,6 @@ QStringList AddressesOf(const HistoryStore& store) {
     for (int i = 1; i <= store.recordCount; ++i) addresses << store.records[i].serverAddress;
     return addresses;
 }
-
-// Sets an environment variable for the life of the object.
-struct EnvGuard {
-    EnvGuard(const char* name, const QByteArray& value)
-        : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {
-        qputenv(name, value);
-    }
-    ~EnvGuard() {
-        if (had_) qputenv(name_, old_);
-        else qunsetenv(name_);
-    }
-    const char* name_;
-    bool had_;
-    QByteArray old_;
-};
 
 class HistoryFileTest : public ::testing::Test {
 protected:
@@ -237,19 +223,20 @@ TEST_F(HistoryFileTest, FileExistsNamesFilesOnly) {
 
 TEST_F(HistoryFileTest, PathIsBesideAWritableProgramElseInTheStateFolder) {
     // Never the real home folder.
-    const EnvGuard home("HOME", dir.path().toUtf8());
-    const EnvGuard state("XDG_STATE_HOME", PathOf("state").toUtf8());
+    const TempHome temp;
+    ASSERT_TRUE(temp.ok());
+    const QString inState = temp.state() + QStringLiteral("/zorbelfink/zorbelfink.his");
     const QString program = PathOf("zorbelfink");
     EXPECT_EQ(HistoryFilePath(program), PathOf("zorbelfink.his"));
 
     // A folder that does not exist stands for a read-only one, for root too.
     const QString absent = PathOf("absent/zorbelfink");
-    EXPECT_EQ(HistoryFilePath(absent), PathOf("state/zorbelfink/zorbelfink.his"));
-    EXPECT_EQ(HistoryFilePath(QString()), PathOf("state/zorbelfink/zorbelfink.his"));
+    EXPECT_EQ(HistoryFilePath(absent), inState);
+    EXPECT_EQ(HistoryFilePath(QString()), inState);
     // A relative XDG_STATE_HOME is ignored.
     qputenv("XDG_STATE_HOME", "relative/state");
     const QString path = HistoryFilePath(absent);
-    EXPECT_EQ(path, PathOf(".local/state/zorbelfink/zorbelfink.his"));
+    EXPECT_EQ(path, temp.home() + QStringLiteral("/.local/state/zorbelfink/zorbelfink.his"));
 
     // Saving creates the missing state folders, private to the user.
     HistoryStore store;
@@ -257,7 +244,8 @@ TEST_F(HistoryFileTest, PathIsBesideAWritableProgramElseInTheStateFolder) {
     ASSERT_EQ(SaveHistory(path, store), 1);
     EXPECT_EQ(FileExists(path), 1);
     struct stat info {};
-    ASSERT_EQ(stat(QFile::encodeName(PathOf(".local/state/zorbelfink")).constData(), &info), 0);
+    ASSERT_EQ(stat(QFile::encodeName(temp.home() + QStringLiteral("/.local/state/zorbelfink")).constData(), &info),
+              0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
 
     if (geteuid() != 0) {
@@ -271,9 +259,9 @@ TEST_F(HistoryFileTest, PathIsBesideAWritableProgramElseInTheStateFolder) {
 }
 
 TEST_F(HistoryFileTest, AnInstalledCopyNeverKeepsItsHistoryBesideItself) {
-    const EnvGuard home("HOME", dir.path().toUtf8());
-    const EnvGuard state("XDG_STATE_HOME", PathOf("state").toUtf8());
-    const QString inState = PathOf("state/zorbelfink/zorbelfink.his");
+    const TempHome temp;
+    ASSERT_TRUE(temp.ok());
+    const QString inState = temp.state() + QStringLiteral("/zorbelfink/zorbelfink.his");
     // The same writable folder, portable or installed.
     const QString program = PathOf("zorbelfink");
     EXPECT_EQ(HistoryFilePathFor(program, false), PathOf("zorbelfink.his"));

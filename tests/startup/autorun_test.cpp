@@ -167,11 +167,7 @@ TEST_F(Autorun, AwkwardCommandLinesRoundTrip) {
             EXPECT_EQ(data, AutorunData(program, line));
             EXPECT_EQ(AutorunCommandLine(data), TrimSpaces(line) + QStringLiteral(" gui"));
 
-            QString report;
-            const int valid = ValidateDesktopFile(EntryFile(), &report);
-            if (valid == -1)
-                GTEST_SKIP() << "desktop-file-validate is not installed (desktop-file-utils)";
-            EXPECT_EQ(valid, 0) << qPrintable(report);
+            EXPECT_EQ(DesktopFileProblems(EntryFile()), QString());
 
             const LaunchRecord run = LaunchWithGLib(EntryFile());
             ASSERT_TRUE(run.error.isEmpty()) << qPrintable(run.error);

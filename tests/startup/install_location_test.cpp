@@ -71,11 +71,7 @@ TEST(InstallLocation, EntriesNameTheThemeIconOnlyForAnInstalledCopy) {
             QString icon;
             EXPECT_EQ(ReadDesktopKey(file, QStringLiteral("Icon"), &icon), 0) << file.toStdString();
             EXPECT_EQ(icon, c.icon) << file.toStdString();
-            QString report;
-            const int valid = ValidateDesktopFile(file, &report);
-            if (valid != -1) {
-                EXPECT_EQ(valid, 0) << qPrintable(report);
-            }
+            EXPECT_EQ(DesktopFileProblems(file), QString()) << file.toStdString();
         }
     }
 }

@@ -17,12 +17,7 @@ namespace {
 class Launcher : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(temp_.ok()); }
-    void WriteUserDirs(const QByteArray& text) {
-        QDir().mkpath(temp_.config());
-        QFile f(temp_.config() + QStringLiteral("/user-dirs.dirs"));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text);
-    }
+    void WriteUserDirs(const QByteArray& text) { ASSERT_TRUE(temp_.WriteUserDirs(text)); }
     QString Key(const QString& file, const char* key) {
         QString value;
         EXPECT_EQ(ReadDesktopKey(file, QString::fromLatin1(key), &value), 0) << key;
@@ -76,10 +71,7 @@ TEST_F(Launcher, WritesAnExecutableValidLauncherThatRuns) {
     EXPECT_EQ(Key(file, "Icon"), FolderOf(program) + QStringLiteral("zorbelfink.png"));
     EXPECT_EQ(Key(file, "Name"), QStringLiteral("Zorbelfink 192.168.0.21"));
 
-    QString report;
-    const int valid = ValidateDesktopFile(file, &report);
-    if (valid == -1) GTEST_SKIP() << "desktop-file-validate is not installed (desktop-file-utils)";
-    EXPECT_EQ(valid, 0) << qPrintable(report);
+    EXPECT_EQ(DesktopFileProblems(file), QString());
 
     const LaunchRecord run = LaunchWithGLib(file);
     ASSERT_TRUE(run.error.isEmpty()) << qPrintable(run.error);

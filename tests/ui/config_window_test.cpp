@@ -21,7 +21,7 @@
 #include "startup/command_line.h"
 #include "startup/program_config_hooks.h"
 #include "tests/startup/qstring_print.h"
-#include "tests/ui/temp_xdg_home.h"
+#include "tests/support/temp_home.h"
 #include "ui/composer.h"
 #include "ui/desktop_shortcut.h"
 #include "ui/help_viewer.h"
@@ -43,6 +43,8 @@ class ConfigWindow : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(xdg_.ok());
+        ASSERT_TRUE(xdg_.WriteUserDirs("XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n"));
+        ASSERT_TRUE(QDir().mkpath(Desktop()));
         window_ = std::make_unique<StatusWindow>(settings_, 0);
         ComposeCommandLine(settings_, *window_, actions_);
     }
@@ -74,7 +76,9 @@ protected:
     }
     void Compose() { ComposeCommandLine(settings_, *window_, actions_); }
     bool LedAutorunShown() { return !window_->GadgetWidget(LedAutorun)->isHidden(); }
-    QStringList DesktopFiles() { return QDir(xdg_.desktop()).entryList(QDir::Files); }
+    // Not ~/Desktop, so a launcher found there proves user-dirs.dirs was read.
+    QString Desktop() const { return xdg_.home() + QStringLiteral("/Schreibtisch"); }
+    QStringList DesktopFiles() { return QDir(Desktop()).entryList(QDir::Files); }
     void TypeAllFields() {
         Type(FieldAdapter, QStringLiteral("192."));
         Type(FieldRouter, QStringLiteral("192.168.0.1"));
@@ -89,7 +93,7 @@ protected:
         "adapter 192.* router 192.168.0.1 server 192.168.0.6 mac d0:50:99:48:e1:9d retry 1600 "
         "history all";
 
-    TempXdgHome xdg_;
+    TempHome xdg_;
     Settings settings_ = FreshConfigSettings();
     CycleState cycle_;
     QtConfigActions actions_{ProgramConfigHooks()};
@@ -174,7 +178,7 @@ TEST_F(ConfigWindow, AutorunButtonsWriteAndRemoveTheEntry) {
 TEST_F(ConfigWindow, ShortcutButtonWritesALauncherOnlyForAValidServer) {
     TypeAllFields();
     Press(ButtonShortcut);
-    const QString launcher = xdg_.desktop() + QStringLiteral("/zorbelfink 192.168.0.6.desktop");
+    const QString launcher = Desktop() + QStringLiteral("/zorbelfink 192.168.0.6.desktop");
     ASSERT_EQ(DesktopFiles(), QStringList{QFileInfo(launcher).fileName()});
     EXPECT_EQ(DesktopFileProblems(launcher), QString());
     EXPECT_TRUE(QFileInfo(launcher).isExecutable());

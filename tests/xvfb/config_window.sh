@@ -143,10 +143,11 @@ until_true 100 test -s "$entry" || fail "no autostart entry after clicking add a
 data="X-Zorbelfink-Data=\"$program\" retry"
 grep -Fqx -e "$data 1200\\s" -e "$data 1600\\s" "$entry" ||
   { cat "$entry"; fail "the entry lacks the composed line"; }
-if command -v desktop-file-validate >/dev/null; then
-  problems=$(desktop-file-validate "$entry" 2>&1 | grep -E 'error:|warning:' || true)
-  [ -z "$problems" ] || fail "desktop-file-validate: $problems"
-fi
+# The set-up installs the validator: missing, it fails the test, not skips it.
+command -v desktop-file-validate >/dev/null ||
+  fail "desktop-file-validate is not installed (scripts/setup.sh test installs desktop-file-utils)"
+problems=$(desktop-file-validate "$entry" 2>&1 | grep -E 'error:|warning:' || true)
+[ -z "$problems" ] || fail "desktop-file-validate: $problems"
 lit() { import -window root "$shot2" && is_green "$(pixel "$shot2" "$led_x" "$led_y")"; }
 until_true 50 lit || fail "LedAutorun did not light up ($(pixel "$shot2" "$led_x" "$led_y"))"
 

@@ -1,8 +1,8 @@
 #pragma once
-// A throw-away home for tests that write the autostart entry and desktop
-// launchers: HOME, XDG_CONFIG_HOME and XDG_STATE_HOME point into a temporary
-// folder while the object lives, and user-dirs.dirs names a desktop folder
-// of its own. desktop-file-validate checks what was written.
+// A throw-away home for tests that write the autostart entry, desktop
+// launchers or the history: HOME, XDG_CONFIG_HOME and XDG_STATE_HOME point
+// into fresh folders while the object lives and are restored afterwards.
+// DesktopFileProblems() checks what was written with desktop-file-validate.
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -12,39 +12,39 @@
 #include <QTemporaryDir>
 #include <array>
 
-class TempXdgHome {
+class TempHome {
 public:
-    TempXdgHome() {
+    TempHome() {
         for (size_t i = 0; i < kNames.size(); ++i) {
             had_[i] = qEnvironmentVariableIsSet(kNames[i]);
             old_[i] = qgetenv(kNames[i]);
         }
-        QDir().mkpath(home());
-        QDir().mkpath(config());
-        QDir().mkpath(state());
-        QDir().mkpath(desktop());
+        ok_ = dir_.isValid() && QDir().mkpath(home()) && QDir().mkpath(config()) && QDir().mkpath(state());
         qputenv("HOME", QFile::encodeName(home()));
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(config()));
         qputenv("XDG_STATE_HOME", QFile::encodeName(state()));
-        QFile dirs(config() + QStringLiteral("/user-dirs.dirs"));
-        ok_ = dir_.isValid() && dirs.open(QIODevice::WriteOnly) &&
-              dirs.write("XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n") > 0;
     }
-    ~TempXdgHome() {
+    ~TempHome() {
         for (size_t i = 0; i < kNames.size(); ++i) {
             if (had_[i]) qputenv(kNames[i], old_[i]);
             else qunsetenv(kNames[i]);
         }
     }
-    TempXdgHome(const TempXdgHome&) = delete;
-    TempXdgHome& operator=(const TempXdgHome&) = delete;
+    TempHome(const TempHome&) = delete;
+    TempHome& operator=(const TempHome&) = delete;
 
     bool ok() const { return ok_; }
     QString home() const { return dir_.path() + QStringLiteral("/home"); }
     QString config() const { return dir_.path() + QStringLiteral("/config"); }
     QString state() const { return dir_.path() + QStringLiteral("/state"); }
-    // Not ~/Desktop, so a launcher found there proves user-dirs.dirs was read.
-    QString desktop() const { return home() + QStringLiteral("/Schreibtisch"); }
+    // Beside the three, for a test's own files.
+    QString scratch() const { return dir_.path(); }
+
+    // Writes config()/user-dirs.dirs, where the desktop folder is named.
+    bool WriteUserDirs(const QByteArray& text) const {
+        QFile dirs(config() + QStringLiteral("/user-dirs.dirs"));
+        return dirs.open(QIODevice::WriteOnly) && dirs.write(text) == text.size();
+    }
 
 private:
     static constexpr std::array<const char*, 3> kNames = {"HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME"};
@@ -54,11 +54,13 @@ private:
     bool ok_ = false;
 };
 
-// desktop-file-validate on `path`: "" when it passes, else what it said (or
-// why it could not run). Hints alone do not fail a file.
+// desktop-file-validate on `path`: "" when it passes, else what it said, or
+// why it could not run. A missing validator is a failure, not a skip: the
+// test set-up (scripts/setup.sh) installs it. Hints alone do not fail a file.
 inline QString DesktopFileProblems(const QString& path) {
     const QString tool = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
-    if (tool.isEmpty()) return QStringLiteral("desktop-file-validate is not installed");
+    if (tool.isEmpty())
+        return QStringLiteral("desktop-file-validate is not installed (desktop-file-utils; scripts/setup.sh test)");
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(tool, {path});
