@@ -161,7 +161,7 @@ QString WriteFailed(const QString& path, int error) {
 QString FillTemporary(int sourceFd, const HistoryStore& store, int tempFd, const QString& tempPath,
                       const QString& path) {
     FileWriter out = StartFileWriter(tempFd);
-    QString why = WriteMerged(sourceFd, store, out, path);
+    QString why = WriteMerged(store.keepOtherLines ? sourceFd : -1, store, out, path);
     if (!why.isEmpty()) return why;
     if (!FlushWriter(out)) return WriteFailed(tempPath, out.error);
     if (fdatasync(tempFd) != 0) return WriteFailed(tempPath, errno);

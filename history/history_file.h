@@ -35,6 +35,9 @@ struct HistoryStore {
     int32_t recordCount = 0;
     // How long a save waits for another run to finish its own.
     int32_t lockWaitMs = 3000;
+    // Off for a run that starts the file afresh: its save writes the store's
+    // records alone and drops every other line the file held.
+    bool keepOtherLines = true;
 };
 
 constexpr const char* kHistoryFileName = "zorbelfink.his";

@@ -1,6 +1,7 @@
 #pragma once
 // The wake-on-LAN magic packet: six bytes 0xFF, then the MAC address sixteen
-// times, broadcast once as one UDP datagram.
+// times (and an optional SecureOn password), sent as one UDP datagram on each
+// interface chosen for the server.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>

@@ -9,7 +9,6 @@
 #include "common/tick.h"
 #include "history/wake_class.h"
 #include "probes/address.h"
-#include "probes/mac_names.h"
 #include "probes/ping_worker.h"
 #include "sequence/cycle_words.h"
 #include "sequence/led_words.h"
@@ -297,7 +296,7 @@ private:
     void SendWake() {
         // The packet leaves the way the server lies (for a name: where it last resolved to).
         if (IsValidIPv4(s_.serverAddress)) st_.serverTarget = s_.serverAddress;
-        // Anything but six hex pairs would wake another machine, or none at all.
+        // Without a MAC to wake (none typed or in /etc/ethers) or with a bad password, nothing goes out.
         const bool sent = SendMagic();
         st_.stepState = magicSent_ ? StepPassed : StepSkipped;  // passed whether or not the packet left
         // With `status` a script is told at once instead of waiting for a cure that cannot come.

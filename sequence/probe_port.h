@@ -35,9 +35,6 @@ public:
     virtual int StartPingWorker(PingRequest* request) = 0;
     // True while the worker with that number has not ended; false for 0.
     virtual bool IsThreadRunning(int thread) = 0;
-    // 1 when all 102 bytes went out. On 0, `reason` says why in plain words.
-    virtual int SendMagicPacket(const QString& mac, const QString& address, int port,
-                                QString* reason) = 0;
     // The MAC and host name of an address for the long information texts,
     // looked up off the main thread: Start queues the look-up (once per address
     // until taken; the name only when asked for); Take is true once it has

@@ -239,6 +239,7 @@ int RunProgram(int argc, char** argv) {
     if (s.historyOn && !s.clearHistory && FileExists(run.historyPath)) {
         LoadHistory(run.historyPath, s.serverAddress, run.stats, run.state.serverName, run.store);
     }
+    run.store.keepOtherLines = !s.clearHistory;
     run.dateStamp = NowDateStamp();
     run.state.startTick = TickNow();
     RunWindowAndCycle(run, screen);

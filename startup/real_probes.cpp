@@ -17,10 +17,6 @@ int RealProbes::StartPingWorker(PingRequest* request) { return StartPingThread(r
 
 bool RealProbes::IsThreadRunning(int thread) { return ::IsThreadRunning(thread); }
 
-int RealProbes::SendMagicPacket(const QString& mac, const QString& address, int port, QString* reason) {
-    return SendMagicPacketVia(mac, address, port, serverAddress_ ? *serverAddress_ : QString(), reason);
-}
-
 void RealProbes::StartHostLookup(const QString& address, bool lookUpName) {
     ::StartHostLookup(address, lookUpName);
 }

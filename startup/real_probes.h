@@ -14,8 +14,6 @@ public:
 
     int StartPingWorker(PingRequest* request) override;
     bool IsThreadRunning(int thread) override;
-    int SendMagicPacket(const QString& mac, const QString& address, int port,
-                        QString* reason) override;
     void StartHostLookup(const QString& address, bool lookUpName) override;
     bool TakeHostLookup(const QString& address, QString* mac, QString* name) override;
     AdapterReport CheckAdapter(const QString& pattern) override;

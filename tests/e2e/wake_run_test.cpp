@@ -397,6 +397,31 @@ TEST_F(WakeRun, HistoryIsWrittenBesideTheProgramAndItsAveragesAreUsedNextTime) {
     EXPECT_FALSE(lines[0].endsWith("*") || lines[1].endsWith("*"));
 }
 
+TEST_F(WakeRun, HistoryClearLeavesTheRunsOwnLineAlone) {
+    QString folder = QString::fromStdString(Path("portable"));
+    QString program = CopyProgramTo(folder);
+    ASSERT_FALSE(program.isEmpty());
+    QString his = folder + "/zorbelfink.his";
+    // other servers' lines around this server's old one (four wake-ups)
+    ASSERT_TRUE(WriteText(his,
+                          "02/01/2026 11:00:00 ,  , 10.0.0.2 , 02:00:00:00:00:20 , 1 , 8000 , 21000 , 40000 , "
+                          "1500 hot\r\n"
+                          "03/01/2026 12:00:00 , , 198.51.100.2 , 02:5E:10:00:00:02 , 4 , 200 , 250 , 300 , "
+                          "700 warm\r\n"
+                          "01/01/2026 10:00:00 , nas , 198.51.100.10 , 02:00:00:00:00:10 , 3 , 9000 , 20000 , "
+                          "41000 , 9000 warm *\r\n"));
+    StartPeer(-1);
+    Result r = RunProgram({"server", kServer, "mac", kMac, "history", "clear"}, program.toStdString());
+    ASSERT_EQ(r.status, 0) << r.err;
+    bool crlf = false;
+    QStringList lines = HistoryLines(his, &crlf);
+    ASSERT_EQ(lines.size(), 1) << lines.join("\n").toStdString();
+    EXPECT_TRUE(crlf);
+    QRegularExpressionMatch m = kNewLine.match(lines[0]);
+    ASSERT_TRUE(m.hasMatch()) << lines[0].toStdString();
+    EXPECT_EQ(m.captured(2), "1");  // counted afresh, not from the old line
+}
+
 TEST_F(WakeRun, HistoryLinkIsNeitherFollowedNorReplacedAndTheReasonIsToldOnce) {
     QString folder = QString::fromStdString(Path("portable"));
     QString program = CopyProgramTo(folder);

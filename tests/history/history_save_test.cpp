@@ -317,6 +317,46 @@ TEST_F(HistorySaveTest, NewRecordTakesItsPlaceInTheOrder) {
     }
 }
 
+// A run that starts the history afresh (`clear`) leaves its own line alone,
+// whatever the file held; it still waits for another run's save to finish.
+TEST_F(HistorySaveTest, StartingAfreshLeavesTheRunsOwnLineAlone) {
+    const HistoryRecord record = NewRecord(QStringLiteral("192.168.0.6"));
+    const QByteArray own = FormatHistoryLine(record).toUtf8();
+    const QByteArray others = Line("10.0.0.2", "a") + Line("192.168.0.7", "c");
+    const struct {
+        const char* name;
+        QByteArray file;  // "-": no file at all
+    } cases[] = {
+        {"no_file", "-"},
+        {"other_servers", others},
+        {"its_own_old_line_among_them", Line("10.0.0.2", "a") + Line("192.168.0.6", "old") + Line("192.168.0.7", "c")},
+        {"out_of_order_by_hand", Line("192.168.0.7", "c") + Line("10.0.0.2", "a *")},
+    };
+    const QString path = Path();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path);
+        if (c.file != "-") WriteBytes(path, c.file);
+        HistoryStore store;
+        store.keepOtherLines = false;
+        AddHistoryRecord(store, record);
+        ASSERT_EQ(SaveHistory(path, store), 1);
+        EXPECT_EQ(ReadBytes(path), own);
+    }
+
+    WriteBytes(path, others);
+    const int lockFd = ::open(QFile::encodeName(path + QStringLiteral(".lock")).constData(), O_RDONLY | O_CREAT, 0644);
+    ASSERT_GE(lockFd, 0);
+    ASSERT_EQ(flock(lockFd, LOCK_EX), 0);
+    HistoryStore store;
+    store.keepOtherLines = false;
+    store.lockWaitMs = 200;
+    AddHistoryRecord(store, record);
+    EXPECT_EQ(SaveHistory(path, store), 0);
+    ::close(lockFd);
+    EXPECT_EQ(ReadBytes(path), others) << "written without the lock";
+}
+
 TEST_F(HistorySaveTest, OtherServersLinesAreKeptAsTheyWere) {
     const QString path = Path();
     WriteBytes(path,

@@ -20,6 +20,7 @@
 #include "probes/ping_worker.h"
 #include "probes/route_lookup.h"
 #include "probes/service_probe.h"
+#include "sequence/server_checks.h"
 #include "startup/real_probes.h"
 #include "tests/support/netns.h"
 #include "tests/support/thread_count.h"
@@ -159,7 +160,8 @@ TEST_F(ProbesOnTheWire, WakeLeavesThroughTheInterfaceThatReachesTheServer) {
     EXPECT_EQ(BroadcastsOf(near.Collect(50)).size(), 0u);
 }
 
-TEST_F(ProbesOnTheWire, RealProbesFollowsTheServerAddressAtEveryWake) {
+// The cycle's own wake: the request it builds, through the probe port it is given.
+TEST_F(ProbesOnTheWire, CycleWakeFollowsTheServerAddressAtEveryWake) {
     std::string third = lab_.Add("t");
     ASSERT_FALSE(third.empty());
     ASSERT_TRUE(Join(sender_, "zs1", "198.51.100.129/25", "02:00:00:00:01:01", third, "zt0",
@@ -171,16 +173,31 @@ TEST_F(ProbesOnTheWire, RealProbesFollowsTheServerAddressAtEveryWake) {
     NetnsEnter inside(sender_);
     ASSERT_TRUE(inside.ok());
 
+    Settings settings;
+    QString problem;
+    const WakeRequest request = WakeOrder(settings, kMac, &problem);
+    ASSERT_TRUE(problem.isEmpty()) << qPrintable(problem);
     QString serverAddress = QStringLiteral("198.51.100.130");
     RealProbes probes(&serverAddress);
-    QString reason;
-    EXPECT_EQ(probes.SendMagicPacket(kMac, kBroadcast, 0, &reason), 1) << qPrintable(reason);
-    EXPECT_EQ(BroadcastsOf(far.Collect(300)).size(), 1u);
-    EXPECT_EQ(BroadcastsOf(near.Collect(50)).size(), 0u);
-    serverAddress = QStringLiteral("198.51.100.2");
-    EXPECT_EQ(probes.SendMagicPacket(kMac, kBroadcast, 0, &reason), 1) << qPrintable(reason);
-    EXPECT_EQ(BroadcastsOf(near.Collect(300)).size(), 1u);
-    EXPECT_EQ(BroadcastsOf(far.Collect(50)).size(), 0u);
+    ProbePort& port = probes;
+    const struct {
+        const char* server;
+        WireTap* reaches;
+        WireTap* other;
+    } wakes[] = {{"198.51.100.130", &far, &near}, {"198.51.100.2", &near, &far}};
+    for (const auto& w : wakes) {
+        SCOPED_TRACE(w.server);
+        serverAddress = QString::fromLatin1(w.server);  // as the cycle sets it before a wake
+        const WakeReport report = port.SendWakePacket(request);
+        EXPECT_EQ(report.sent, 1) << qPrintable(report.reason);
+        EXPECT_EQ(report.port, 0);
+        EXPECT_EQ(report.bytes, 102);
+        std::vector<UdpDatagram> seen = BroadcastsOf(w.reaches->Collect(300));
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].port, 0);
+        ExpectMagicPayload(seen[0].payload);
+        EXPECT_EQ(BroadcastsOf(w.other->Collect(50)).size(), 0u) << "the packet left the other way too";
+    }
 }
 
 TEST_F(ProbesOnTheWire, WakeWithoutADefaultRouteGoesOutOnEveryInterface) {

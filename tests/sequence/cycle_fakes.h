@@ -51,15 +51,6 @@ public:
         }
         return false;
     }
-    int SendMagicPacket(const QString& mac, const QString& address, int port, QString* reason) override {
-        magicLog.push_back({clock_.Now(), mac + "|" + address + "|" + QString::number(port)});
-        if (!magicFailure.isEmpty()) {
-            if (reason) *reason = magicFailure;
-            return 0;
-        }
-        if (onMagic) onMagic();
-        return 1;
-    }
     void StartHostLookup(const QString& address, bool lookUpName) override {
         if (lookupStarts.contains(address)) return;
         ++hostLookups;
@@ -93,12 +84,17 @@ public:
     }
     WakeReport SendWakePacket(const WakeRequest& request) override {
         wakeRequests.push_back(request);
+        magicLog.push_back({clock_.Now(), request.macText + "|" + request.addressText + "|" +
+                                              QString::number(request.port)});
         WakeReport report;
-        QString reason;
-        report.sent = SendMagicPacket(request.macText, request.addressText, request.port, &reason);
-        report.reason = reason;
         report.port = request.port;
         report.notice = wakeNotice;
+        if (!magicFailure.isEmpty()) {
+            report.reason = magicFailure;
+            return report;
+        }
+        if (onMagic) onMagic();
+        report.sent = 1;
         return report;
     }
     RouteDescription DescribeRoute(const QString& address) override {

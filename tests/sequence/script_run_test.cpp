@@ -69,8 +69,18 @@ TEST(RunTimeout, TableOfWhenTheRunEnds) {
         r.window.Push(TickAdd(r.clock.Now(), 60000), EventClose);
         r.Run();
         EXPECT_EQ(r.state.stage, c.end);
-        if (c.end == StageTimedOut) EXPECT_EQ(r.Elapsed(), c.timeoutMs + 1);
-        if (c.end == StageQuit) EXPECT_EQ(r.Elapsed(), 60000);
+        switch (c.end) {
+            case StageTimedOut:
+                EXPECT_EQ(r.Elapsed(), c.timeoutMs + 1);
+                break;
+            case StageQuit:
+                EXPECT_EQ(r.Elapsed(), 60000);  // when the window was closed
+                break;
+            default:  // done after the server answered, by the time the time-out would end it
+                EXPECT_GE(r.Elapsed(), c.serverWakesAfterMs);
+                EXPECT_LE(r.Elapsed(), c.timeoutMs + 1);
+                break;
+        }
         EXPECT_EQ(r.problems.filter("giving up").size(), c.end == StageTimedOut ? 1 : 0);
     }
 }
@@ -156,7 +166,7 @@ struct NameCase {
     ScriptedProbes::HostName entry;  // from: relative to the start of the run
     bool known;                      // in the name service at all
     Stage end;
-    int32_t elapsedMs;  // -1: not checked
+    int32_t endsFromMs, endsByMs;  // the run ends within these, from its start
     int unresolvedReports;
 };
 
@@ -175,7 +185,8 @@ TEST_P(ServerName, IsResolvedAtEveryServerStage) {
     r.probes.hosts[PackIPv4(kServer)] = {r.clock.Now(), 3};
     r.Run();
     EXPECT_EQ(r.state.stage, c.end);
-    if (c.elapsedMs >= 0) EXPECT_EQ(r.Elapsed(), c.elapsedMs);
+    EXPECT_GE(r.Elapsed(), c.endsFromMs);
+    EXPECT_LE(r.Elapsed(), c.endsByMs);
     EXPECT_EQ(r.Count("server 'nas.local': cannot resolve"), c.unresolvedReports);
     // every echo went to the address the name stands for
     for (uint32_t p : r.Pings()) EXPECT_EQ(p, PackIPv4(kServer));
@@ -201,16 +212,17 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ServerName,
     testing::Values(
         // three short stages, the lookup's own wait, then the echo's wait
-        NameCase{"at_once", {kServer, {}, 0}, true, StageDone, 900 + 300 + 300, 0},
+        NameCase{"at_once", {kServer, {}, 0}, true, StageDone, 900 + 300 + 300, 900 + 300 + 300, 0},
         // the answer comes in the fourth wait, the echo's is seen when it ends, and the
         // stage then ends just past its deadline
-        NameCase{"a_slow_name_service_within_the_stage", {kServer, {}, 700}, true, StageDone, 900 + 1201, 0},
-        // not known to the name service until it is awake: failed passes, then found
-        NameCase{"known_only_later", {kServer, 7000, 0}, true, StageDone, -1, 1},
-        NameCase{"never_known", {QString(), {}, 0}, false, StageTimedOut, 20001, 1},
+        NameCase{"a_slow_name_service_within_the_stage", {kServer, {}, 700}, true, StageDone, 900 + 1201, 900 + 1201, 0},
+        // not known to the name service until it is awake: failed passes, then found by
+        // the next server stage (one each 2400 ms) and answered within the one after
+        NameCase{"known_only_later", {kServer, 7000, 0}, true, StageDone, 7000, 7000 + 2 * 2400, 1},
+        NameCase{"never_known", {QString(), {}, 0}, false, StageTimedOut, 20001, 20001, 1},
         // the name service answers only after the stage: every stage fails, none piles up
-        NameCase{"name_service_slower_than_a_stage", {kServer, {}, 100000}, true, StageTimedOut, 20001, 1}),
-    [](const testing::TestParamInfo<NameCase>& info) { return std::string(info.param.name); });
+        NameCase{"name_service_slower_than_a_stage", {kServer, {}, 100000}, true, StageTimedOut, 20001, 20001, 1}),
+    [](const testing::TestParamInfo<NameCase>& row) { return std::string(row.param.name); });
 
 TEST(ServerNameLookup, ASlowLookupIsWaitedForAcrossStagesNotRepeated) {
     Rig r;
@@ -316,14 +328,23 @@ TEST(EthersMac, TableOfWhereTheMacComesFrom) {
         r.probes.ethers = c.ethers;
         r.probes.hostNames["nas"] = {kServer, {}, 0};
         r.Run();
-        ASSERT_GE(r.probes.magicLog.size(), c.sent.isEmpty() ? 0u : 2u);
-        for (const auto& [at, packet] : r.probes.magicLog) EXPECT_EQ(packet, c.sent + "|255.255.255.255|0");
-        if (c.sent.isEmpty()) EXPECT_TRUE(r.probes.magicLog.empty());
-        if (!c.note.isEmpty()) {
-            EXPECT_TRUE(r.window.texts[InfoServer].contains(c.note)) << r.window.texts[InfoServer].toStdString();
-            EXPECT_EQ(r.Count("server " + c.server + ": " + c.note), 1);
+        if (c.sent.isEmpty()) {
+            EXPECT_TRUE(r.probes.magicLog.empty());
+        } else {
+            ASSERT_GE(r.probes.magicLog.size(), 2u);
         }
-        if (!c.report.isEmpty()) EXPECT_EQ(r.Count(c.report), 1);
+        for (const auto& [at, packet] : r.probes.magicLog) EXPECT_EQ(packet, c.sent + "|255.255.255.255|0");
+        if (c.note.isEmpty()) {
+            EXPECT_FALSE(r.window.texts[InfoServer].contains("from /etc/ethers")) << r.window.texts[InfoServer].toStdString();
+        } else {
+            EXPECT_TRUE(r.window.texts[InfoServer].contains(c.note)) << r.window.texts[InfoServer].toStdString();
+        }
+        // the note and the bad MAC's word told once each, before the run gives up
+        QStringList told;
+        if (!c.note.isEmpty()) told << "server " + c.server + ": " + c.note;
+        if (!c.report.isEmpty()) told << c.report;
+        told << "server " + c.server + ": no answer after 8 s, giving up";
+        EXPECT_EQ(r.problems, told);
         // each text is looked up in /etc/ethers once per run
         std::vector<QString> looked = r.probes.ethersLog;
         std::sort(looked.begin(), looked.end());

@@ -3,7 +3,6 @@
 #include "qstring_print.h"
 
 #include <QElapsedTimer>
-#include <QRegularExpression>
 #include <functional>
 #include <random>
 
@@ -347,9 +346,6 @@ TEST(CommandLine, BadInputParsesSafely) {
         if (s.configMode == 1) {
             EXPECT_EQ(s.slowMode, 1);
         }
-        // a MAC however written comes out upper case with colons; a name stays as typed
-        static const QRegularExpression macShaped(QStringLiteral("^[0-9a-fA-F:;.,-]*$"));
-        if (macShaped.match(s.macAddress).hasMatch()) EXPECT_EQ(s.macAddress, s.macAddress.toUpper());
         EXPECT_FALSE(s.macAddress.contains(u',') || s.macAddress.contains(u';'));
     }
     RecordingHooks hooks;

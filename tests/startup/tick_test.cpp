@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <climits>
 
@@ -27,10 +29,31 @@ TEST(Tick, DeadlineComparisonSurvivesTheWrap) {
     EXPECT_EQ(TickElapsed(INT32_MIN + 1099, INT32_MAX - 100), 1200);
 }
 
-TEST(Tick, SystemClockMovesForward) {
-    int32_t a = TickNow();
-    int32_t b = TickNow();
-    EXPECT_GE(TickElapsed(b, a), 0);
+namespace {
+
+// The monotonic clock in milliseconds, cut to 32 bits as TickNow keeps it.
+int32_t MonotonicMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    const uint64_t ms = static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
+    return static_cast<int32_t>(static_cast<uint32_t>(ms));
+}
+
+}  // namespace
+
+TEST(Tick, SystemTickIsTheMonotonicClockInMilliseconds) {
+    const int32_t before = MonotonicMs();
+    const int32_t tick = TickNow();
+    const int32_t after = MonotonicMs();
+    // Another clock (the wall clock) or another unit would fall outside.
+    EXPECT_GE(TickElapsed(tick, before), 0) << tick << " before " << before;
+    EXPECT_GE(TickElapsed(after, tick), 0) << tick << " after " << after;
+    // and it counts real time: 50 ms of sleep are 50 ticks at least
+    const int32_t start = TickNow();
+    usleep(50 * 1000);
+    const int32_t slept = TickElapsed(TickNow(), start);
+    EXPECT_GE(slept, 50);
+    EXPECT_LT(slept, 5000);
 }
 
 TEST(Numbers, KeepInRangeSwapsEnds) {

@@ -110,6 +110,23 @@ TEST(HelpText, FollowsTheSectionPlan) {
     }
 }
 
+// The closing notes name the licence that the LICENSE file grants, and no other.
+TEST(HelpText, TermsOfUseNameTheLicenceOfTheLicenseFile) {
+    QFile license(QStringLiteral(ZF_SOURCE_DIR "/LICENSE"));
+    ASSERT_TRUE(license.open(QIODevice::ReadOnly)) << ZF_SOURCE_DIR;
+    const QByteArray licence = license.readLine().trimmed();  // "MIT License"
+    ASSERT_FALSE(licence.isEmpty());
+    const QByteArray text = HelpTextBlock();
+    const qsizetype from = text.indexOf("* Terms of use *\r\n");
+    const qsizetype to = text.indexOf("* Contact *", from);
+    ASSERT_GT(from, 0);
+    ASSERT_GT(to, from);
+    // as read, with the line breaks inside the paragraph taken for spaces
+    const QByteArray terms = text.mid(from, to - from).replace("\r\n", " ");
+    EXPECT_TRUE(terms.contains("under the " + licence)) << terms.constData();
+    EXPECT_FALSE(text.contains("General Public")) << "a second licence named";
+}
+
 TEST(HelpText, PrintsWithUnixLineEnds) {
     std::FILE* out = std::tmpfile();
     ASSERT_NE(out, nullptr);
