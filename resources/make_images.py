@@ -93,11 +93,51 @@ def mix(a, b, t):
 
 
 # ---- the LEDs (16 colours) --------------------------------------------------
+#
+# Each lamp carries a black mark as well as its colour, so that its state
+# reads without telling hues apart: a tick (green), a cross (red), an
+# exclamation mark (yellow), a dot (cyan) and nothing (white, not used). The
+# marks are shapes in the 16x16 grid, shared by every size.
+
+def _segment(px, py, a, b, half):
+    """Whether a point lies within `half` of the line segment a-b."""
+    (ax, ay), (bx, by) = a, b
+    vx, vy = bx - ax, by - ay
+    t = max(0.0, min(1.0, ((px - ax) * vx + (py - ay) * vy) / (vx * vx + vy * vy)))
+    return math.hypot(px - ax - t * vx, py - ay - t * vy) <= half
+
+
+def _tick(px, py):
+    return (_segment(px, py, (4.7, 8.3), (7.0, 10.6), 1.0)
+            or _segment(px, py, (7.0, 10.6), (11.4, 5.4), 1.0))
+
+
+def _cross(px, py):
+    return (_segment(px, py, (5.3, 5.3), (10.7, 10.7), 1.0)
+            or _segment(px, py, (10.7, 5.3), (5.3, 10.7), 1.0))
+
+
+def _exclamation(px, py):
+    return _segment(px, py, (8.0, 4.4), (8.0, 8.4), 1.0) or math.hypot(px - 8.0, py - 11.3) <= 1.2
+
+
+def _dot(px, py):
+    return math.hypot(px - 8.0, py - 8.0) <= 2.3
+
+
+def _no_mark(px, py):
+    return False
+
+
+LED_MARKS = {9: _cross, 10: _tick, 15: _no_mark, 11: _exclamation, 14: _dot}
+
 
 def led(main, shade, highlight):
-    """A round lamp: black rim, a darker crescent at the lower right, a glint."""
+    """A round lamp: black rim, a darker crescent at the lower right, a glint,
+    and the mark of its colour."""
     grid = [[TRANSPARENT] * SIZE for _ in range(SIZE)]
     centre = 8.0
+    mark = LED_MARKS[main]
     for y in range(SIZE):
         for x in range(SIZE):
             dx, dy = x + 0.5 - centre, y + 0.5 - centre
@@ -106,9 +146,12 @@ def led(main, shade, highlight):
                 continue
             if d > 6.6:
                 grid[y][x] = 0
+            elif coverage(mark, x, y) >= 0.5:
+                grid[y][x] = 0
             elif (dx + dy) / math.sqrt(2) > 2.6 and d > 3.8:
                 grid[y][x] = shade
-            elif math.hypot(x + 0.5 - 5.6, y + 0.5 - 5.4) < 1.7:
+            elif math.hypot(x + 0.5 - 5.6, y + 0.5 - 5.4) < 1.7 and main == 15:
+                # The glint would blur a mark; only the empty lamp keeps it.
                 grid[y][x] = highlight
             else:
                 grid[y][x] = main
@@ -354,6 +397,7 @@ def layers(*paints):
 
 def scaled_led(main, shade, highlight):
     c = [PALETTE[i] for i in (main, shade, highlight)]
+    mark = LED_MARKS[main]
 
     def draw(n):
         rim = 7.9 - {32: 1.0, 64: 0.8}[n]
@@ -363,9 +407,9 @@ def scaled_led(main, shade, highlight):
             d = math.hypot(dx, dy)
             if d > 7.9:
                 return None
-            if d > rim:
+            if d > rim or mark(px, py):
                 return PALETTE[0]
-            if math.hypot(px - 5.6, py - 5.4) < 1.7:
+            if math.hypot(px - 5.6, py - 5.4) < 1.7 and main == 15:
                 return c[2]
             # The lower right darkens smoothly towards the rim.
             t = max(0.0, min(1.0, ((dx + dy) / math.sqrt(2) - 1.2) / 3.5)) * min(1.0, d / 4.0)

@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
+#include <cmath>
 
 #include "sequence/gadgets.h"
 
@@ -16,7 +18,7 @@ struct ImageCase {
     int image;
     const char* path;
     QImage::Format format;  // what the file's colour depth loads as
-    QRgb centre;            // pixel (9, 8); 0 to skip
+    QRgb centre;            // pixel (3, 6), clear of the marks; 0 to skip
 };
 
 const ImageCase kImages[] = {
@@ -50,7 +52,7 @@ TEST(Images, ElevenImagesInTheirDepths) {
             file.convertToFormat(QImage::Format_ARGB32_Premultiplied));
         if (c.centre) {
             // A lamp: its colour inside, a black rim, transparent corners.
-            EXPECT_EQ(file.pixel(9, 8), c.centre);
+            EXPECT_EQ(file.pixel(3, 6), c.centre);
             EXPECT_EQ(file.pixel(8, 0), qRgb(0, 0, 0));
             EXPECT_EQ(qAlpha(file.pixel(0, 0)), 0);
         }
@@ -158,6 +160,48 @@ TEST(Images, RemoveFlagIsInColourWithAMarkOfItsOwn) {
             }
         }
         EXPECT_GE(differing, half * half / 3);
+    }
+}
+
+// Pixels inside the lamp's rim that are black: the mark.
+QList<bool> MarkOf(const QImage& lamp) {
+    const int n = lamp.width();
+    const double inner = n / 2.0 * 0.78;
+    QList<bool> mark;
+    for (int y = 0; y < n; ++y) {
+        for (int x = 0; x < n; ++x) {
+            const QRgb p = lamp.pixel(x, y);
+            const bool inside = std::hypot(x + 0.5 - n / 2.0, y + 0.5 - n / 2.0) < inner;
+            mark.append(inside && qAlpha(p) > 200 && std::max({qRed(p), qGreen(p), qBlue(p)}) < 48);
+        }
+    }
+    return mark;
+}
+
+// Not by colour alone: at every size each lamp carries a black mark of its
+// own (white none), so two states differ in shape, not only in hue.
+TEST(Images, LedsCarryAMarkBesideTheirColour) {
+    const int leds[] = {LedRed, LedGreen, LedYellow, LedCyan, LedWhite};
+    for (qreal ratio : {1.0, 2.0, 4.0}) {
+        QList<QList<bool>> marks;
+        for (int led : leds) {
+            const QImage lamp = Premultiplied(ImagePixmapFor(led, ratio)).convertToFormat(QImage::Format_ARGB32);
+            marks.append(MarkOf(lamp));
+            const int n = lamp.width();
+            const auto size = marks.last().count(true);
+            if (led == LedWhite) {
+                EXPECT_EQ(size, 0) << "white at " << ratio;
+            } else {
+                EXPECT_GE(size, n * n / 20) << "led " << led << " at " << ratio;
+            }
+        }
+        for (int a = 0; a < marks.size(); ++a) {
+            for (int b = a + 1; b < marks.size(); ++b) {
+                int differing = 0;
+                for (int i = 0; i < marks[a].size(); ++i) differing += marks[a][i] != marks[b][i];
+                EXPECT_GE(differing, marks[a].size() / 25) << leds[a] << " and " << leds[b] << " at " << ratio;
+            }
+        }
     }
 }
 

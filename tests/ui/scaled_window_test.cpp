@@ -12,6 +12,7 @@
 #include "resources/help_text.h"
 #include "startup/program_config_hooks.h"
 #include "tests/ui/dark_palette.h"
+#include "tests/ui/run_screenshot.h"
 #include "tests/ui/sample_settings.h"
 #include "ui/composer.h"
 #include "ui/help_viewer.h"
@@ -84,6 +85,8 @@ TEST_F(ScaledWindow, Screenshots) {
     Save(light, "status_config@2x.png");
     window_.Window()->setPalette(DarkPalette());
     Save(window_.Window()->grab().toImage(), "status_config_dark@2x.png");
+
+    EXPECT_EQ(GrabRunWithRedRouter("@2x").size(), QSize(1020, 500));
 
     HelpWindow help(HelpViewerTitle(), QString::fromLatin1(HelpText()), 1080);
     help.show();

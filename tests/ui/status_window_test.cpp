@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/ui/dark_palette.h"
+#include "tests/ui/run_screenshot.h"
 #include "tests/ui/sample_settings.h"
 #include "ui/images.h"
 
@@ -319,6 +320,11 @@ TEST(StatusWindowLayout, TitleAndScreenshots) {
     SaveArtifact(configWindow.Window(), "status_config.png");
     configWindow.Window()->setPalette(DarkPalette());
     SaveArtifact(configWindow.Window(), "status_config_dark.png");
+}
+
+TEST(StatusWindowLayout, RunWithARedRouterScreenshots) {
+    const QImage shot = GrabRunWithRedRouter({});
+    EXPECT_EQ(shot.size(), QSize(510, 250));
 }
 
 TEST(StatusWindowLayout, FontShrinksOnlyWhenTextsDoNotFit) {
