@@ -47,9 +47,16 @@ int SendRouteRequest(int fd, uint32_t address) {
     return sent == static_cast<ssize_t>(request.header.nlmsg_len) ? 1 : 0;
 }
 
+// NLMSG_OK, with the signed length compared as unsigned only once it is known
+// to be positive (the macro mixes the two).
+bool MessageFits(const nlmsghdr* message, int length) {
+    return length >= static_cast<int>(sizeof(nlmsghdr)) && message->nlmsg_len >= sizeof(nlmsghdr) &&
+           message->nlmsg_len <= static_cast<uint32_t>(length);
+}
+
 RouteAnswer ReadRouteAnswer(char* buffer, int length) {
     RouteAnswer answer;
-    for (auto* message = reinterpret_cast<nlmsghdr*>(buffer); NLMSG_OK(message, length);
+    for (auto* message = reinterpret_cast<nlmsghdr*>(buffer); MessageFits(message, length);
          message = NLMSG_NEXT(message, length)) {
         if (message->nlmsg_type != RTM_NEWROUTE) continue;
         auto* route = static_cast<rtmsg*>(NLMSG_DATA(message));

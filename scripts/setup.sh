@@ -30,7 +30,7 @@ fi
 jobs=$(nproc 2>/dev/null || echo 2)
 if [ "$profile" = test ]; then
   cmake -S "$top" -B "$top/build-test" -DZORBELFINK_TESTS=ON -DZORBELFINK_SANITIZE=ON \
-    -DCMAKE_BUILD_TYPE=Debug >/dev/null
+    -DZORBELFINK_WERROR=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
   cmake --build "$top/build-test" -j"$jobs"
 else
   cmake -S "$top" -B "$top/build" -DZORBELFINK_TESTS=OFF -DZORBELFINK_BENCH=OFF \

@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
                       r.settings.timeoutMs = 5000;
                   },
                   LedServer, "Server 198.51.100.2", "red, no answer after 5 s", "no answer after 5 s"}),
-    [](const ::testing::TestParamInfo<WordsCase>& info) { return std::string(info.param.title); });
+    [](const ::testing::TestParamInfo<WordsCase>& row) { return std::string(row.param.title); });
 
 TEST(LedWords, ServerThatWokeLateWasRedWithAReasonFirst) {
     CycleRig r;
