@@ -19,6 +19,9 @@ if(ZORBELFINK_SANITIZE)
   target_link_options(zf_options INTERFACE -fsanitize=address,undefined)
 endif()
 
+# Hardening, as Debian asks for it.
+include(${CMAKE_CURRENT_LIST_DIR}/hardening.cmake)
+
 # True when `target` compiles a source file of ours: one that is neither
 # generated into the build tree (Qt's resource code) nor a generator expression.
 function(zf_compiles_our_code target result)

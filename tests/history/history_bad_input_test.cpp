@@ -144,7 +144,7 @@ protected:
             case KindFifo: mkfifo(native.constData(), 0600); break;
             case KindSparse:
                 WriteBytes(path, "");
-                truncate(native.constData(), 16 * 1024 * 1024 + 1);
+                EXPECT_EQ(truncate(native.constData(), 16 * 1024 * 1024 + 1), 0);
                 break;
             case KindUnderFile:
                 WriteBytes(dir.filePath(QStringLiteral("plain")), "x");
@@ -156,14 +156,14 @@ protected:
                 break;
             case KindLinkToFile:
                 WriteBytes(target, c.bytes);
-                symlink("target.his", native.constData());
+                EXPECT_EQ(symlink("target.his", native.constData()), 0);
                 break;
             case KindDanglingLink:
-                symlink("target.his", native.constData());
+                EXPECT_EQ(symlink("target.his", native.constData()), 0);
                 break;
             case KindLockIsLink:
                 WriteBytes(path, c.bytes);
-                symlink("target.his", (native + ".lock").constData());
+                EXPECT_EQ(symlink("target.his", (native + ".lock").constData()), 0);
                 break;
         }
         return path;

@@ -242,11 +242,11 @@ TEST_F(HistorySaveTest, RemovesOnlyOurStaleTemporaryFiles) {
                 mkdir(native.constData(), 0700);
                 break;
             case Link:
-                symlink("zorbelfink.his", native.constData());
+                ASSERT_EQ(symlink("zorbelfink.his", native.constData()), 0);
                 break;
             case HardLinked:
                 WriteBytes(entry, Line("10.0.0.9", "kept"));
-                link(native.constData(), QFile::encodeName(entry + QStringLiteral("-kept")).constData());
+                ASSERT_EQ(link(native.constData(), QFile::encodeName(entry + QStringLiteral("-kept")).constData()), 0);
                 break;
         }
         if (c.kind == ForeignFile &&
