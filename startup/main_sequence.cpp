@@ -1,6 +1,7 @@
 #include "startup/main_sequence.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <cstdio>
@@ -22,6 +23,7 @@
 #include "sequence/start_line.h"
 #include "startup/autorun.h"
 #include "startup/command_line.h"
+#include "startup/display_choice.h"
 #include "startup/exit_status.h"
 #include "startup/headless_parser_hooks.h"
 #include "startup/program_config_hooks.h"
@@ -30,8 +32,9 @@
 #include "ui/composer.h"
 #include "ui/help_viewer.h"
 #include "ui/qt_config_actions.h"
-#include "ui/status_lines.h"
 #include "ui/status_window.h"
+#include "view/headless_view.h"
+#include "view/status_lines.h"
 
 namespace {
 
@@ -136,18 +139,14 @@ QString StartLineWithRoute(const Settings& s, ProbePort& probes) {
     return route.isEmpty() ? line : line + QStringLiteral("; ") + route;
 }
 
-void RunWindowAndCycle(Run& run, bool screen) {
+// The cycle and the completion in `window`, whose waits `pump` runs. `screen`:
+// a window is shown (otherwise the status lines go to standard error);
+// `closable`: the user can close it, so a failed wake may hold it open.
+void RunCycleIn(Run& run, WindowPort& window, EventPump& pump, bool screen, bool closable) {
     Settings& s = run.settings;
-    int autorunExists = 0;
-    if (s.configMode) {
-        QString data;
-        autorunExists = ReadAutorunEntry(&data) == 0;
-    }
-    StatusWindow window(s, autorunExists, screen);
-    for (const auto& [keyword, note] : run.numberNotes) ShowNumberNote(window, keyword, note);
     // Stop signals and workers' wakes end a wait at once, so no wait is cut into slices.
-    window.EndWaitsOn(StopSignalDescriptor(), [] { StopRequested(); });
-    window.EndWaitsOn(MainWakeDescriptor(), TakeMainWakes);
+    pump.EndWaitsOn(StopSignalDescriptor(), [] { StopRequested(); });
+    pump.EndWaitsOn(MainWakeDescriptor(), TakeMainWakes);
     StatusLinesWindow port(window, s, screen ? nullptr : stderr);
     port.FollowTargets(&run.state);
     RealProbes probes(&run.state.serverTarget);  // the cycle follows edits in the window
@@ -170,7 +169,6 @@ void RunWindowAndCycle(Run& run, bool screen) {
     if (!screen) PrintLine(stderr, StartLineWithRoute(s, probes));
     RunCheckCycle(cycle);
 
-    const bool closable = screen && window.Style() != StyleHidden;
     CompletionContext completion{s, run.state, port, probes, {}, closable};
     completion.classifyAndSave = [&] {
         WakeOutcome outcome;
@@ -190,25 +188,27 @@ void RunWindowAndCycle(Run& run, bool screen) {
     }
 }
 
-}  // namespace
+// With a screen the status window; without one the headless view, which
+// creates no widget (and runs on a QCoreApplication when that is all there is).
+void RunWindowAndCycle(Run& run, bool screen) {
+    if (!screen) {
+        HeadlessView view(run.settings);
+        RunCycleIn(run, view, view.Pump(), false, false);
+        return;
+    }
+    int autorunExists = 0;
+    if (run.settings.configMode) {
+        QString data;
+        autorunExists = ReadAutorunEntry(&data) == 0;
+    }
+    StatusWindow window(run.settings, autorunExists);
+    for (const auto& [keyword, note] : run.numberNotes) ShowNumberNote(window, keyword, note);
+    RunCycleIn(run, window, window.Pump(), true, window.Style() != StyleHidden);
+}
 
-int RunProgram(int argc, char** argv) {
-    const QStringList params = ProgramParameters(argc, argv);
-    // Answered before Qt's platform starts: no window, no display, no network.
-    if (PrintStandardOption(params, stdout)) return 0;
-    ChoosePlatform();
-    g_defaultMessages = qInstallMessageHandler(QuietQtMessages);
-    // Qt sees the program name only: every parameter is ours, and Qt's own
-    // options (-platform, -style, -display, ...) would be taken or end the run.
-    char name[] = "zorbelfink";
-    char* qtArgv[] = {argc > 0 && argv[0] != nullptr ? argv[0] : name, nullptr};
-    int qtArgc = 1;
-    QApplication app(qtArgc, qtArgv);
-    // Lets a Wayland desktop match the window to the installed menu entry.
-    QGuiApplication::setDesktopFileName(DesktopFileId());
+// Everything after Qt has started; `screen`: a window can be shown.
+int RunSequence(const QStringList& params, bool screen) {
     InstallStopSignals();
-    const bool screen = HasScreen();
-
     Run run;
     ScreenParserHooks screenHooks;
     HeadlessParserHooks headlessHooks;
@@ -246,4 +246,30 @@ int RunProgram(int argc, char** argv) {
     const int stopSignal = StopRequested();
     if (stopSignal && !screen) PrintLine(stderr, QStringLiteral("zorbelfink: stopped by ") + SignalName(stopSignal));
     return ExitCode(s.exitStatus, EndOfCycle(run.state.stage), stopSignal);
+}
+
+}  // namespace
+
+int RunProgram(int argc, char** argv) {
+    const QStringList params = ProgramParameters(argc, argv);
+    // Answered before Qt's platform starts: no window, no display, no network.
+    if (PrintStandardOption(params, stdout)) return 0;
+    g_defaultMessages = qInstallMessageHandler(QuietQtMessages);
+    // Qt sees the program name only: every parameter is ours, and Qt's own
+    // options (-platform, -style, -display, ...) would be taken or end the run.
+    char name[] = "zorbelfink";
+    char* qtArgv[] = {argc > 0 && argv[0] != nullptr ? argv[0] : name, nullptr};
+    int qtArgc = 1;
+    if (!MayHaveScreen(DisplayEnvironment::OfThisProcess())) {
+        // No platform plugin, no fonts: the headless run needs none.
+        QCoreApplication app(qtArgc, qtArgv);
+        return RunSequence(params, false);
+    }
+    ChoosePlatform();
+    QApplication app(qtArgc, qtArgv);
+    // Lets a Wayland desktop match the window to the installed menu entry.
+    QGuiApplication::setDesktopFileName(DesktopFileId());
+    // A display that took the connection may still refuse Qt: then Qt has
+    // fallen back to offscreen, and the run is headless after all.
+    return RunSequence(params, HasScreen());
 }

@@ -1,8 +1,6 @@
 #include "ui/status_window.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
@@ -11,8 +9,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
-#include <QSocketNotifier>
-#include <QTimer>
 #include <QWidget>
 
 #include "common/numbers.h"
@@ -337,44 +333,9 @@ void StatusWindow::ShowWindow() {
     frame_->activateWindow();
 }
 
-void StatusWindow::EndWaitsOn(int descriptor, std::function<void()> take) {
-    if (descriptor < 0) return;
-    auto* notifier = new QSocketNotifier(descriptor, QSocketNotifier::Read, frame_.get());
-    QObject::connect(notifier, &QSocketNotifier::activated, frame_.get(), [this, take] {
-        take();
-        // Outside a wait (a help viewer's loop, a poll) nothing is lost: the
-        // reader looks at what it waits for after every wait anyway.
-        if (waiting_) waiting_->quit();
-    });
-}
-
 WindowEvent StatusWindow::WaitEvent(int timeoutMs) {
     RecentreIfFrameChanged();
-    if (pending_.empty()) {
-        if (timeoutMs > 0) {
-            // Sleeps in the event loop until an event is posted or time runs out.
-            QEventLoop loop;
-            QTimer timer;
-            timer.setSingleShot(true);
-            timer.setTimerType(Qt::PreciseTimer);
-            QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-            waiting_ = &loop;
-            timer.start(timeoutMs);
-            loop.exec();
-            waiting_ = nullptr;
-        } else {
-            QCoreApplication::processEvents();
-        }
-    }
-    if (pending_.empty()) return {};
-    WindowEvent event = pending_.front();
-    pending_.pop_front();
-    return event;
-}
-
-void StatusWindow::PostEvent(WindowEvent event) {
-    pending_.push_back(event);
-    if (waiting_) waiting_->quit();
+    return pump_.Next(timeoutMs);
 }
 
 QWidget* StatusWindow::Window() { return frame_.get(); }

@@ -11,16 +11,14 @@
 #include <QStringList>
 #include <Qt>
 #include <array>
-#include <deque>
-#include <functional>
 #include <memory>
 
 #include "common/settings.h"
 #include "sequence/gadgets.h"
 #include "sequence/window_port.h"
 #include "ui/screen_centre.h"
+#include "view/event_pump.h"
 
-class QEventLoop;
 class QWidget;
 class StatusFrame;
 
@@ -45,9 +43,8 @@ class StatusWindow : public WindowPort {
     void SetVisible(int gadget, bool visible) override;
     void HideWindow() override;
     void ShowWindow() override;
-    // Runs Qt's event loop until a gadget, shortcut or close event is queued or
-    // `timeoutMs` has passed (EventNone). Events that arrive together are kept
-    // and returned one per call, oldest first. 0 or less only polls.
+    // The pump's Next: a gadget, shortcut or close event, or EventNone when
+    // `timeoutMs` has passed.
     WindowEvent WaitEvent(int timeoutMs) override;
 
     // The real widgets, for tests and for code that needs Qt itself.
@@ -58,15 +55,11 @@ class StatusWindow : public WindowPort {
     void AddToolTipNote(int gadget, const QString& note);
     WindowStyle Style() const { return style_; }
 
-    // Queues an event for WaitEvent (the widgets use it; so may a signal
-    // relay for Ctrl+C). Main thread only.
-    void PostEvent(WindowEvent event);
+    // Queues an event for WaitEvent; the widgets use it. Main thread only.
+    void PostEvent(WindowEvent event) { pump_.Post(event); }
 
-    // A running or the next WaitEvent also ends (with EventNone, unless an
-    // event is queued) when `descriptor` becomes readable; `take` then runs on
-    // the main thread and must read what made it readable. For stop signals
-    // and for workers that wake the main thread.
-    void EndWaitsOn(int descriptor, std::function<void()> take);
+    // Where stop signals and workers' wakes are watched (EndWaitsOn).
+    EventPump& Pump() { return pump_; }
 
    private:
     void CreateGadgets(const Settings& settings);
@@ -77,11 +70,10 @@ class StatusWindow : public WindowPort {
     WindowStyle style_ = StyleNormal;
     bool mayShow_ = true;
     QSize centredFrame_;  // outer size the window was last centred for
+    EventPump pump_;      // before the widgets, which post to it until they go
     std::unique_ptr<StatusFrame> frame_;
     std::array<QWidget*, kGadgetSlots> gadgets_{};
     std::array<int, kGadgetSlots> images_{};  // image shown per image gadget, -1 none
-    std::deque<WindowEvent> pending_;
-    QEventLoop* waiting_ = nullptr;  // the loop of a running WaitEvent
 };
 
 // A note from the parser on a number value, shown in the tooltip of the field

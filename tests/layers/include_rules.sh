@@ -14,8 +14,9 @@ declare -A allowed=(
   [history]="common"
   [resources]="common"
   [sequence]="probes history common"
-  [ui]="sequence resources common"
-  [startup]="common probes history resources sequence ui"
+  [view]="sequence common"
+  [ui]="view sequence resources common"
+  [startup]="common probes history resources sequence view ui"
 )
 # Folders of ours that production code never includes.
 never="tests bench fuzz"
@@ -23,7 +24,7 @@ never="tests bench fuzz"
 broken=0
 declare -A counts=()
 cd "$root"
-for folder in common probes history resources sequence ui startup; do
+for folder in common probes history resources sequence view ui startup; do
   [ -d "$folder" ] || continue
   while IFS= read -r hit; do
     file=${hit%%:*}

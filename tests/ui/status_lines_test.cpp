@@ -6,7 +6,7 @@
 
 #include "common/stop_signals.h"
 #include "tests/support/scripted_window.h"
-#include "ui/status_lines.h"
+#include "view/status_lines.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 // Wraps the window the cycle talks to: reports a stop signal as a window close
-// (the inner window's wait must end when the signal arrives: StatusWindow's
+// (the inner window's wait must end when the signal arrives: its EventPump's
 // EndWaitsOn with StopSignalDescriptor), and, when there is no screen, writes
 // one short status line per LED change to standard error.
 #include <QString>

@@ -1,4 +1,4 @@
-#include "ui/status_lines.h"
+#include "view/status_lines.h"
 
 #include "common/printable_text.h"
 #include "common/stop_signals.h"
