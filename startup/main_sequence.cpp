@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <cstdio>
+#include <cstdlib>
 
 #include "common/install_location.h"
 #include "common/main_wake.h"
@@ -261,9 +262,17 @@ int RunProgram(int argc, char** argv) {
     char* qtArgv[] = {argc > 0 && argv[0] != nullptr ? argv[0] : name, nullptr};
     int qtArgc = 1;
     if (!MayHaveScreen(DisplayEnvironment::OfThisProcess())) {
-        // No platform plugin, no fonts: the headless run needs none.
-        QCoreApplication app(qtArgc, qtArgv);
-        return RunSequence(params, false);
+        int code = 0;
+        {
+            // No platform plugin, no fonts: the headless run needs none.
+            QCoreApplication app(qtArgc, qtArgv);
+            code = RunSequence(params, false);
+        }
+        // All is said and saved. The libraries' exit handlers would only page
+        // in code of the widget libraries that this run never used (some
+        // 1.6 MB, the peak of the whole run), so it ends without them.
+        std::fflush(nullptr);
+        std::_Exit(code);
     }
     ChoosePlatform();
     QApplication app(qtArgc, qtArgv);

@@ -87,11 +87,11 @@ TEST_F(WindowEvents, EventDuringAWaitEndsItAtOnce) {
 TEST_F(WindowEvents, WatchedDescriptorsEndAWaitAtOnce) {
     InstallStopSignals();
     int wakes = 0, stops = 0;
-    window.EndWaitsOn(MainWakeDescriptor(), [&] {
+    window.Pump().EndWaitsOn(MainWakeDescriptor(), [&] {
         TakeMainWakes();
         ++wakes;
     });
-    window.EndWaitsOn(StopSignalDescriptor(), [&] {
+    window.Pump().EndWaitsOn(StopSignalDescriptor(), [&] {
         if (StopRequested()) ++stops;
     });
     for (bool signal : {false, true}) {
