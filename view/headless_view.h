@@ -19,8 +19,9 @@ class HeadlessView : public WindowPort {
 
     void SetLed(int gadget, int image) override;
     int LedShows(int gadget, int image) override;
-    // No text is shown, so none is kept: GetText gives "".
+    // No text is shown, so none is kept: GetText gives "". Nothing speaks.
     void SetText(int, const QString&) override {}
+    void SetWords(int, const GadgetWords&) override {}
     QString GetText(int) override { return {}; }
     void SetProgress(int) override {}
     void SetVisible(int, bool) override {}

@@ -5,35 +5,15 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <QTemporaryDir>
 #include <string>
 #include <vector>
 
-#include "tests/e2e/program_run.h"
-#include "tests/support/netns.h"
+#include "tests/support/host_lab.h"
 
 namespace {
 
-struct Variant {
-    const char* name;
-    std::vector<std::string> env;  // besides the home and PATH
-};
-
-struct Outcome {
-    std::string err;
-    int code = -1;
-};
-
-class HeadlessRun : public testing::Test {
-   protected:
-    void SetUp() override {
-        if (!RunsAsRoot()) GTEST_SKIP() << "needs root to make a network namespace";
-        ASSERT_TRUE(home_.isValid());
-        chmod(home_.path().toLocal8Bit().constData(), 0777);
-        ns_ = lab_.Add("h");
-        ASSERT_FALSE(ns_.empty()) << "ip netns add failed";
-    }
-
+class HeadlessRun : public HostLab {
+protected:
     // An X display number with no socket file; inside the namespace no
     // abstract socket or loopback port of the machine's servers is visible.
     static std::string DeadDisplay() {
@@ -44,29 +24,27 @@ class HeadlessRun : public testing::Test {
         return ":971";
     }
 
-    Outcome Start(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv) {
-        const std::string home = home_.path().toStdString();
-        std::vector<std::string> env = {"PATH=/usr/sbin:/usr/bin:/sbin:/bin", "HOME=" + home,
-                                        "XDG_CONFIG_HOME=" + home + "/config", "XDG_STATE_HOME=" + home + "/state",
-                                        "XDG_RUNTIME_DIR=" + home, "ASAN_OPTIONS=detect_leaks=0"};
+    RunResult RunWith(const std::string& ns, const std::vector<std::string>& args,
+                      const std::vector<std::string>& extraEnv) {
+        std::vector<std::string> env = Environment();
         env.insert(env.end(), extraEnv.begin(), extraEnv.end());
-        std::vector<std::string> argv = {"ip", "netns", "exec", ns_, ZF_BINARY};
-        argv.insert(argv.end(), args.begin(), args.end());
         ChildProcess child;
-        Outcome run;
-        if (!child.Start(argv, env, home + "/out.txt", home + "/err.txt")) return run;
-        run.code = child.Wait(20000);
-        run.err = ReadFile(home + "/err.txt");
-        return run;
+        RunResult r;
+        EXPECT_TRUE(child.Start(ProgramArgv(ns, args), env, Path("out.txt"), Path("err.txt")));
+        r.status = child.Wait(20000);
+        r.err = Err();
+        return r;
     }
-
-    NetnsLab lab_;
-    QTemporaryDir home_;
-    std::string ns_;
 };
 
 TEST_F(HeadlessRun, NoPlatformIsLoadedWhateverTheEnvironmentSays) {
+    const std::string ns = lab_.Add("h");
+    ASSERT_FALSE(ns.empty()) << "ip netns add failed";
     const std::string dead = DeadDisplay();
+    struct Variant {
+        const char* name;
+        std::vector<std::string> env;
+    };
     const Variant variants[] = {
         {"a missing platform", {"QT_QPA_PLATFORM=no-such-platform"}},
         {"a dead X display", {"DISPLAY=" + dead, "QT_QPA_PLATFORM=no-such-platform"}},
@@ -76,7 +54,7 @@ TEST_F(HeadlessRun, NoPlatformIsLoadedWhateverTheEnvironmentSays) {
     struct Case {
         const char* name;
         std::vector<std::string> args;
-        int code;
+        int status;
         const char* line;  // one of the lines told
     };
     const Case cases[] = {
@@ -87,12 +65,12 @@ TEST_F(HeadlessRun, NoPlatformIsLoadedWhateverTheEnvironmentSays) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Outcome plain = Start(c.args, {});
-        EXPECT_EQ(plain.code, c.code) << plain.err;
+        const RunResult plain = RunWith(ns, c.args, {});
+        EXPECT_EQ(plain.status, c.status) << plain.err;
         EXPECT_NE(plain.err.find(c.line), std::string::npos) << plain.err;
         for (const Variant& v : variants) {
-            const Outcome run = Start(c.args, v.env);
-            EXPECT_EQ(run.code, plain.code) << v.name << "\n" << run.err;
+            const RunResult run = RunWith(ns, c.args, v.env);
+            EXPECT_EQ(run.status, plain.status) << v.name << "\n" << run.err;
             EXPECT_EQ(run.err, plain.err) << v.name;
         }
     }
