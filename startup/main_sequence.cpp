@@ -32,6 +32,7 @@
 #include "startup/standard_options.h"
 #include "ui/composer.h"
 #include "ui/help_viewer.h"
+#include "ui/modal_dialog.h"
 #include "ui/qt_config_actions.h"
 #include "ui/status_window.h"
 #include "view/headless_view.h"
@@ -80,7 +81,7 @@ public:
     void ReportUnknown(const QString& token) override {
         QMessageBox box(QMessageBox::Warning, UnknownParameterTitle(), UnknownParameterText(token),
                         QMessageBox::Ok);
-        box.exec();
+        ExecUntilStopped(box);
     }
     // Kept for the window, which does not exist yet.
     void ReportNumber(const QString& keyword, const QString& note) override {
@@ -116,7 +117,7 @@ void TellFaults(const QStringList& faults, bool screen) {
     if (faults.isEmpty()) return;
     if (screen) {
         QMessageBox box(QMessageBox::Warning, UnknownParameterTitle(), faults.join(u'\n'), QMessageBox::Ok);
-        box.exec();
+        ExecUntilStopped(box);
         return;
     }
     for (const QString& fault : faults) PrintLine(stderr, QStringLiteral("zorbelfink: ") + fault);
@@ -216,6 +217,12 @@ int RunSequence(const QStringList& params, bool screen) {
     CountingHooks hooks(screen ? static_cast<ParserHooks&>(screenHooks) : headlessHooks);
     const QStringList numberFaults = ParseCommandLine(run.settings, params, hooks);
     run.numberNotes = screenHooks.numberNotes;
+    // A stop signal that ended a message box (or came during the intake) ends
+    // the program before the run starts, as it would end the run.
+    if (const int stopSignal = StopRequested()) {
+        if (!screen) PrintLine(stderr, QStringLiteral("zorbelfink: stopped by ") + SignalName(stopSignal));
+        return ExitCode(run.settings.exitStatus, RunQuit, stopSignal);
+    }
     // Asked for the help with no screen: the printed text was the answer.
     if (!screen && headlessHooks.helpShown) return 0;
     if (run.settings.configMode && !screen) {

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include "common/numbers.h"
+#include "ui/modal_dialog.h"
 #include "ui/screen_centre.h"
 
 namespace {
@@ -200,5 +201,5 @@ void HelpViewer(const QString& title, const QString& text, const char* block) {
     HelpWindow window(title, shown, PrimaryDisplayHeight());
     window.show();
     CentreOnPrimaryScreen(&window);
-    window.exec();
+    ExecUntilStopped(window);
 }

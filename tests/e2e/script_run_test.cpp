@@ -240,6 +240,49 @@ TEST_P(ExitTable, CodeTimeAndLine) {
 INSTANTIATE_TEST_SUITE_P(Rows, ExitTable, ::testing::ValuesIn(kRows),
                          [](const ::testing::TestParamInfo<Row>& param) { return std::string(param.param.name); });
 
+// A stop signal is never held by a modal box: the unknown-parameter message
+// box waits for its OK (and the help viewer for its close), yet a logout or a
+// service stop ends the program at once.
+TEST_F(ScriptRun, StopSignalEndsARunWhoseMessageBoxIsOpen) {
+    if (!HasTool("Xvfb") || !HasTool("xdotool")) GTEST_SKIP() << "Xvfb and xdotool are needed (scripts/setup.sh test)";
+    VirtualScreen screen;
+    ASSERT_TRUE(screen.Start(home_.path().toStdString())) << "Xvfb did not start";
+    const std::string ns = lab_.Add("l");
+    ASSERT_FALSE(ns.empty());
+    const std::vector<std::string> unknown = {"status", "foo", "server", kServer, "mac", kMac};
+    // the box's title is the program's name with its version, the help's too after a space
+    const struct {
+        int signal;
+        int code;
+        std::vector<std::string> args;
+        const char* title;
+    } cases[] = {
+        {SIGTERM, 143, unknown, "^Zorbelfink v"},
+        {SIGINT, 130, unknown, "^Zorbelfink v"},
+        {SIGHUP, 129, unknown, "^Zorbelfink v"},
+        {SIGTERM, 143, {"status", "help"}, "^ Zorbelfink v"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.signal) + " " + c.args[1]);
+        ChildProcess child;
+        ASSERT_TRUE(Start(child, ProgramArgv(ns, c.args), screen.Display()));
+        const std::string box = RunOutput("DISPLAY=" + screen.Display() +
+                                          " timeout 20 xdotool search --sync --onlyvisible --name '" + c.title + "'");
+        ASSERT_FALSE(box.empty()) << "no modal window within 20 s";
+        usleep(300 * 1000);
+        ASSERT_EQ(waitpid(child.pid, nullptr, WNOHANG), 0) << "the box did not wait for its OK";
+        const long long sentAt = MonotonicMs();
+        kill(child.pid, c.signal);
+        long long endMs = 0;
+        const int code = child.Wait(20000, &endMs);
+        std::cout << "observed signal " << c.signal << " with '" << c.args[1] << "' open: exit " << code;
+        if (endMs > 0) std::cout << ", ended " << endMs - sentAt << " ms after the signal\n";
+        else std::cout << ", still running 20 s after the signal\n";
+        EXPECT_EQ(code, c.code) << Err();
+        EXPECT_LE(endMs - sentAt, 500) << Err();
+    }
+}
+
 // --- host names from test copies of /etc/hosts and /etc/ethers
 
 class HostNames : public ScriptRun {
