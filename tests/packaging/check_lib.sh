@@ -28,6 +28,7 @@ expected_files() {
   local size
   {
     echo bin/zorbelfink
+    echo "lib/systemd/system/zorbelfink-wake@.service"
     echo "share/applications/$1.desktop"
     echo share/bash-completion/completions/zorbelfink
     echo share/doc/zorbelfink/changelog.gz
