@@ -45,6 +45,8 @@ int StoreAutorunEntryAt(const QString& file, const QString& programPath, const Q
         {QStringLiteral("Name"), QStringLiteral("Zorbelfink")},
         {QStringLiteral("Comment"), QStringLiteral("Wake a computer on the network at logon")},
         {QStringLiteral("Exec"), exec},
+        // A desktop skips the entry once the program is gone.
+        {QStringLiteral("TryExec"), programPath},
         {QStringLiteral("Icon"), DesktopIconValue(programPath)},
         {QStringLiteral("Terminal"), QStringLiteral("false")},
         {kDataKey, AutorunData(programPath, commandLine)},

@@ -13,7 +13,7 @@ int HeadlessParserHooks::ReadAutorun(QString* data) {
 }
 
 void HeadlessParserHooks::ReportUnknown(const QString& token) {
-    std::fprintf(stderr, "%s\n", PrintableText(UnknownParameterText(token)).constData());
+    std::fprintf(stderr, "zorbelfink: %s\n", PrintableText(UnknownParameterText(token)).constData());
     std::fflush(stderr);
 }
 

@@ -261,7 +261,7 @@ int RunSequence(const QStringList& params, bool screen) {
 int RunProgram(int argc, char** argv) {
     const QStringList params = ProgramParameters(argc, argv);
     // Answered before Qt's platform starts: no window, no display, no network.
-    if (PrintStandardOption(params, stdout)) return 0;
+    if (const int answered = PrintStandardOption(params, stdout, stderr); answered >= 0) return answered;
     g_defaultMessages = qInstallMessageHandler(QuietQtMessages);
     // Qt sees the program name only: every parameter is ours, and Qt's own
     // options (-platform, -style, -display, ...) would be taken or end the run.

@@ -1,6 +1,8 @@
 #include "startup/standard_options.h"
 
 #include <QtGlobal>
+#include <cerrno>
+#include <cstring>
 
 QString UsageText() {
     return QStringLiteral(
@@ -41,21 +43,26 @@ QString UsageText() {
 }
 
 QString VersionText() {
-    return QStringLiteral("zorbelfink " ZF_VERSION " (Qt %1)").arg(QLatin1String(qVersion()));
+    return QStringLiteral("zorbelfink " ZF_VERSION "\nQt %1\n").arg(QLatin1String(qVersion()));
 }
 
-bool PrintStandardOption(const QStringList& params, std::FILE* out) {
-    if (params.isEmpty()) return false;
+int PrintStandardOption(const QStringList& params, std::FILE* out, std::FILE* err) {
+    if (params.isEmpty()) return -1;
     const QString& first = params.first();
     QString text;
     if (first == u"--help" || first == u"-h") {
         text = UsageText();
     } else if (first == u"--version" || first == u"-V") {
-        text = VersionText() + u'\n';
+        text = VersionText();
     } else {
-        return false;
+        return -1;
     }
-    std::fputs(text.toLocal8Bit().constData(), out);
-    std::fflush(out);
-    return true;
+    // A full disk or a closed pipe must not pass for an answer.
+    errno = 0;
+    const bool written = std::fputs(text.toLocal8Bit().constData(), out) >= 0;
+    if (std::fflush(out) == 0 && written && !std::ferror(out)) return 0;
+    const int error = errno != 0 ? errno : EIO;
+    std::fprintf(err, "zorbelfink: write error: %s\n", std::strerror(error));
+    std::fflush(err);
+    return 1;
 }

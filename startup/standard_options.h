@@ -9,10 +9,11 @@
 // The short usage: synopsis, one line per keyword, where to read more.
 QString UsageText();
 
-// "zorbelfink <version> (Qt <runtime version>)".
+// Two lines: "zorbelfink <version>" and "Qt <runtime version>".
 QString VersionText();
 
-// Prints the usage or the version to `out` and gives true when params[0] is
-// exactly one of the four options; gives false and prints nothing otherwise
-// (other words starting with "-" are left to the keyword parser).
-bool PrintStandardOption(const QStringList& params, std::FILE* out);
+// When params[0] is exactly one of the four options, prints the usage or the
+// version to `out` and gives the exit status: 0, or 1 when the text could not
+// be written (told on `err`). Gives -1 and prints nothing otherwise (other
+// words starting with "-" are left to the keyword parser).
+int PrintStandardOption(const QStringList& params, std::FILE* out, std::FILE* err);

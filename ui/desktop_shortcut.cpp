@@ -72,6 +72,7 @@ int CreateDesktopShortcutAt(const QString& desktopFolder, const QString& program
         {QStringLiteral("Name"), QStringLiteral("Zorbelfink ") + serverAddress},
         {QStringLiteral("Comment"), QStringLiteral("Wake ") + serverAddress + QStringLiteral(" and wait until it answers")},
         {QStringLiteral("Exec"), ExecValue(programPath, LaunchParameters(commandLine))},
+        {QStringLiteral("TryExec"), programPath},  // hidden once the program is gone
         {QStringLiteral("Path"), folder},
         {QStringLiteral("Icon"), DesktopIconValue(programPath)},
         {QStringLiteral("Terminal"), QStringLiteral("false")},

@@ -18,10 +18,13 @@ struct Answer {
     std::string out, err;
 };
 
-// Runs the program with its own empty home; its output goes to `scratch`.
-Answer RunHeadless(const std::vector<std::string>& args, const QString& home, const QString& scratch) {
+// Runs the program with its own empty home; its output goes to `scratch`, or
+// standard output to `outFile` when one is given.
+Answer RunHeadless(const std::vector<std::string>& args, const QString& home, const QString& scratch,
+                   const std::string& outFile = {}) {
     const std::string h = home.toStdString();
-    const std::string out = scratch.toStdString() + "/out.txt", err = scratch.toStdString() + "/err.txt";
+    const std::string out = outFile.empty() ? scratch.toStdString() + "/out.txt" : outFile;
+    const std::string err = scratch.toStdString() + "/err.txt";
     std::vector<std::string> argv;
     if (geteuid() == 0) argv = {"unshare", "--net", "--"};
     argv.push_back(ZF_BINARY);
@@ -35,7 +38,7 @@ Answer RunHeadless(const std::vector<std::string>& args, const QString& home, co
                             out, err));
     a.status = child.Wait(10000);
     a.ms = MonotonicMs() - child.startMs;
-    a.out = ReadFile(out);
+    if (outFile.empty()) a.out = ReadFile(out);
     a.err = ReadFile(err);
     return a;
 }
@@ -68,10 +71,24 @@ TEST(StandardOptionRuns, HelpAndVersionAnswerOnStandardOutputAndExitZero) {
             EXPECT_EQ(a.out.rfind("Usage: zorbelfink ", 0), 0u) << a.out;
             EXPECT_NE(a.out.find("man zorbelfink"), std::string::npos) << a.out;
         } else {
-            EXPECT_EQ(a.out.rfind("zorbelfink " + std::string(ZF_PROJECT_VERSION) + " (Qt 6.", 0), 0u) << a.out;
-            EXPECT_EQ(a.out.find('\n'), a.out.size() - 1) << a.out;
+            const std::string first = "zorbelfink " + std::string(ZF_PROJECT_VERSION) + "\nQt 6.";
+            EXPECT_EQ(a.out.rfind(first, 0), 0u) << a.out;
+            EXPECT_EQ(a.out.find('\n', first.size()), a.out.size() - 1) << a.out;
         }
         // Nothing of a run happened: no history, no entry, no runtime folder.
         EXPECT_TRUE(QDir(home.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    }
+}
+
+TEST(StandardOptionRuns, AnswersThatCannotBeWrittenExitOne) {
+    QTemporaryDir top;
+    ASSERT_TRUE(top.isValid());
+    for (const char* option : {"--help", "-V"}) {
+        SCOPED_TRACE(option);
+        QTemporaryDir home(top.path() + QStringLiteral("/home-XXXXXX"));
+        ASSERT_TRUE(home.isValid());
+        const Answer a = RunHeadless({option}, home.path(), top.path(), "/dev/full");
+        EXPECT_EQ(a.status, 1) << a.err;
+        EXPECT_EQ(a.err, "zorbelfink: write error: No space left on device\n");
     }
 }

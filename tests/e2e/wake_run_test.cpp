@@ -261,8 +261,8 @@ TEST_F(WakeRun, QtOptionsAreOrdinaryUnknownParameters) {
         Result r = RunProgram(args, ZF_BINARY, RunAs::Root, 20000);
         EXPECT_EQ(r.status, 0) << r.err;
         for (const std::string& word : option)
-            EXPECT_EQ(Count(r.err, "Unknown parameter: " + word + "\n"), 1u) << r.err;
-        EXPECT_EQ(Count(r.err, "Unknown parameter: "), option.size()) << r.err;
+            EXPECT_EQ(Count(r.err, "zorbelfink: Unknown parameter: " + word + "\n"), 1u) << r.err;
+        EXPECT_EQ(Count(r.err, "zorbelfink: Unknown parameter: "), option.size()) << r.err;
         EXPECT_EQ(Count(r.err, "server 198.51.100.2: green"), 1u) << r.err;
     }
 }
@@ -292,12 +292,12 @@ TEST_F(WakeRun, QuickNoticesAWakingServerAtOnce) {
 TEST_F(WakeRun, UnknownParameterIsReportedOnStandardError) {
     Result r = RunProgram({"foo"}, ZF_BINARY, RunAs::Root, 20000);
     EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.err.find("Unknown parameter: foo"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("zorbelfink: Unknown parameter: foo\n"), std::string::npos) << r.err;
     // Only the exact standard options are answered; other dash words are unknown.
     for (const char* word : {"-x", "--HELP"}) {
         r = RunProgram({word}, ZF_BINARY, RunAs::Root, 20000);
         EXPECT_EQ(r.status, 0);
-        EXPECT_NE(r.err.find(std::string("Unknown parameter: ") + word), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(std::string("zorbelfink: Unknown parameter: ") + word + "\n"), std::string::npos) << r.err;
         EXPECT_EQ(ReadFile(Path("out.txt")), "") << word;
     }
 }

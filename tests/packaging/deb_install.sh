@@ -54,8 +54,8 @@ fi
 # with file capabilities (it is not dumpable), so it is off here.
 answer=$(unshare --net -- env -i PATH=/usr/bin:/bin QT_QPA_PLATFORM=no-such-platform ASAN_OPTIONS=detect_leaks=0 \
   zorbelfink --version 2>"$work/version.err") || fail "zorbelfink --version failed: $(cat "$work/version.err")"
-expected="^zorbelfink ${version//./\\.} \\(Qt 6\\.[0-9]+\\.[0-9]+\\)$"
-[[ $answer =~ $expected ]] || fail "zorbelfink --version: $answer"
+[ "$(head -1 <<<"$answer")" = "zorbelfink $version" ] || fail "zorbelfink --version, first line: $answer"
+[[ $(tail -n +2 <<<"$answer") =~ ^Qt\ 6\.[0-9]+\.[0-9]+$ ]] || fail "zorbelfink --version, then: $answer"
 [ ! -s "$work/version.err" ] || fail "zorbelfink --version said: $(cat "$work/version.err")"
 [ "$(man -w zorbelfink)" = /usr/share/man/man1/zorbelfink.1.gz ] || fail "man -w zorbelfink: $(man -w zorbelfink 2>&1)"
 
@@ -73,5 +73,5 @@ while read -r path; do
   fi
 done <"$work/owned"
 [ ! -e /usr/share/doc/zorbelfink ] || fail "/usr/share/doc/zorbelfink left behind"
-echo "installed, ran $answer, purged; capability: ${caps:-none}"
+echo "installed, ran ${answer//$'\n'/ \/ }, purged; capability: ${caps:-none}"
 finish

@@ -377,7 +377,8 @@ TEST(CommandLine, HeadlessHooksWriteToTheStandardStreams) {
     testing::internal::CaptureStderr();
     hooks.ReportUnknown(QStringLiteral("foo"));
     hooks.ReportUnknown(QStringLiteral("a\x1b[2Jb"));  // no raw escape sequence reaches the terminal
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Unknown parameter: foo\nUnknown parameter: a\\x1b[2Jb\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "zorbelfink: Unknown parameter: foo\nzorbelfink: Unknown parameter: a\\x1b[2Jb\n");
     testing::internal::CaptureStderr();
     hooks.ReportNumber(QStringLiteral("retry"), QStringLiteral("retry '\x1b' is not a number; 1200 is used"));
     EXPECT_EQ(testing::internal::GetCapturedStderr(),

@@ -9,6 +9,7 @@
 #include "common/desktop_entry.h"
 #include "common/program_path.h"
 #include "entry_support.h"
+#include "startup/autorun.h"
 #include "startup/command_line.h"
 #include "ui/desktop_shortcut.h"
 
@@ -79,6 +80,33 @@ TEST_F(Launcher, WritesAnExecutableValidLauncherThatRuns) {
     EXPECT_EQ(TakeCommandLine(run.args, hooks),
               QStringLiteral("server 192.168.0.21 adapter \"192.168.*.*\" mac D0:50:99:48:E1:9D"));
     EXPECT_EQ(QDir(run.cwd).canonicalPath(), QDir(FolderOf(program)).canonicalPath());
+}
+
+// Both entries the program writes name it in TryExec: a desktop neither shows
+// nor starts them once that file is gone, wherever it was (spaces, "%").
+TEST_F(Launcher, EntriesOfARemovedProgramAreNotStarted) {
+    const QString folder = temp_.scratch() + QStringLiteral("/my tools 100%");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString program = folder + QStringLiteral("/argv_recorder");
+    const QString line = QStringLiteral("server 192.168.0.21 mac D0:50:99:48:E1:9D ");
+    const QString desktop = temp_.scratch() + QStringLiteral("/Desktop");
+    const QString autorun = temp_.config() + QStringLiteral("/autostart/zorbelfink.desktop");
+    ASSERT_TRUE(QFile::copy(RecorderPath(), program));
+    ASSERT_EQ(CreateDesktopShortcutAt(desktop, program, QStringLiteral("192.168.0.21"), line), 0);
+    ASSERT_EQ(StoreAutorunEntryAt(autorun, program, line), 0);
+    for (const QString& file : {desktop + QStringLiteral("/zorbelfink 192.168.0.21.desktop"), autorun}) {
+        SCOPED_TRACE(file.toStdString());
+        EXPECT_EQ(Key(file, "TryExec"), program);
+        const LaunchRecord run = LaunchWithGLib(file);
+        EXPECT_TRUE(run.error.isEmpty()) << qPrintable(run.error);
+        EXPECT_FALSE(run.args.isEmpty());
+    }
+    ASSERT_TRUE(QFile::remove(program));
+    for (const QString& file : {desktop + QStringLiteral("/zorbelfink 192.168.0.21.desktop"), autorun}) {
+        SCOPED_TRACE(file.toStdString());
+        const LaunchRecord run = LaunchWithGLib(file);
+        EXPECT_TRUE(run.error.contains(QStringLiteral("GLib cannot load"))) << qPrintable(run.error);
+    }
 }
 
 TEST_F(Launcher, ReplacesSameServerAndAddsAnother) {

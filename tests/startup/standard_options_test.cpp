@@ -16,17 +16,25 @@ namespace {
 struct Printed {
     bool handled = false;
     QString text;
+    QString err;
 };
 
 Printed Print(const QStringList& params) {
     char* buffer = nullptr;
-    size_t size = 0;
+    char* errBuffer = nullptr;
+    size_t size = 0, errSize = 0;
     std::FILE* out = open_memstream(&buffer, &size);
+    std::FILE* err = open_memstream(&errBuffer, &errSize);
     Printed p;
-    p.handled = PrintStandardOption(params, out);
+    const int status = PrintStandardOption(params, out, err);
+    EXPECT_TRUE(status == -1 || status == 0) << status;
+    p.handled = status == 0;
     std::fclose(out);
+    std::fclose(err);
     p.text = QString::fromUtf8(buffer, static_cast<qsizetype>(size));
+    p.err = QString::fromUtf8(errBuffer, static_cast<qsizetype>(errSize));
     std::free(buffer);
+    std::free(errBuffer);
     return p;
 }
 
@@ -72,24 +80,41 @@ TEST(StandardOptions, OnlyTheFourExactWordsInFirstPlaceAreAnswered) {
         {{"gui", "-V"}, None},
     };
     const QString usage = UsageText();
-    const QString version = VersionText() + u'\n';
+    const QString version = VersionText();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.params.join(u'|').toStdString());
         const Printed p = Print(c.params);
         EXPECT_EQ(p.handled, c.answer != None);
         EXPECT_EQ(p.text, c.answer == Usage ? usage : c.answer == Version ? version : QString());
+        EXPECT_EQ(p.err, QString());
     }
 }
 
-TEST(StandardOptions, VersionNamesTheBuildsVersionAndTheRunningQt) {
+TEST(StandardOptions, VersionNamesTheBuildsVersionThenTheRunningQt) {
     // The window titles carry the version too; both must name the same release.
     const QString release = kProgramVersion.mid(1);
-    EXPECT_EQ(VersionText(), QStringLiteral("zorbelfink ") + release + QStringLiteral(" (Qt ") +
-                                 QLatin1String(qVersion()) + u')');
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^zorbelfink \\d+\\.\\d+ \\(Qt 6\\.\\d+\\.\\d+\\)$"))
+    EXPECT_EQ(VersionText(), QStringLiteral("zorbelfink ") + release + QStringLiteral("\nQt ") +
+                                 QLatin1String(qVersion()) + u'\n');
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^zorbelfink \\d+\\.\\d+\nQt 6\\.\\d+\\.\\d+\n$"))
                     .match(VersionText())
                     .hasMatch())
         << VersionText().toStdString();
+}
+
+TEST(StandardOptions, AnAnswerThatCannotBeWrittenIsAFailure) {
+    for (const char* option : {"--help", "--version"}) {
+        SCOPED_TRACE(option);
+        std::FILE* full = std::fopen("/dev/full", "w");
+        ASSERT_NE(full, nullptr);
+        char* errBuffer = nullptr;
+        size_t errSize = 0;
+        std::FILE* err = open_memstream(&errBuffer, &errSize);
+        EXPECT_EQ(PrintStandardOption({QLatin1String(option)}, full, err), 1);
+        std::fclose(full);
+        std::fclose(err);
+        EXPECT_EQ(std::string(errBuffer, errSize), "zorbelfink: write error: No space left on device\n");
+        std::free(errBuffer);
+    }
 }
 
 TEST(StandardOptions, UsageListsEveryKeywordOnceAndPointsFurther) {
