@@ -282,6 +282,9 @@ int RunProgram(int argc, char** argv) {
         std::_Exit(code);
     }
     ChoosePlatform();
+    // The window class (WM_CLASS) that the menu entry's StartupWMClass names,
+    // whatever the program file is called.
+    QCoreApplication::setApplicationName(QStringLiteral("zorbelfink"));
     QApplication app(qtArgc, qtArgv);
     // Lets a Wayland desktop match the window to the installed menu entry.
     QGuiApplication::setDesktopFileName(DesktopFileId());

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # cpack -G DEB from the build: the package's name, control fields (with
 # Depends computed from the shared libraries), contents and postinst, and
-# lintian without errors. The package is left in <out folder> for the dpkg test.
+# lintian without errors or warnings. The package is left in <out folder> for the dpkg test.
 #   deb_package.sh <cpack> <build folder> <version> <application id> <out folder>
 set -euo pipefail
 cpack=${1:?cpack} build=${2:?build folder} version=${3:?version} appid=${4:?id} out=${5:?out folder}
@@ -31,6 +31,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Priority)" = optional ] || fail "Priority: $(field Priority)"
 address='^[^<]+ <[^@>]+@[^>]+>$'
 [[ $(field Maintainer) =~ $address ]] || fail "Maintainer: $(field Maintainer)"
+[[ $(field Homepage) =~ ^https://[^/]+/ ]] || fail "Homepage: $(field Homepage)"
 description=$(field Description)
 [ "$(head -1 <<<"$description")" != "" ] || fail "no short description"
 [ "$(wc -l <<<"$description")" -ge 3 ] || fail "no long description: $description"
@@ -87,8 +88,9 @@ for c in "${cases[@]}"; do
   [ "$called" = "$want_call" ] || fail "postinst ($run) called setcap with '$called'"
 done
 
-# --- lintian: no errors (its warnings and notes are printed for the record)
+# --- lintian: no errors and no warnings (its notes are printed for the record);
+# it has checks of its own for the systemd unit
 lintian --display-info "$deb" >"$work/lintian.log" 2>&1 || true
 sed 's/^/lintian: /' "$work/lintian.log"
-grep -q '^E: ' "$work/lintian.log" && fail "lintian reports errors"
+grep -q '^[EW]: ' "$work/lintian.log" && fail "lintian reports errors or warnings"
 finish

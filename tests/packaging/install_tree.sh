@@ -40,7 +40,7 @@ out=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop-file-validate fail
 for line in "Type=Application" "Name=Zorbelfink" "Exec=zorbelfink gui" "Icon=zorbelfink" "Terminal=false"; do
   grep -qxF "$line" "$desktop" || fail "the menu entry lacks $line"
 done
-for key in Categories Keywords Comment; do
+for key in Categories Keywords Comment StartupWMClass; do
   grep -qE "^$key=.+" "$desktop" || fail "the menu entry lacks $key"
 done
 

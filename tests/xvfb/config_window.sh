@@ -2,17 +2,20 @@
 # The real program in configuration mode on a real X server (Xvfb): its window
 # appears centred, a real mouse click on "add autorun" writes the autostart
 # entry and lights LedAutorun, and a click on exit ends the program with 0.
-# Screenshots of both states go to the artifact folder.
-#   config_window.sh <program> <artifact folder> [leak suppressions]
+# Screenshots of both states go to the artifact folder. The window's class is
+# the one the menu entry's StartupWMClass names, and the written entry names
+# the program in TryExec.
+#   config_window.sh <program> <artifact folder> <menu entry> [leak suppressions]
 # Exit 77 (skipped) when a tool is missing. Every wait is bounded.
 set -euo pipefail
 program=${1:?program}
 artifacts=${2:?artifact folder}
+menu_entry=${3:?menu entry}
 # Under the sanitizer build, the X and D-Bus libraries keep caches for the
 # process's life; a caller's own LSAN_OPTIONS win.
-if [ -n "${3:-}" ]; then export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$3:print_suppressions=0}; fi
+if [ -n "${4:-}" ]; then export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$4:print_suppressions=0}; fi
 
-for tool in Xvfb xdotool import convert timeout; do
+for tool in Xvfb xdotool xprop import convert timeout; do
   if ! command -v "$tool" >/dev/null; then
     echo "SKIP: $tool is not installed (scripts/setup.sh test installs it)"
     exit 77
@@ -109,6 +112,13 @@ app_pid=$!
 
 wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Zorbelfink - ' | head -n 1) || true
 [ -n "$wid" ] || fail "no Zorbelfink window within 20 s"
+# WM_CLASS is "instance", "class"; a desktop matches StartupWMClass to the class.
+wm_class=$(xprop -id "$wid" WM_CLASS)
+wm_class=${wm_class##*, }
+wm_class=${wm_class//\"/}
+startup_class=$(sed -n 's/^StartupWMClass=//p' "$menu_entry")
+[ -n "$startup_class" ] || fail "the menu entry $menu_entry has no StartupWMClass"
+[ "$wm_class" = "$startup_class" ] || fail "the window's class is '$wm_class', the menu entry says '$startup_class'"
 eval "$(xdotool getwindowgeometry --shell "$wid")"
 echo "window $wid at $X,$Y size ${WIDTH}x$HEIGHT"
 # No window manager, so no frame: the client area is the window, centred.
@@ -143,6 +153,7 @@ until_true 100 test -s "$entry" || fail "no autostart entry after clicking add a
 data="X-Zorbelfink-Data=\"$program\" retry"
 grep -Fqx -e "$data 1200\\s" -e "$data 1600\\s" "$entry" ||
   { cat "$entry"; fail "the entry lacks the composed line"; }
+grep -Fqx "TryExec=$program" "$entry" || { cat "$entry"; fail "the entry does not name the program in TryExec"; }
 # The set-up installs the validator: missing, it fails the test, not skips it.
 command -v desktop-file-validate >/dev/null ||
   fail "desktop-file-validate is not installed (scripts/setup.sh test installs desktop-file-utils)"
@@ -159,5 +170,5 @@ wait "$app_pid" || rc=$?
 app_pid=""
 [ "$rc" -eq 0 ] || fail "the program ended with $rc"
 test -s "$entry" || fail "exit removed the autostart entry"
-echo "PASS: window centred, autorun click wrote the entry and lit the LED, exit ended with 0"
+echo "PASS: window class $wm_class as in the menu entry, window centred, autorun click wrote the entry and lit the LED, exit ended with 0"
 echo "screenshots: $shot1 $shot2"
