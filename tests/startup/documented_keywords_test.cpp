@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <cstdio>
 
@@ -38,12 +39,14 @@ QStringList Section(const QString& text, const QString& heading, const QString& 
     return out;
 }
 
-// Runs the completion function for `words` (the last one being completed).
-QStringList Complete(const QStringList& words) {
+// Runs the completion function for `words` (the last one being completed);
+// `prelude` is bash run after the completion file is read.
+QStringList Complete(const QStringList& words, const QString& prelude = QString()) {
     QTemporaryFile script;
     EXPECT_TRUE(script.open());
     QString body = QStringLiteral("source '" ZF_SOURCE_DIR "/packaging/zorbelfink.bash-completion'\n"
-                                  "complete -p zorbelfink >/dev/null || exit 3\nCOMP_WORDS=(");
+                                  "complete -p zorbelfink >/dev/null || exit 3\n") +
+                   prelude + QStringLiteral("\nCOMP_WORDS=(");
     for (const QString& w : words) body += u'\'' + w + QStringLiteral("' ");
     body += QStringLiteral(")\nCOMP_CWORD=%1\n_zorbelfink\nprintf '%s\\n' \"${COMPREPLY[@]}\"\n")
                 .arg(words.size() - 1);
@@ -59,6 +62,11 @@ QStringList Complete(const QStringList& words) {
     EXPECT_EQ(pipe ? pclose(pipe) : -1, 0) << out.toStdString();
     return QString::fromUtf8(out).split(u'\n', Qt::SkipEmptyParts);
 }
+
+// The value completion reads no file of this machine.
+const QString kNoFiles = QStringLiteral(
+    "_zorbelfink_hosts_file=/nonexistent _zorbelfink_ethers_file=/nonexistent "
+    "_zorbelfink_neighbour_file=/nonexistent");
 
 }  // namespace
 
@@ -113,12 +121,65 @@ TEST(DocumentedKeywords, BashCompletion) {
         {{"zorbelfink", "slow", "-"}, {}},
         {{"zorbelfink", "border", ""}, {"0", "1", "2", "3"}},
         {{"zorbelfink", "WINDOW", "1"}, {"1"}},
-        {{"zorbelfink", "mac", ""}, {}},
         {{"zorbelfink", "color", ""}, {}},
         {{"zorbelfink", "color", "$FFFFFF", ""}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.words.join(u' ').toStdString());
-        EXPECT_EQ(Sorted(Complete(c.words)), Sorted(c.expected));
+        EXPECT_EQ(Sorted(Complete(c.words, kNoFiles)), Sorted(c.expected));
     }
+}
+
+// Host names after server and router, /etc/ethers names and known MACs after
+// mac, from small files in place of /etc/hosts, /etc/ethers and the neighbour
+// table. Readline hands a MAC over in parts split at ":", and takes back only
+// what follows the last one.
+TEST(DocumentedKeywords, BashCompletionOfValues) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto write = [&](const char* name, const char* text) {
+        QFile f(dir.filePath(QLatin1String(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    };
+    write("hosts",
+          "127.0.0.1 localhost\n::1 ip6-localhost ip6-loopback\n"
+          "198.51.100.2\tnas nas.home   # the file server\n198.51.100.1 gateway\n#198.51.100.9 old\n");
+    write("ethers", "02:5E:10:00:00:02 nas\n# 02:5E:10:00:00:09 gone\n02:5E:10:00:00:03 printer\n");
+    write("arp",
+          "IP address       HW type     Flags       HW address            Mask     Device\n"
+          "198.51.100.7     0x1         0x2         02:5e:10:00:00:07     *        veth0\n"
+          "198.51.100.8     0x1         0x0         00:00:00:00:00:00     *        veth0\n");
+    const QString files = QStringLiteral("_zorbelfink_hosts_file='%1/hosts' _zorbelfink_ethers_file='%1/ethers' "
+                                         "_zorbelfink_neighbour_file='%1/arp'")
+                              .arg(dir.path());
+    const QStringList macs = {"02:5E:10:00:00:02", "02:5E:10:00:00:03", "02:5E:10:00:00:07"};
+    struct Case {
+        QStringList words;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {{"zorbelfink", "server", ""}, {"gateway", "localhost", "nas", "nas.home"}},
+        {{"zorbelfink", "SERVER_IP", "n"}, {"nas", "nas.home"}},
+        {{"zorbelfink", "router", "g"}, {"gateway"}},
+        {{"zorbelfink", "mac", ""}, macs + QStringList{"nas", "printer"}},
+        {{"zorbelfink", "server_mac", "p"}, {"printer"}},
+        {{"zorbelfink", "mac", "02:5E:10:00:00:0"}, macs},
+        {{"zorbelfink", "mac", "02", ":", "5E", ":", "10", ":", "00", ":", "00", ":", "0"}, {"02", "03", "07"}},
+        {{"zorbelfink", "mac", "02", ":"}, {"5E:10:00:00:02", "5E:10:00:00:03", "5E:10:00:00:07"}},
+        {{"zorbelfink", "mac", "02", ":", "5E", ":", "10", ":", "00", ":", "00", ":"}, {"02", "03", "07"}},
+        {{"zorbelfink", "server", "nas", "mac", "02", ":", "5E", ":", "10", ":", "00", ":", "00", ":", ""},
+         {"02", "03", "07"}},
+        // after the value, keywords again
+        {{"zorbelfink", "mac", "02", ":", "5E", ":", "10", ":", "00", ":", "00", ":", "02", "s"},
+         {"server", "server_ip", "server_mac", "service", "slow", "status"}},
+        {{"zorbelfink", "adapter", ""}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.words.join(u' ').toStdString());
+        EXPECT_EQ(Sorted(Complete(c.words, files)), Sorted(c.expected));
+    }
+    // Missing files give no values and no error.
+    EXPECT_EQ(Complete({"zorbelfink", "mac", ""}, kNoFiles), QStringList());
+    EXPECT_EQ(Complete({"zorbelfink", "server", ""}, kNoFiles), QStringList());
 }
