@@ -63,8 +63,12 @@ for section in NAME SYNOPSIS DESCRIPTION OPTIONS KEYWORDS MODES "HEADLESS USE" "
   grep -qx "$section" "$work/man.txt" || fail "the manual page has no section $section"
 done
 grep -q "zorbelfink $version" "$work/man.txt" || fail "the manual page does not name version $version"
-grep -q "@" "$work/man.txt" && fail "an unfilled template field in the manual page: $(grep @ "$work/man.txt")"
+grep -qE "@[A-Z_]+@" "$work/man.txt" && fail "an unfilled template field in the manual page: $(grep -E "@[A-Z_]+@" "$work/man.txt")"
 grep -q "/usr/share/applications/$appid.desktop" "$work/man.txt" || fail "FILES does not name the menu entry"
+see_also=$(sed -n '/^SEE ALSO$/,/^[^ ]/p' "$work/man.txt")
+for page in "ethers(5)" "systemd.unit(5)" "zorbelfink-wake@.service"; do
+  grep -qF "$page" <<<"$see_also" || fail "SEE ALSO does not name $page"
+done
 
 # --- icons: each PNG has the size its folder names
 for size in 16 22 24 32 48 64 128 256; do
