@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The package built by deb_package.sh, for real, as root: dpkg installs it, its
 # postinst gives the program cap_net_raw (or says how), the installed
-# zorbelfink --version runs, and dpkg --purge leaves no file of it behind.
+# zorbelfink --version runs, its unit verifies, and dpkg --purge leaves no
+# file of it behind.
 # Skipped when not root or when a zorbelfink is already installed.
 #   deb_install.sh <package folder> <version>
 set -euo pipefail
@@ -58,6 +59,13 @@ answer=$(unshare --net -- env -i PATH=/usr/bin:/bin QT_QPA_PLATFORM=no-such-plat
 [[ $(tail -n +2 <<<"$answer") =~ ^Qt\ 6\.[0-9]+\.[0-9]+$ ]] || fail "zorbelfink --version, then: $answer"
 [ ! -s "$work/version.err" ] || fail "zorbelfink --version said: $(cat "$work/version.err")"
 [ "$(man -w zorbelfink)" = /usr/share/man/man1/zorbelfink.1.gz ] || fail "man -w zorbelfink: $(man -w zorbelfink 2>&1)"
+# The packaged unit names the installed program and its manual page.
+unit=/usr/lib/systemd/system/zorbelfink-wake@.service
+grep -q "^ExecStart=/usr/bin/zorbelfink " "$unit" || fail "the packaged unit: $(grep ExecStart "$unit" 2>&1)"
+if command -v systemd-analyze >/dev/null; then
+  verified=$(systemd-analyze verify "$unit" 2>&1) || fail "systemd-analyze verify failed: $verified"
+  [ -z "$verified" ] || fail "systemd-analyze verify says: $verified"
+fi
 
 dpkg_retry --purge zorbelfink || { cat "$work/dpkg.log"; fail "dpkg --purge failed"; }
 installed=0

@@ -1,0 +1,217 @@
+#!/usr/bin/env bash
+# The installed unit template, run the way systemd would run it, without
+# systemd: its ExecStart expanded as systemd expands it (specifiers, the
+# unit's Environment=, the instance's EnvironmentFile=, "$VAR" split into
+# words, "${VAR}" as one), then run with setpriv as a user of its own with the
+# unit's ambient capabilities, bounding set and no_new_privs, a bare
+# environment with no HOME, against a sleeping peer (wol_peer) in a network
+# namespace. The exit status must be the one the unit's result rests on.
+# Root only: it makes network namespaces.
+#   unit_run.sh <cmake> <build folder> <wol_peer>
+set -euo pipefail
+cmake=${1:?cmake} build=${2:?build folder} peer_program=${3:?wol_peer}
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=tests/packaging/check_lib.sh
+. "$here/check_lib.sh"
+need_tools ip setpriv unshare mount strace
+if [ "$(id -u)" != 0 ]; then echo "SKIP: network namespaces need root"; exit 77; fi
+export LC_ALL=C.UTF-8
+
+# The program must be reachable for the unit's user: the install goes below
+# the build folder, not into a private temporary folder.
+work=$(mktemp -d "$build/unit-run.XXXXXX")
+chmod 755 "$work"
+tag=zfu$$
+client=${tag}c
+server=${tag}s
+peer_pid=""
+cleanup() {
+  if [ -n "$peer_pid" ] && kill -0 "$peer_pid" 2>/dev/null; then kill "$peer_pid" 2>/dev/null || true; fi
+  ip netns del "$client" 2>/dev/null || true
+  ip netns del "$server" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+prefix=$work/prefix
+"$cmake" --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 || {
+  cat "$work/install.log"; fail "install failed"; finish; }
+unit=$prefix/lib/systemd/system/zorbelfink-wake@.service
+[ -f "$unit" ] || { fail "no unit installed"; finish; }
+
+# --- what the unit says
+value() { sed -n "s/^$1=//p" "$unit"; }
+exec_start=$(value ExecStart)
+[ "$(value Type)" = oneshot ] || fail "Type is not oneshot"
+[ "$(value DynamicUser)" = yes ] || fail "the unit does not run as a dynamic user"
+[ "$(value NoNewPrivileges)" = yes ] || fail "the unit allows new privileges"
+ambient=$(value AmbientCapabilities)
+bounding=$(value CapabilityBoundingSet)
+[ "$ambient" = CAP_NET_RAW ] || fail "AmbientCapabilities=$ambient"
+[ "$bounding" = CAP_NET_RAW ] || fail "CapabilityBoundingSet=$bounding"
+env_file_pattern=$(value EnvironmentFile)
+[ "$env_file_pattern" = "-/etc/zorbelfink/%i.conf" ] || fail "EnvironmentFile=$env_file_pattern"
+families=$(value RestrictAddressFamilies)
+# This expansion knows plain words, %i and %S, "$VAR" and "${VAR}"; anything
+# else in the unit would be run differently by systemd than here.
+case $exec_start in *[\"\'\\]*) fail "quotes or backslashes in ExecStart: $exec_start"; finish ;; esac
+grep -E '^(Environment|ExecStart)=' "$unit" | grep -oE '%.' | grep -vxE '%[iS]' &&
+  { fail "specifiers other than %i and %S"; finish; }
+
+caps() { local c; for c in $1; do c=${c#CAP_}; printf '+%s,' "${c,,}"; done; }
+# systemd gives a dynamic user an id from 61184 to 65519, not in /etc/passwd.
+uid=$((61184 + $$ % 4000))
+privileges=(setpriv --reuid="$uid" --regid="$uid" --clear-groups
+  --inh-caps="-all,$(caps "$ambient")" --ambient-caps="-all,$(caps "$ambient")"
+  --bounding-set="-all,$(caps "$bounding")" --no-new-privs)
+privileges=("${privileges[@]/%,/}")
+
+# The instance's words for the program, into the array `command`.
+expand() {
+  local instance=$1 env_file=$2 line key val word
+  declare -A env=()
+  while IFS= read -r line; do
+    line=${line//%i/$instance}
+    line=${line//%S//var/lib}
+    env[${line%%=*}]=${line#*=}
+  done < <(value Environment)
+  if [ -f "$env_file" ]; then
+    # KEY=VALUE lines; "#" and ";" start comments; quotes around a value go
+    while IFS= read -r line; do
+      line=${line#"${line%%[![:space:]]*}"}
+      case $line in ''|'#'*|';'*) continue ;; esac
+      key=${line%%=*} val=${line#*=}
+      if [[ $val =~ ^\"(.*)\"$ || $val =~ ^\'(.*)\'$ ]]; then val=${BASH_REMATCH[1]}; fi
+      env[$key]=$val
+    done <"$env_file"
+  fi
+  command=()
+  environment=(PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin STATE_DIRECTORY=/var/lib/zorbelfink)
+  for key in "${!env[@]}"; do environment+=("$key=${env[$key]}"); done
+  for word in ${exec_start//%i/$instance}; do
+    if [[ $word =~ ^\$([A-Za-z_][A-Za-z0-9_]*)$ ]]; then
+      # unbraced: split at white space, so an empty value is no word at all
+      read -ra split <<<"${env[${BASH_REMATCH[1]}]-}"
+      command+=("${split[@]}")
+    elif [[ $word =~ ^\$\{([A-Za-z_][A-Za-z0-9_]*)\}$ ]]; then
+      command+=("${env[${BASH_REMATCH[1]}]-}")
+    elif [[ $word == *'$'* ]]; then
+      fail "ExecStart word $word is not expanded here"
+      command+=("$word")
+    else
+      command+=("$word")
+    fi
+  done
+}
+
+# --- the network: the client (where the unit runs) and the sleeping peer
+mac=02:5E:10:00:00:02
+ip netns add "$client"
+ip netns add "$server"
+ip -n "$client" link set lo up
+ip -n "$server" link set lo up
+ip -n "$client" link add "${tag}a" type veth peer name "${tag}b" netns "$server"
+ip -n "$client" addr add 198.51.100.1/24 dev "${tag}a"
+ip -n "$client" link set "${tag}a" up
+ip -n "$server" link set "${tag}b" address "$mac"
+ip -n "$server" addr add 198.51.100.2/24 dev "${tag}b"
+ip -n "$server" link set "${tag}b" up
+
+# The machine's /etc stays as it is: the run sees these copies of hosts,
+# ethers and nsswitch.conf through a private mount namespace (and an overlay
+# when the machine has no /etc/ethers to bind over).
+mkdir -p "$work/etc" "$work/ov"
+printf '127.0.0.1 localhost\n198.51.100.1 here\n198.51.100.2 peer\n' >"$work/etc/hosts"
+printf '%s peer\n' "$mac" >"$work/etc/ethers"
+printf 'passwd: files\ngroup: files\nhosts: files\nethers: files\n' >"$work/etc/nsswitch.conf"
+private_etc='set -e
+w=$1; shift
+if [ ! -e /etc/ethers ]; then
+  mount -t tmpfs zf-etc "$w/ov"
+  mkdir "$w/ov/upper" "$w/ov/work"
+  : >"$w/ov/upper/ethers"
+  mount -t overlay zf-etc -o "lowerdir=/etc,upperdir=$w/ov/upper,workdir=$w/ov/work" /etc
+fi
+for f in hosts ethers nsswitch.conf; do mount --bind "$w/etc/$f" "/etc/$f"; done
+exec "$@"'
+
+start_peer() {  # <boot delay ms>
+  : >"$work/peer.log"
+  ip netns exec "$server" "$peer_program" "$mac" "$work/peer.log" "$1" 30 &
+  peer_pid=$!
+  for _ in $(seq 50); do grep -q '^ready' "$work/peer.log" && return 0; sleep 0.1; done
+  fail "the peer did not start"
+}
+stop_peer() {
+  kill "$peer_pid" 2>/dev/null || true
+  wait "$peer_pid" 2>/dev/null || true
+  peer_pid=""
+}
+
+# run_unit <instance> <settings file text, or - for none> [privileges...]
+run_unit() {
+  local instance=$1 settings=$2
+  shift 2
+  local env_file=$work/conf/$instance.conf
+  rm -rf "$work/conf"
+  mkdir -p "$work/conf"
+  [ "$settings" = - ] || printf '%s\n' "$settings" >"$env_file"
+  expand "$instance" "$env_file"
+  status=0
+  timeout 40 ip netns exec "$client" unshare -m sh -c "$private_etc" zf "$work" \
+    "$@" env -i "${environment[@]}" "${extra_env[@]}" "${command[@]}" >"$work/out" 2>"$work/err" || status=$?
+}
+
+extra_env=()
+# name  boot delay  settings file (lines, or -)  status  line of standard error
+cases=(
+  "settings|200|MAC=$mac
+TIMEOUT_MS=20000
+OPTIONS=retry 1500|0|zorbelfink: server peer 198.51.100.2: green"
+  "name alone|200|-|0|from /etc/ethers"
+  "empty values|200|MAC=
+OPTIONS=|0|zorbelfink: server peer 198.51.100.2: green"
+  "no answer|-1000000|MAC=02:5E:10:00:00:09
+TIMEOUT_MS=2500|1|no answer after"
+  "bad option|200|OPTIONS=frobnicate|2|zorbelfink: Unknown parameter: frobnicate"
+)
+for c in "${cases[@]}"; do
+  IFS='|' read -r -d '' name delay settings want_status want_line <<<"$c" || true
+  want_line=${want_line%$'\n'}
+  [ "$delay" = -1000000 ] && delay=100000000  # never wakes within the run
+  start_peer "$delay"
+  run_unit peer "$settings" "${privileges[@]}"
+  stop_peer
+  echo "$name: exit $status: $(tr '\n' '|' <"$work/err" | cut -c1-300)"
+  echo "  ran: ${command[*]}"
+  [ "$status" = "$want_status" ] || fail "$name: exit $status, not $want_status: $(cat "$work/err")"
+  grep -qF -- "$want_line" "$work/err" || fail "$name: no line with '$want_line'"
+  if [ "$want_status" = 0 ]; then
+    # Port 0 is used only with CAP_NET_RAW: the ambient capability arrived.
+    grep -qE '^magic [0-9]+ 0$' "$work/peer.log" ||
+      fail "$name: no magic packet to port 0: $(grep magic "$work/peer.log" | head -3)"
+  fi
+done
+for word in "${command[@]}"; do [ -n "$word" ] || fail "an empty parameter in: ${command[*]}"; done
+
+# The same run without the capability cannot ping (the namespace keeps ping
+# sockets off): the capability is what the unit's run rests on.
+start_peer 200
+run_unit peer "MAC=$mac" setpriv --reuid="$uid" --regid="$uid" --clear-groups --inh-caps=-all --no-new-privs
+stop_peer
+echo "without the capability: exit $status"
+[ "$status" = 3 ] || fail "without CAP_NET_RAW the run ended with $status, not 3: $(cat "$work/err")"
+
+# Every socket the run opens is of a family that RestrictAddressFamilies= allows.
+# LeakSanitizer cannot stop the threads of a process that strace holds.
+extra_env=(ASAN_OPTIONS=detect_leaks=0)
+start_peer 200
+run_unit peer "MAC=$mac" strace -f -qq -e trace=socket -o "$work/strace" "${privileges[@]}"
+stop_peer
+[ "$status" = 0 ] || fail "the traced run ended with $status: $(cat "$work/err")"
+used=$(grep -oE 'socket\(AF_[A-Z0-9]+' "$work/strace" | sed 's/socket(//' | sort -u | tr '\n' ' ')
+echo "socket families: $used(allowed: $families)"
+for family in $used; do
+  [[ " $families " == *" $family "* ]] || fail "the run opens an $family socket, which the unit forbids"
+done
+finish
