@@ -30,19 +30,4 @@ struct CycleContext {
     std::function<void(const QString& text)> reportProblem;
 };
 
-// Quick mode: the server watch sends an echo this often (and so never more
-// than ten a second).
-constexpr int32_t kQuickEchoMs = 100;
-
 void RunCheckCycle(CycleContext& ctx);
-
-// The texts the cycle writes, exposed for tests.
-QString LongPingText(const QString& name, const QString& address, int32_t rttMs, const QString& mac);
-QString ShortPingText(int32_t rttMs);
-// Why a server at `address` cannot be the host to wake ("" when it may be).
-QString TargetProblemText(const QString& address, TargetRole role);
-// Why no magic packet goes out for `mac` ("" when it is a device's MAC
-// address); a host name is one that /etc/ethers did not know.
-QString MacProblemText(const QString& mac);
-// The short text of a target given by name: "nas 198.51.100.2 ping 3".
-QString NamedShortPingText(const QString& name, const QString& address, int32_t rttMs);

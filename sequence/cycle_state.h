@@ -1,10 +1,17 @@
 #pragma once
-// The check cycle's run-time state: one record, owned by the cycle, read by the
-// completion, the prediction and the configuration handlers.
+// The check cycle's run-time state: the one record of a run, owned by the
+// cycle, read by the completion, the prediction and the configuration
+// handlers. The steps in sequence/ keep nothing of their own: what they
+// remember from one pass to the next lives here, grouped by step.
+#include <QMap>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 #include "common/ping_request.h"
+#include "probes/route_lookup.h"
+#include "probes/service_probe.h"
+#include "sequence/gadgets.h"
 #include "sequence/stage.h"
 
 // A long information text whose look-ups are still running.
@@ -15,20 +22,80 @@ struct PendingLongText {
     int32_t rttMs = 0;
 };
 
+// The image the cycle last set on each of its LEDs; a fresh window shows
+// white. The cycle decides from this, never from what the window reports.
+struct CycleLeds {
+    int adapter = LedWhite;
+    int router = LedWhite;
+    int server = LedWhite;
+};
+
+// What the cycle has written and told, so that nothing is written or told twice.
+struct CycleShown {
+    QMap<int, QString> infoTexts;  // by gadget: the router, server and long texts
+    QString adapterInfo;
+    QString route;       // configuration mode's InfoRoute
+    QString serverLead;  // the server step's own word, above the notices in InfoServer
+    QStringList reported;
+};
+
+// A host-name look-up of the router or the server stage. One that is still
+// running when its stage begins again is waited for instead of starting
+// another, so a slow name service never collects threads.
+struct NameLookup {
+    int number = 0;  // the probes' look-up number; 0 for none
+    QString name;
+};
+
+struct NameLookups {
+    NameLookup router;
+    NameLookup server;
+    bool resolving = false;  // the current step waits for its name look-up
+};
+
+// The wake step's memory between packets.
+struct WakeMemory {
+    QString problem;     // why no packet goes out (no MAC, a bad password, a send error)
+    QString ethersNote;  // where a MAC found in /etc/ethers came from
+    QMap<QString, QString> ethersMacs;  // each text is looked up in /etc/ethers once
+    bool hasPacket = false;  // the last wake had a MAC (and password) to send
+    int32_t lastSentTick = 0;
+    QString wokenMac;  // the MAC of the last packet that went out
+};
+
+// The server step's look at one echo beyond the echo itself: the woken MAC
+// and the service port.
+struct ServerStepState {
+    QString address;  // dotted: the address the step's echo went to
+    QString wokenMac;
+    int32_t boundMs = 0;
+    RouteDescription route;
+    bool echoSeen = false;     // the echo of this step has been taken
+    bool echoSettled = false;  // the echo has answered or failed
+    bool otherHost = false;    // this step's answer came from another MAC
+    bool refusedSeen = false;  // a refusal in this step: the host is up
+    int32_t rttMs = 0;
+    ServiceAnswer service = ServiceWaiting;
+    QString shownWords;
+    int shownLed = -1;
+    QString lastFailure;  // why the last step did not pass, for a run that gives up
+};
+
 struct CycleState {
     Stage stage = StageAdapter;
     StepState stepState = StepFailed;
     int32_t deadline = 0;
     PingRequest pingRequest;
     int pingThread = 0;
-    // Quick mode: the watch that keeps probing the server across the stages.
+    // Quick mode: the watch that keeps probing the server across the stages,
+    // and whether it answered while another stage ran.
     PingRequest watchRequest;
     int watchThread = 0;
+    bool watchAnswered = false;
     int32_t progress = 0;
     int32_t startTick = 0;
     QString shownRouterAddress;
     QString shownServerAddress;
-    QString shownAdapterInfo;
     QString routerMac;
     QString routerName;
     QString discoveredServerMac;
@@ -48,4 +115,9 @@ struct CycleState {
     QString serverNote;
     PendingLongText routerLongText;
     PendingLongText serverLongText;
+    CycleLeds leds;
+    CycleShown shown;
+    NameLookups lookups;
+    WakeMemory wake;
+    ServerStepState server;
 };

@@ -1,7 +1,7 @@
 #include "sequence/long_texts.h"
 
 #include "common/number_text.h"
-#include "sequence/check_cycle.h"
+#include "sequence/cycle_words.h"
 #include "sequence/probe_port.h"
 #include "sequence/window_port.h"
 

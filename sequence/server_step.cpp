@@ -1,130 +1,149 @@
 #include "sequence/server_step.h"
 
 #include "common/mac_text.h"
+#include "sequence/cycle_output.h"
+#include "sequence/cycle_words.h"
 #include "sequence/gadgets.h"
 #include "sequence/led_words.h"
+#include "sequence/ping_step.h"
 #include "sequence/probe_port.h"
-#include "sequence/server_checks.h"
+#include "sequence/server_verdicts.h"
 #include "sequence/window_port.h"
 
-bool ServerStep::Applies() const {
-    return ctx_.settings.servicePort > 0 || IsValidMac(wokenMac_);
-}
+namespace {
 
-void ServerStep::Begin(const QString& address, int32_t boundMs, const QString& wokenMac) {
-    address_ = address;
-    boundMs_ = boundMs;
-    wokenMac_ = wokenMac;
-    echoSeen_ = false;
-    echoSettled_ = false;
-    otherHost_ = false;
-    refusedSeen_ = false;
-    rttMs_ = 0;
-    shownWords_.clear();
-    ctx_.serverWords.clear();
-    route_ = IsValidMac(wokenMac) ? ctx_.probes.DescribeRoute(address) : RouteDescription();
-    // Behind a router the neighbour table holds the router's MAC, not the host's.
-    const bool routed = IsValidMac(wokenMac) && route_.found && !route_.local && !route_.onLink;
-    ctx_.serverNote = routed ? MacUncheckedInfo(route_.gatewayAddress) : QString();
-    service_ = ServiceWaiting;
-    if (ctx_.settings.servicePort > 0)
-        service_ = ctx_.probes.StartServiceTry(address, ctx_.settings.servicePort, boundMs);
-}
-
-void ServerStep::ShowLed(int image, const QString& why) {
+void ShowServerLed(CycleContext& ctx, int image, const QString& why) {
+    ServerStepState& step = ctx.state.server;
+    const QString subject = LedSubject(LedServer, ctx.settings.serverAddress, step.address);
     // Headless, every LED change is a line; a colour is set once per change.
-    if (image == shownLed_ && ctx_.window.LedShows(LedServer, image)) {
-        ctx_.window.SetWords(LedServer, LedWords(Subject(), image, why));
+    if (image == step.shownLed && LedShown(ctx.state, LedServer, image)) {
+        ctx.window.SetWords(LedServer, LedWords(subject, image, why));
         return;
     }
-    shownLed_ = image;
-    ::ShowLed(ctx_.window, LedServer, image, Subject(), why);
+    step.shownLed = image;
+    ShowLed(ctx, LedServer, image, subject, why);
 }
 
-QString ServerStep::Subject() const { return LedSubject(LedServer, ctx_.settings.serverAddress, address_); }
-
-void ServerStep::ShowWords(const QString& words) {
-    ctx_.serverWords = words;
-    if (words == shownWords_) return;
-    shownWords_ = words;
-    ctx_.showInfo(words);
+// The server's own word in InfoServer (with the cycle's notices).
+void ShowServerWords(CycleContext& ctx, const QString& words) {
+    ServerStepState& step = ctx.state.server;
+    ctx.state.serverWords = words;
+    if (words == step.shownWords) return;
+    step.shownWords = words;
+    ctx.state.shown.serverLead = words;
+    ctx.state.shown.infoTexts[InfoServer] = words;
+    ctx.window.SetText(InfoServer, words);
 }
 
 // Gives false when the answer does not count (another host, with `verify`).
-bool ServerStep::CheckMac() {
-    if (!ctx_.serverNote.isEmpty()) ctx_.report(MacUncheckedWords(address_, route_.gatewayAddress));
+bool CheckMac(CycleContext& ctx) {
+    ServerStepState& step = ctx.state.server;
+    const Settings& s = ctx.settings;
+    if (!ctx.state.serverNote.isEmpty()) ReportOnce(ctx, MacUncheckedWords(step.address, step.route.gatewayAddress));
     QString answered;
-    if (IsValidMac(wokenMac_) && route_.found && route_.onLink) answered = ctx_.probes.NeighbourMac(address_);
-    otherHost_ = !answered.isEmpty() && !SameMac(answered, wokenMac_);
-    if (!otherHost_) return true;
-    const QString words = OtherHostWords(address_, answered, NormalisedMac(wokenMac_));
-    ctx_.report(words);
-    ShowWords(words);
-    if (!ctx_.settings.verifyMac) return true;
-    lastFailure_ = QStringLiteral("another host answers at this address (%1)").arg(answered);
-    if (ctx_.settings.servicePort > 0) ctx_.probes.EndServiceTry();
-    ShowLed(LedRed, lastFailure_);
+    if (IsValidMac(step.wokenMac) && step.route.found && step.route.onLink)
+        answered = ctx.probes.NeighbourMac(step.address);
+    step.otherHost = !answered.isEmpty() && !SameMac(answered, step.wokenMac);
+    if (!step.otherHost) return true;
+    const QString words = OtherHostWords(step.address, answered, NormalisedMac(step.wokenMac));
+    ReportOnce(ctx, words);
+    ShowServerWords(ctx, words);
+    if (!s.verifyMac) return true;
+    step.lastFailure = QStringLiteral("another host answers at this address (%1)").arg(answered);
+    if (s.servicePort > 0) ctx.probes.EndServiceTry();
+    ShowServerLed(ctx, LedRed, step.lastFailure);
     return false;
 }
 
-StepState ServerStep::Look(int32_t rttMs) {
-    echoSettled_ = rttMs != 0;
-    const bool fresh = rttMs > 0 && !echoSeen_;
+StepState LookAtService(CycleContext& ctx, int32_t rttMs, bool deadlinePassed) {
+    ServerStepState& step = ctx.state.server;
+    const int port = ctx.settings.servicePort;
+    if (step.service == ServiceWaiting) step.service = ctx.probes.PollServiceTry();
+    if (step.service == ServiceRefused) step.refusedSeen = true;
+    // A try started again after a refusal still stands for that refusal.
+    ServiceAnswer shown = step.service;
+    if (shown != ServiceAccepted && step.refusedSeen) shown = ServiceRefused;
+    // An accepted connection waits for the echo's own answer (at most its
+    // time-out), so that the text shows both.
+    if (shown == ServiceAccepted && !step.echoSettled && !deadlinePassed) return StepPending;
+    const ServiceVerdict verdict = JudgeService(rttMs, shown, deadlinePassed);
+    if (verdict.led >= 0) ShowServerLed(ctx, verdict.led, ServiceWords(rttMs, port, shown));
+    if ((!step.otherHost || shown == ServiceAccepted) && (verdict.led >= 0 || shown == ServiceAccepted))
+        ShowServerWords(ctx, ServiceWords(rttMs, port, shown));
+    const QString portWords = QStringLiteral("port %1 ").arg(port);
+    if (shown == ServiceRefused) {
+        ReportOnce(ctx, step.address + QStringLiteral(": ") + portWords + QStringLiteral("refused"));
+        step.lastFailure = portWords + QStringLiteral("refused");
+    } else if (deadlinePassed && rttMs > 0) {
+        step.lastFailure = QStringLiteral("no answer on port %1").arg(port);
+    }
+    if (verdict.state == StepPassed) step.lastFailure.clear();
+    // A refusal or an error may clear up within the step: ask again at the next look.
+    if (!deadlinePassed && RetryService(step.service))
+        step.service = ctx.probes.StartServiceTry(step.address, port, step.boundMs);
+    return verdict.state;
+}
+
+}  // namespace
+
+bool ServerStepApplies(const CycleContext& ctx) {
+    return ctx.settings.servicePort > 0 || IsValidMac(ctx.state.server.wokenMac);
+}
+
+void BeginServerStep(CycleContext& ctx, const QString& address, int32_t boundMs, const QString& wokenMac) {
+    ServerStepState& step = ctx.state.server;
+    step.address = address;
+    step.boundMs = boundMs;
+    step.wokenMac = wokenMac;
+    step.echoSeen = false;
+    step.echoSettled = false;
+    step.otherHost = false;
+    step.refusedSeen = false;
+    step.rttMs = 0;
+    step.shownWords.clear();
+    ctx.state.serverWords.clear();
+    step.route = IsValidMac(wokenMac) ? ctx.probes.DescribeRoute(address) : RouteDescription();
+    // Behind a router the neighbour table holds the router's MAC, not the host's.
+    const bool routed = IsValidMac(wokenMac) && step.route.found && !step.route.local && !step.route.onLink;
+    ctx.state.serverNote = routed ? MacUncheckedInfo(step.route.gatewayAddress) : QString();
+    step.service = ServiceWaiting;
+    if (ctx.settings.servicePort > 0)
+        step.service = ctx.probes.StartServiceTry(address, ctx.settings.servicePort, boundMs);
+}
+
+StepState LookAtServerStep(CycleContext& ctx, int32_t rttMs) {
+    ServerStepState& step = ctx.state.server;
+    step.echoSettled = rttMs != 0;
+    const bool fresh = rttMs > 0 && !step.echoSeen;
     if (fresh) {
-        echoSeen_ = true;
-        rttMs_ = rttMs;
+        step.echoSeen = true;
+        step.rttMs = rttMs;
     }
     StepState state = StepPending;
-    if (fresh && !CheckMac()) {
+    if (fresh && !CheckMac(ctx)) {
         state = StepFailed;
-    } else if (ctx_.settings.servicePort > 0) {
-        state = LookAtService(rttMs_, false);
-    } else if (echoSeen_) {
-        if (fresh) ShowLed(LedGreen, AnsweredWords(rttMs_));
-        lastFailure_.clear();
+    } else if (ctx.settings.servicePort > 0) {
+        state = LookAtService(ctx, step.rttMs, false);
+    } else if (step.echoSeen) {
+        if (fresh) ShowServerLed(ctx, LedGreen, AnsweredWords(step.rttMs));
+        step.lastFailure.clear();
         state = StepPassed;
     }
     if (fresh) {
         // Written the cycle's way, so its words stand in; and once the right
         // host answers at last, its own text is written again.
-        ctx_.showEcho(rttMs);
-        if (otherHost_) ctx_.forgetShownText();
+        PingStage target = StageTargets(ctx);
+        WriteEchoText(ctx, target, rttMs);
+        if (step.otherHost) ctx.state.shownServerAddress.clear();
     }
     return state;
 }
 
-StepState ServerStep::LookAtService(int32_t rttMs, bool deadlinePassed) {
-    const int port = ctx_.settings.servicePort;
-    if (service_ == ServiceWaiting) service_ = ctx_.probes.PollServiceTry();
-    if (service_ == ServiceRefused) refusedSeen_ = true;
-    // A try started again after a refusal still stands for that refusal.
-    ServiceAnswer shown = service_;
-    if (shown != ServiceAccepted && refusedSeen_) shown = ServiceRefused;
-    // An accepted connection waits for the echo's own answer (at most its
-    // time-out), so that the text shows both.
-    if (shown == ServiceAccepted && !echoSettled_ && !deadlinePassed) return StepPending;
-    const ServiceVerdict verdict = JudgeService(rttMs, shown, deadlinePassed);
-    if (verdict.led >= 0) ShowLed(verdict.led, ServiceWords(rttMs, port, shown));
-    if ((!otherHost_ || shown == ServiceAccepted) && (verdict.led >= 0 || shown == ServiceAccepted))
-        ShowWords(ServiceWords(rttMs, port, shown));
-    const QString portWords = QStringLiteral("port %1 ").arg(port);
-    if (shown == ServiceRefused) {
-        ctx_.report(address_ + QStringLiteral(": ") + portWords + QStringLiteral("refused"));
-        lastFailure_ = portWords + QStringLiteral("refused");
-    } else if (deadlinePassed && rttMs > 0) {
-        lastFailure_ = QStringLiteral("no answer on port %1").arg(port);
-    }
-    if (verdict.state == StepPassed) lastFailure_.clear();
-    // A refusal or an error may clear up within the step: ask again at the next look.
-    if (!deadlinePassed && RetryService(service_))
-        service_ = ctx_.probes.StartServiceTry(address_, port, boundMs_);
-    return verdict.state;
-}
-
-bool ServerStep::Fail() {
-    if (ctx_.settings.servicePort <= 0) return false;
-    LookAtService(rttMs_, true);
-    ctx_.probes.EndServiceTry();
+bool FailServerStep(CycleContext& ctx) {
+    if (ctx.settings.servicePort <= 0) return false;
+    ServerStepState& step = ctx.state.server;
+    LookAtService(ctx, step.rttMs, true);
+    ctx.probes.EndServiceTry();
     // Red (nothing showed the host is up) is the cycle's own failure.
-    return rttMs_ > 0 || refusedSeen_;
+    return step.rttMs > 0 || step.refusedSeen;
 }

@@ -4,8 +4,8 @@
 
 #include "common/mac_text.h"
 #include "probes/address.h"
-#include "sequence/check_cycle.h"
 #include "sequence/cycle_words.h"
+#include "sequence/quick_watch.h"
 
 QString StartLine(const Settings& settings, const std::function<QString(const QString&)>& ethersMac) {
     QStringList parts;

@@ -2,7 +2,8 @@
 // The window operations that the check cycle, the completion and the
 // configuration handlers call. StatusWindow implements it with Qt widgets;
 // tests use a scripted window. An operation on a gadget that the layout lacks
-// does nothing.
+// does nothing. The cycle remembers the LED images it set itself
+// (CycleState::leds), so the port has no reading them back.
 #include <QString>
 
 #include "sequence/gadgets.h"
@@ -12,7 +13,6 @@ class WindowPort {
    public:
     virtual ~WindowPort() = default;
     virtual void SetLed(int gadget, int image) = 0;
-    virtual int LedShows(int gadget, int image) = 0;
     virtual void SetText(int gadget, const QString& text) = 0;
     // What a gadget says to assistive technology (name, description) and,
     // when `words.setsToolTip`, its tooltip; a change is announced.

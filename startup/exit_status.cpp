@@ -4,9 +4,8 @@
 
 #include "common/mac_text.h"
 #include "probes/address.h"
-#include "sequence/check_cycle.h"
 #include "sequence/cycle_words.h"
-#include "sequence/server_checks.h"
+#include "sequence/wake_step.h"
 
 RunEnd EndOfCycle(Stage stage) {
     switch (stage) {

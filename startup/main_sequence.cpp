@@ -20,7 +20,7 @@
 #include "resources/help_text.h"
 #include "sequence/check_cycle.h"
 #include "sequence/completion.h"
-#include "sequence/server_checks.h"
+#include "sequence/cycle_words.h"
 #include "sequence/start_line.h"
 #include "startup/autorun.h"
 #include "startup/command_line.h"

@@ -35,7 +35,6 @@ class StatusWindow : public WindowPort {
     StatusWindow& operator=(const StatusWindow&) = delete;
 
     void SetLed(int gadget, int image) override;
-    int LedShows(int gadget, int image) override;
     void SetText(int gadget, const QString& text) override;  // on an LED: its tooltip
     void SetWords(int gadget, const GadgetWords& words) override;
     QString GetText(int gadget) override;
@@ -46,6 +45,8 @@ class StatusWindow : public WindowPort {
     // The pump's Next: a gadget, shortcut or close event, or EventNone when
     // `timeoutMs` has passed.
     WindowEvent WaitEvent(int timeoutMs) override;
+    // 1 when the LED shows `image` (for tests; the cycle keeps its own record).
+    int LedShows(int gadget, int image);
 
     // The real widgets, for tests and for code that needs Qt itself.
     QWidget* Window();

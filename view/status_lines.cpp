@@ -55,8 +55,6 @@ void StatusLinesWindow::SetLed(int gadget, int image) {
     std::fflush(out_);
 }
 
-int StatusLinesWindow::LedShows(int gadget, int image) { return inner_.LedShows(gadget, image); }
-
 // The inner window's wait ends when a stop signal arrives (it watches the
 // signal descriptor), so one wait of the full length is enough.
 WindowEvent StatusLinesWindow::WaitEvent(int timeoutMs) {

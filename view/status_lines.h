@@ -15,7 +15,6 @@ public:
     StatusLinesWindow(WindowPort& inner, const Settings& settings, std::FILE* statusOut);
 
     void SetLed(int gadget, int image) override;
-    int LedShows(int gadget, int image) override;
     void SetText(int gadget, const QString& text) override { inner_.SetText(gadget, text); }
     void SetWords(int gadget, const GadgetWords& words) override { inner_.SetWords(gadget, words); }
     QString GetText(int gadget) override { return inner_.GetText(gadget); }

@@ -20,7 +20,7 @@
 #include "probes/ping_worker.h"
 #include "probes/route_lookup.h"
 #include "probes/service_probe.h"
-#include "sequence/server_checks.h"
+#include "sequence/wake_step.h"
 #include "startup/real_probes.h"
 #include "tests/support/netns.h"
 #include "tests/support/thread_count.h"

@@ -4,6 +4,8 @@
 #include <climits>
 
 #include "sequence/check_cycle.h"
+#include "sequence/cycle_output.h"
+#include "sequence/cycle_words.h"
 #include "tests/sequence/cycle_rig.h"
 #include "tests/startup/qstring_print.h"
 
@@ -126,6 +128,42 @@ TEST(CheckCycle, RequireAllWithARedAdapterKeepsPingingTheServer) {
     EXPECT_EQ(r.probes.adapterChecks, 1);  // adapter and router stages are not run again
     EXPECT_GT(r.ServerPings(), 10);
     EXPECT_EQ(r.window.leds[LedAdapter], LedRed);
+}
+
+// requireAll decides from the LED images the cycle remembers: every way a
+// router LED turns red (no echo, a name that does not resolve) must hold the
+// run at the server stage, and the memory must match what the window shows.
+TEST(CheckCycle, RequireAllHoldsTheRunForEveryWayTheRouterTurnsRed) {
+    struct Case {
+        const char* name;
+        QString router;
+        bool routerAnswers;
+        Stage ends;
+        int routerLed;
+    };
+    const Case cases[] = {
+        {"router answers", kRouter, true, StageDone, LedGreen},
+        {"router silent", kRouter, false, StageQuit, LedRed},
+        {"router name unresolved", QStringLiteral("gateway.lan"), false, StageQuit, LedRed},
+        {"router empty", QString(), false, StageDone, LedWhite},
+        {"router invalid", QStringLiteral("gate way"), false, StageDone, LedYellow},
+    };
+    for (const Case& c : cases) {
+        CycleRig r;
+        r.settings.requireAll = 1;
+        r.settings.routerAddress = c.router;
+        r.settings.serverAddress = kServer;
+        r.probes.hosts[PackIPv4(kServer)] = {r.clock.Now(), 2};
+        if (c.routerAnswers) r.probes.hosts[PackIPv4(kRouter)] = {r.clock.Now(), 1};
+        r.window.Push(TickAdd(r.clock.Now(), 20000), EventShortcut, ShortcutEscape);
+        r.Run();
+        EXPECT_EQ(r.state.stage, c.ends) << c.name;
+        EXPECT_EQ(r.window.leds.value(LedRouter, LedWhite), c.routerLed) << c.name;
+        for (int led : {int(LedAdapter), int(LedRouter), int(LedServer)}) {
+            EXPECT_EQ(r.window.LedShows(led, LedRed), LedShown(r.state, led, LedRed) ? 1 : 0) << c.name << " " << led;
+            EXPECT_EQ(r.window.LedShows(led, LedGreen), LedShown(r.state, led, LedGreen) ? 1 : 0) << c.name << " " << led;
+        }
+    }
 }
 
 TEST(CheckCycle, EscapeWhileAPingIsPendingQuitsAtOnce) {

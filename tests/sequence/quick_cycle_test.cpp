@@ -3,6 +3,7 @@
 // taken when they wake the wait, a magic packet every retry period).
 #include <gtest/gtest.h>
 
+#include "sequence/quick_watch.h"
 #include "tests/sequence/cycle_rig.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "sequence/check_cycle.h"
-#include "sequence/server_checks.h"
+#include "sequence/cycle_words.h"
 #include "tests/sequence/cycle_rig.h"
 
 namespace {

@@ -36,7 +36,7 @@ public:
         ledTicks.push_back(Now());
         Log(QStringLiteral("led %1 %2").arg(gadget).arg(image));
     }
-    int LedShows(int gadget, int image) override {
+    int LedShows(int gadget, int image) {
         return (leds.contains(gadget) ? leds.value(gadget) == image : image == LedWhite) ? 1 : 0;
     }
     void SetText(int gadget, const QString& text) override {

@@ -1,0 +1,54 @@
+#include "sequence/quick_watch.h"
+
+#include "probes/address.h"
+#include "sequence/ping_step.h"
+#include "sequence/probe_port.h"
+
+namespace {
+
+bool Quick(const CycleContext& ctx) { return ctx.settings.quickMode != 0; }
+
+// The address behind the server field as it was last pinged, packed; 0 for none.
+uint32_t ServerTargetValue(const CycleState& st) {
+    return IsValidIPv4(st.serverTarget) ? PackIPv4(st.serverTarget) : 0;
+}
+
+// The watch probes `target` and its answer, if any, has not been taken.
+bool WatchServes(const CycleState& st, uint32_t target) {
+    return target != 0 && st.watchRequest.address == target && st.watchRequest.stop.load() == 0;
+}
+
+}  // namespace
+
+void StartWatch(CycleContext& ctx, const QString& address) {
+    CycleState& st = ctx.state;
+    st.watchThread = StartEchoWorker(ctx, st.watchRequest, PackIPv4(address), kQuickEchoMs, true);
+}
+
+bool TakeOverWatch(CycleContext& ctx) {
+    CycleState& st = ctx.state;
+    PingRequest& watch = st.watchRequest;
+    const uint32_t target = ServerTargetValue(st);
+    if (WatchServes(st, target) && (ctx.probes.IsThreadRunning(st.watchThread) || watch.result.load() > 0)) {
+        st.stepState = StepPending;
+        return true;
+    }
+    if (watch.address != target) watch.stop.store(1);
+    return false;
+}
+
+bool WatchCutsStageShort(CycleContext& ctx) {
+    CycleState& st = ctx.state;
+    st.watchAnswered = Quick(ctx) && st.stage != StageServer && WatchServes(st, ServerTargetValue(st)) &&
+                       st.watchRequest.result.load() > 0;
+    return st.watchAnswered;
+}
+
+PingRequest& StageRequest(CycleContext& ctx) {
+    CycleState& st = ctx.state;
+    return Quick(ctx) && st.stage == StageServer ? st.watchRequest : st.pingRequest;
+}
+
+void EndWatch(CycleContext& ctx) {
+    if (Quick(ctx)) ctx.state.watchRequest.stop.store(1);
+}
