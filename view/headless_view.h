@@ -1,7 +1,7 @@
 #pragma once
 // The window of a run without a display: no widget at all, so the run starts
-// on a QCoreApplication (no platform plugin, no fonts). It keeps only what the
-// cycle reads back, the image of each LED of the run layout, and waits on the
+// on a QCoreApplication (no platform plugin, no fonts). It keeps only the image
+// of each LED of the run layout (as the window does), and waits on the
 // same event pump as the status window, so stop signals and workers' wakes end
 // its waits the same way. Nothing posts events to it: headless, a stop signal
 // is the only way to end a run early.
@@ -18,7 +18,8 @@ class HeadlessView : public WindowPort {
     explicit HeadlessView(const Settings& settings);
 
     void SetLed(int gadget, int image) override;
-    int LedShows(int gadget, int image) override;
+    // 1 when the LED shows `image`, as StatusWindow::LedShows (the cycle keeps its own record).
+    int LedShows(int gadget, int image);
     // No text is shown, so none is kept: GetText gives "". Nothing speaks.
     void SetText(int, const QString&) override {}
     void SetWords(int, const GadgetWords&) override {}
