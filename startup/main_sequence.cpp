@@ -27,7 +27,9 @@
 #include "startup/display_choice.h"
 #include "startup/exit_status.h"
 #include "startup/headless_parser_hooks.h"
+#include "startup/platform_choice.h"
 #include "startup/program_config_hooks.h"
+#include "startup/qt_messages.h"
 #include "startup/real_probes.h"
 #include "startup/standard_options.h"
 #include "ui/composer.h"
@@ -39,31 +41,6 @@
 #include "view/status_lines.h"
 
 namespace {
-
-// Qt aborts inside the QApplication constructor when its platform cannot
-// start, so the fallback to offscreen is asked for before.
-void ChoosePlatform() {
-    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) return;
-    bool x11 = !qEnvironmentVariableIsEmpty("DISPLAY");
-    bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-    if (wayland) {
-        qputenv("QT_QPA_PLATFORM", "wayland;xcb;offscreen");
-    } else if (x11) {
-        qputenv("QT_QPA_PLATFORM", "xcb;offscreen");
-    } else {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-}
-
-// Without a screen, Qt's own complaints about the missing display and runtime
-// folder would fill the logs of every cron run; our status lines say enough.
-QtMessageHandler g_defaultMessages = nullptr;
-
-void QuietQtMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    bool fromQt = context.category && qstrncmp(context.category, "qt.", 3) == 0;
-    bool noise = message.startsWith(QLatin1String("QStandardPaths:")) || fromQt;
-    if (type == QtFatalMsg || type == QtCriticalMsg || !noise) g_defaultMessages(type, context, message);
-}
 
 bool HasScreen() {
     const QString platform = QGuiApplication::platformName();
@@ -209,7 +186,8 @@ void RunWindowAndCycle(Run& run, bool screen) {
 }
 
 // Everything after Qt has started; `screen`: a window can be shown.
-int RunSequence(const QStringList& params, bool screen) {
+// `noScreenWhy`: what keeps a screen away that the user can mend ("" none known).
+int RunSequence(const QStringList& params, bool screen, const QString& noScreenWhy = {}) {
     InstallStopSignals();
     Run run;
     ScreenParserHooks screenHooks;
@@ -226,7 +204,10 @@ int RunSequence(const QStringList& params, bool screen) {
     // Asked for the help with no screen: the printed text was the answer.
     if (!screen && headlessHooks.helpShown) return 0;
     if (run.settings.configMode && !screen) {
-        PrintLine(stderr, QStringLiteral("zorbelfink: configuration mode needs a screen (no display found)"));
+        PrintLine(stderr, noScreenWhy.isEmpty()
+                              ? QStringLiteral("zorbelfink: configuration mode needs a screen (no display found)")
+                              : QStringLiteral("zorbelfink: configuration mode needs a screen (") + noScreenWhy +
+                                    QLatin1Char(')'));
         return 0;
     }
     if (run.settings.exitStatus && !run.settings.configMode) {
@@ -262,7 +243,7 @@ int RunProgram(int argc, char** argv) {
     const QStringList params = ProgramParameters(argc, argv);
     // Answered before Qt's platform starts: no window, no display, no network.
     if (const int answered = PrintStandardOption(params, stdout, stderr); answered >= 0) return answered;
-    g_defaultMessages = qInstallMessageHandler(QuietQtMessages);
+    HoldQtMessages();
     // Qt sees the program name only: every parameter is ours, and Qt's own
     // options (-platform, -style, -display, ...) would be taken or end the run.
     char name[] = "zorbelfink";
@@ -273,6 +254,7 @@ int RunProgram(int argc, char** argv) {
         {
             // No platform plugin, no fonts: the headless run needs none.
             QCoreApplication app(qtArgc, qtArgv);
+            ReleaseQtMessages(false);
             code = RunSequence(params, false);
         }
         // All is said and saved. The libraries' exit handlers would only page
@@ -281,7 +263,7 @@ int RunProgram(int argc, char** argv) {
         std::fflush(nullptr);
         std::_Exit(code);
     }
-    ChoosePlatform();
+    const PlatformChoice platform = ChoosePlatform();
     // The window class (WM_CLASS) that the menu entry's StartupWMClass names,
     // whatever the program file is called.
     QCoreApplication::setApplicationName(QStringLiteral("zorbelfink"));
@@ -290,5 +272,11 @@ int RunProgram(int argc, char** argv) {
     QGuiApplication::setDesktopFileName(DesktopFileId());
     // A display that took the connection may still refuse Qt: then Qt has
     // fallen back to offscreen, and the run is headless after all.
-    return RunSequence(params, HasScreen());
+    const bool screen = HasScreen();
+    ReleaseQtMessages(screen);
+    const QString pluginNote = MissingPluginNote(platform, QGuiApplication::platformName());
+    if (!pluginNote.isEmpty()) PrintLine(stderr, QStringLiteral("zorbelfink: ") + pluginNote);
+    return RunSequence(params, screen,
+                       platform.missingPlugin.isEmpty() ? QString()
+                                                        : QStringLiteral("install qt6-wayland for the Wayland display"));
 }
