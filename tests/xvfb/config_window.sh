@@ -129,9 +129,9 @@ if [ "$X" != $(((1280 - 510) / 2)) ] || [ "$Y" != $(((1024 - 405) / 2)) ]; then
   fail "window at $X,$Y is not centred"
 fi
 
-# LedAutorun's centre, in screen pixels.
-led_x=$((X + 270 + 8))
-led_y=$((Y + 369 + 8))
+# A pixel of LedAutorun's lamp clear of its mark, in screen pixels.
+led_x=$((X + 270 + 3))
+led_y=$((Y + 369 + 6))
 shot1="$artifacts/xvfb_config.png"
 shot2="$artifacts/xvfb_config_autorun.png"
 # The window is mapped before it is painted: wait until the exit button's
