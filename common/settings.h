@@ -27,6 +27,7 @@ struct Settings {
     int32_t servicePort = 0;  // the TCP port that must accept before the server counts; 0 = none
     int32_t wakePort = -1;    // UDP port of the magic packet; -1 = 0 with CAP_NET_RAW, else 9
     QString wakePassword;     // SecureOn password as typed: a secret, never shown or reported
+    QString broadcastAddress; // a further IPv4 destination of the magic packet; empty = none
     QString otherParameters;
     QString commandLine;
 };

@@ -8,6 +8,7 @@
 
 #include <cstring>
 
+#include "common/printable_text.h"
 #include "probes/address.h"
 #include "probes/route_lookup.h"
 
@@ -224,11 +225,35 @@ WakeReport SendWakePacket(const WakeRequest& request) {
         firstFailure = SendOnce(packet, report.bytes, destination, request.port, nullptr, &report.port);
         report.sent = firstFailure == 0 ? 1 : 0;
     }
-    if (!report.sent) report.reason = QStringLiteral("magic packet not sent: ") + ErrnoWords(firstFailure);
-    if (report.sent && request.portGiven && report.port != request.port)
-        report.notice = QStringLiteral("magic packet sent to port %1: port %2 needs CAP_NET_RAW")
+    const QString broadcastFailure = report.sent ? QString() : ErrnoWords(firstFailure);
+    QStringList notices;
+    if (!request.alsoAddress.isEmpty()) {
+        const QString shown = QLatin1Char('\'') + EscapeControls(request.alsoAddress) + QLatin1Char('\'');
+        if (!IsValidIPv4(request.alsoAddress)) {
+            notices.append(QStringLiteral("broadcast %1: not an IPv4 address; no packet sent there").arg(shown));
+        } else {
+            int alsoPort = 0;
+            const int failure =
+                SendOnce(packet, report.bytes, PackIPv4(request.alsoAddress), request.port, nullptr, &alsoPort);
+            report.alsoSent = failure == 0 ? 1 : 0;
+            if (report.alsoSent) report.port = alsoPort;
+            if (!report.alsoSent)
+                notices.append(QStringLiteral("magic packet not sent to %1: %2").arg(request.alsoAddress, ErrnoWords(failure)));
+            else if (!report.sent)
+                notices.append(QStringLiteral("magic packet sent to %1 only: the broadcast failed, %2")
+                                   .arg(request.alsoAddress, broadcastFailure));
+        }
+    }
+    if (!report.sent && !report.alsoSent) {
+        report.reason = QStringLiteral("magic packet not sent: ") + broadcastFailure;
+        return report;
+    }
+    report.sent = 1;
+    if (request.portGiven && report.port != request.port)
+        notices.prepend(QStringLiteral("magic packet sent to port %1: port %2 needs CAP_NET_RAW")
                             .arg(report.port)
-                            .arg(request.port);
+                            .arg(request.port));
+    report.notice = notices.join(QStringLiteral("; "));
     return report;
 }
 

@@ -51,6 +51,10 @@ struct WakeRequest {
     int portGiven = 0;    // 1: the user chose `port`, so a fallback is worth telling
     QByteArray password;  // empty, or the 4 or 6 bytes of ParseWakePassword
     QString serverAddress;  // chooses the interface; empty: no preference
+    // Also sent here, routed by the kernel: a subnet-directed broadcast, which
+    // crosses a router where the limited one does not, or the server's own
+    // address for a router with a static ARP entry. Empty: nowhere else.
+    QString alsoAddress;
 };
 
 struct WakeReport {
@@ -59,10 +63,13 @@ struct WakeReport {
     int bytes = 0;   // UDP payload length
     QString reason;  // why not sent, e.g. "magic packet not sent: network unreachable"
     QString notice;  // sent, but not as asked, e.g. port 9 in place of port 0
+    int alsoSent = 0;  // 1 when the packet also went to alsoAddress
 };
 
 // Builds and sends the packet as SendMagicPacketVia does, with the chosen
-// port and password. A password of a length other than 4 or 6 sends nothing.
+// port and password, and then to alsoAddress. `sent` is 1 when either went
+// out; what failed of the two is in `notice` or (both failed) `reason`. A
+// password of a length other than 4 or 6 sends nothing.
 WakeReport SendWakePacket(const WakeRequest& request);
 
 // An errno in plain words ("network unreachable").

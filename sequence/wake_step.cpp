@@ -108,6 +108,7 @@ WakeRequest WakeOrder(const Settings& settings, const QString& mac, QString* pro
     request.macText = mac;
     request.port = settings.wakePort >= 0 ? settings.wakePort : 0;
     request.portGiven = settings.wakePort >= 0 ? 1 : 0;
+    request.alsoAddress = settings.broadcastAddress;
     problem->clear();
     if (!settings.wakePassword.isEmpty() && !ParseWakePassword(settings.wakePassword, &request.password))
         *problem = QStringLiteral("magic packet not sent: the password must be 4 or 6 bytes written like a MAC");

@@ -52,6 +52,7 @@ const Keyword kKeywords[] = {
     {u"service", 1, [](Settings& s, const QString& v, const QString&) { s.servicePort = ConvertNumber(v); }},
     {u"wakeport", 1, [](Settings& s, const QString& v, const QString&) { s.wakePort = ConvertNumber(v); }},
     {u"password", 1, [](Settings& s, const QString& v, const QString&) { s.wakePassword = v; }},
+    {u"broadcast", 1, [](Settings& s, const QString& v, const QString&) { s.broadcastAddress = v; }},
 };
 
 // The settings that the number keywords write, so that a value that is no

@@ -49,6 +49,10 @@ QStringList CommandLineFaults(const Settings& s, const std::function<QString(con
         faults.append(TargetProblemText(s.serverAddress, TargetThisMachine));
     if (!s.routerAddress.isEmpty() && !IsTarget(s.routerAddress))
         faults.append(BadAddressWords(QStringLiteral("router"), s.routerAddress));
+    // A name is no broadcast address: only an IPv4 address is sent to.
+    if (!s.broadcastAddress.isEmpty() && !IsValidIPv4(s.broadcastAddress))
+        faults.append(QStringLiteral("broadcast ") + QuotedValue(s.broadcastAddress) +
+                      QStringLiteral(": not an IPv4 address"));
     const QString& mac = s.macAddress;
     if (IsNoDeviceMac(mac)) {
         faults.append(MacProblemText(mac));

@@ -34,6 +34,7 @@ QString UsageText() {
         "  service PORT       awake only once this TCP port accepts a connection\n"
         "  wakeport PORT      UDP port of the magic packet (default 0, 9 unprivileged)\n"
         "  password HEX       SecureOn password, 4 or 6 bytes written like a MAC\n"
+        "  broadcast ADDRESS  also send the packet here (as 192.168.1.255)\n"
         "\n"
         "Options (as the first parameter):\n"
         "  -h, --help         this text\n"

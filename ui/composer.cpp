@@ -38,6 +38,8 @@ QString CheckAndPacketPart(const Settings& settings) {
         const bool spaced = settings.wakePassword.contains(QLatin1Char(' '));
         part += QStringLiteral(" password ") + (spaced ? u'\'' + settings.wakePassword + u'\'' : settings.wakePassword);
     }
+    if (!settings.broadcastAddress.isEmpty() && wanted("broadcast"))
+        part += QStringLiteral(" broadcast ") + settings.broadcastAddress;
     return part;
 }
 

@@ -83,6 +83,7 @@ enum Way {
     NoDeviceMac,
     NegativeTimeout,
     ThisMachine,
+    BadBroadcast,
     EscapeKey,
     CloseBox,
     Sigterm,
@@ -139,6 +140,10 @@ const Row kRows[] = {
     // this machine answers at once: a script would go on with its server asleep
     {"this_machine_status", ThisMachine, true, 2, 0, 1500, kThisMachine, ""},
     {"this_machine", ThisMachine, false, 0, 0, 4000, kThisMachine, "zorbelfink: server 198.51.100.1: green"},
+    // a name is no further destination: told before the run, or when the packet goes
+    {"bad_broadcast_status", BadBroadcast, true, 2, 0, 1500, "zorbelfink: broadcast 'nas.lan': not an IPv4 address", ""},
+    {"bad_broadcast", BadBroadcast, false, 0, 4000, 5500,
+     "zorbelfink: broadcast 'nas.lan': not an IPv4 address; no packet sent there", kGiveUp},
     {"escape_status", EscapeKey, true, 4, 0, 1500, "", ""},
     {"escape", EscapeKey, false, 0, 0, 1500, "", ""},
     {"close_box_status", CloseBox, true, 4, 0, 1500, "", ""},
@@ -192,6 +197,9 @@ TEST_P(ExitTable, CodeTimeAndLine) {
         case NoDeviceMac: argv.insert(argv.end(), {"server", kServer, "mac", "ff:ff:ff:ff:ff:ff", "timeout", timeout}); break;
         case NegativeTimeout: argv.insert(argv.end(), {"server", kServer, "mac", kMac, "timeout", "-" + timeout}); break;
         case ThisMachine: argv.insert(argv.end(), {"server", "198.51.100.1", "mac", kMac, "timeout", timeout}); break;
+        case BadBroadcast:
+            argv.insert(argv.end(), {"server", kServer, "mac", kMac, "broadcast", "nas.lan", "timeout", timeout});
+            break;
         default: argv.insert(argv.end(), {"server", kServer, "mac", kMac, "timeout", timeout}); break;
     }
 

@@ -292,6 +292,64 @@ TEST_P(WakePorts, GoToTheChosenPortOrSayWhyNot) {
 INSTANTIATE_TEST_SUITE_P(Wake, WakePorts, ::testing::ValuesIn(kWakePortCases),
                          [](const ::testing::TestParamInfo<WakePortCase>& param) { return param.param.name; });
 
+// The further destination gets a second datagram, routed by the kernel: an
+// on-link subnet broadcast, a remote one (to the gateway's MAC), the server
+// itself; a text that is no address sends only the broadcast and says so.
+TEST_F(ProbesOnTheWire, BroadcastAddressGetsASecondPacketThatTsharkReads) {
+    struct Case {
+        const char* also;
+        uint32_t wireDestination;  // host order; 0: no second datagram
+        const char* notice;
+    };
+    const Case cases[] = {
+        {"198.51.100.255", 0xC63364FFu, ""},  // beyond the /25: via the default route
+        {"198.51.100.127", 0xC633647Fu, ""},  // this link's own broadcast
+        {"198.51.100.2", 0xC6336402u, ""},
+        {"nas.lan", 0, "broadcast 'nas.lan': not an IPv4 address; no packet sent there"},
+    };
+    const bool tshark = RunQuiet("command -v tshark") == 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.also);
+        WireTap tap(peer_, "zp0");
+        ASSERT_TRUE(tap.ok());
+        WakeRequest request;
+        request.macText = kMac;
+        request.serverAddress = QStringLiteral("198.51.100.2");
+        request.alsoAddress = QString::fromLatin1(c.also);
+        WakeReport report;
+        {
+            NetnsEnter inside(sender_);
+            ASSERT_TRUE(inside.ok());
+            report = SendWakePacket(request);
+        }
+        EXPECT_EQ(report.sent, 1) << qPrintable(report.reason);
+        EXPECT_EQ(report.alsoSent, c.wireDestination != 0 ? 1 : 0);
+        EXPECT_EQ(report.notice, QString::fromLatin1(c.notice));
+        const std::vector<Frame> frames = tap.Collect(300);
+        std::vector<uint32_t> destinations;
+        for (const UdpDatagram& d : UdpDatagramsOf(frames)) {
+            destinations.push_back(ntohl(d.destination));
+            EXPECT_EQ(d.port, 0);
+            ExpectMagicPayload(d.payload);
+        }
+        std::vector<uint32_t> expected = {0xFFFFFFFFu};
+        if (c.wireDestination != 0) expected.push_back(c.wireDestination);
+        EXPECT_EQ(destinations, expected);
+        if (!tshark || c.wireDestination == 0) continue;
+        char path[] = "/tmp/zf-also-XXXXXX";
+        int fd = mkstemp(path);
+        ASSERT_GE(fd, 0);
+        close(fd);
+        ASSERT_TRUE(WritePcap(path, frames));
+        const std::string decoded =
+            RunOutput(std::string("tshark -r ") + path + " -Y 'wol && !icmp' -T fields -e ip.dst -e udp.dstport");
+        unlink(path);
+        // (the server answers port 0 with an ICMP error that quotes the packet: not counted)
+        EXPECT_EQ(decoded, "255.255.255.255\t0\n" + std::string(c.also) + "\t0\n");
+    }
+    if (!tshark) GTEST_SKIP() << "tshark is not installed; wire bytes checked only";
+}
+
 TEST_F(ProbesOnTheWire, SecureOnPasswordFollowsTheCopiesAndTsharkReadsIt) {
     struct Case {
         const char* text;

@@ -167,6 +167,8 @@ std::vector<ParseCase> ParseCases() {
              s.wakePort = 7;
              s.wakePassword = "a1:B2:c3:d4";  // as typed; checked when the packet is built
          }, {}, 0},
+        {"a further destination as typed, checked before the run", Params({"BROADCAST", "198.51.100.255", "broadcast", "nas"}),
+         nullptr, [](Settings& s) { s.broadcastAddress = "nas"; }, {}, 0},
         {"ports at their ends", Params({"service", "$FFFF", "wakeport", "0"}), nullptr,
          [](Settings& s) { s.servicePort = 65535; s.wakePort = 0; }, {}, 0},
         {"ports that are no ports are not used", Params({"service", "0", "wakeport", "65536"}), nullptr,

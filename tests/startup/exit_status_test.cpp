@@ -49,6 +49,7 @@ TEST(CommandLineFaults, TableOfWhatAScriptIsToldBeforeTheRun) {
         QString server, router, mac;
         QStringList faults;
         QString password = QString();
+        QString broadcast = QString();
     };
     const Case cases[] = {
         {"all good", "198.51.100.2", "198.51.100.1", "02:5E:10:00:00:02", {}},
@@ -78,6 +79,11 @@ TEST(CommandLineFaults, TableOfWhatAScriptIsToldBeforeTheRun) {
         {"server is this machine", "198.51.100.1", "", "02:5E:10:00:00:02", {"198.51.100.1 is this machine"}},
         {"server is loopback", "127.0.0.1", "", "", {"127.0.0.1 is this machine"}},
         {"router may be this machine", "198.51.100.2", "198.51.100.1", "", {}},
+        // a further destination must be an address: a name would be resolved where it cannot cross
+        {"subnet broadcast", "nas", "", "", {}, QString(), "198.51.100.255"},
+        {"broadcast that is a name", "nas", "", "", {"broadcast 'nas': not an IPv4 address"}, QString(), "nas"},
+        {"broadcast out of range", "nas", "", "", {"broadcast '198.51.100.256': not an IPv4 address"}, QString(),
+         "198.51.100.256"},
     };
     auto ethers = [](const QString& name) {
         if (name == u"bcast") return QStringLiteral("FF:FF:FF:FF:FF:FF");
@@ -90,6 +96,7 @@ TEST(CommandLineFaults, TableOfWhatAScriptIsToldBeforeTheRun) {
         s.routerAddress = c.router;
         s.macAddress = c.mac;
         s.wakePassword = c.password;
+        s.broadcastAddress = c.broadcast;
         EXPECT_EQ(CommandLineFaults(s, ethers, thisMachine), c.faults) << c.name;
     }
 }

@@ -101,23 +101,27 @@ TEST(ComposeCommandLine, ServerChecksAndPacketOptionsFollowTheFieldsInAFixedOrde
         int verify, service, wakePort;
         const char* password;
         const char* expected;
+        const char* broadcast = "";
     };
     const Case cases[] = {
         {0, 0, -1, "", "server 192.168.0.6 retry 1200 history"},
         {1, 445, 7, "01:02:03:04", "server 192.168.0.6 retry 1200 verify service 445 wakeport 7 password 01:02:03:04 history"},
         {0, 0, 0, "", "server 192.168.0.6 retry 1200 wakeport 0 history"},
         {0, 22, -1, "a b", "server 192.168.0.6 retry 1200 service 22 password 'a b' history"},
+        {0, 0, 7, "01:02:03:04", "server 192.168.0.6 retry 1200 wakeport 7 password 01:02:03:04 broadcast 192.168.0.255 history",
+         "192.168.0.255"},
     };
     // Typed into the other box as well, a keyword is left to it.
     Settings typed;
     typed.retryMs = 1200;
     typed.verifyMac = 1;
     typed.servicePort = 445;
-    typed.otherParameters = QStringLiteral("SERVICE 22 verify");
+    typed.broadcastAddress = QStringLiteral("192.168.0.255");
+    typed.otherParameters = QStringLiteral("SERVICE 22 verify Broadcast 10.0.0.255");
     ScriptedWindow typedWindow;
     RecordingActions typedActions(typedWindow.log);
     ComposeCommandLine(typed, typedWindow, typedActions);
-    EXPECT_EQ(typed.commandLine.toStdString(), "retry 1200 SERVICE 22 verify");
+    EXPECT_EQ(typed.commandLine.toStdString(), "retry 1200 SERVICE 22 verify Broadcast 10.0.0.255");
     for (const Case& c : cases) {
         Settings s;
         s.serverAddress = QStringLiteral("192.168.0.6");
@@ -127,6 +131,7 @@ TEST(ComposeCommandLine, ServerChecksAndPacketOptionsFollowTheFieldsInAFixedOrde
         s.servicePort = c.service;
         s.wakePort = c.wakePort;
         s.wakePassword = QString::fromLatin1(c.password);
+        s.broadcastAddress = QString::fromLatin1(c.broadcast);
         ScriptedWindow window;
         RecordingActions actions(window.log);
         ComposeCommandLine(s, window, actions);
