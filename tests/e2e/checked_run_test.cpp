@@ -149,7 +149,11 @@ TEST_F(OtherHost, DoesNotCountWithVerifyAndTheCycleGoesOnWaking) {
     EXPECT_GE(MagicPacketsSeen(), 2) << "the cycle stopped waking";
 }
 
-TEST_F(OtherHost, GivesUpWithItsReasonAndExitCodeOneUnderStatus) {
+// Runs alone (see zf_add_gtest): its bounds lie within about a second of the
+// figures a run on a quiet machine shows.
+class OtherHostTimed : public OtherHost {};
+
+TEST_F(OtherHostTimed, GivesUpWithItsReasonAndExitCodeOneUnderStatus) {
     StartProgram({"status", "timeout", "5000", "server", kServer, "mac", kWokenMac, "retry", kRetry, "verify"});
     long long end = 0;
     EXPECT_EQ(Finish(30000, &end), 1) << Err();
@@ -236,7 +240,11 @@ TEST_F(CheckedRun, RefusingPortNeverEndsTheRunAndStaysYellow) {
     EXPECT_GE(MagicPacketsSeen(), 2) << "the cycle stopped waking";
 }
 
-TEST_F(CheckedRun, RefusingPortGivesUpWithItsReasonUnderStatus) {
+// Runs alone (see zf_add_gtest): its bounds lie within about a second of the
+// figures a run on a quiet machine shows.
+class CheckedRunTimed : public CheckedRun {};
+
+TEST_F(CheckedRunTimed, RefusingPortGivesUpWithItsReasonUnderStatus) {
     StartServer(-1);
     StartProgram({"status", "timeout", "4000", "server", kServer, "mac", kWokenMac, "retry", kRetry,
                   "service", "445"});

@@ -164,9 +164,11 @@ protected:
     void StartPeer(long long bootDelayMs) { HostLab::StartPeer(kMac, bootDelayMs); }
 };
 
-class ExitTable : public ScriptRun, public ::testing::WithParamInterface<Row> {};
+// Runs alone (see zf_add_gtest): its bounds lie within about a second of the
+// figures a run on a quiet machine shows.
+class ExitTableTimed : public ScriptRun, public ::testing::WithParamInterface<Row> {};
 
-TEST_P(ExitTable, CodeTimeAndLine) {
+TEST_P(ExitTableTimed, CodeTimeAndLine) {
     const Row& row = GetParam();
     std::string ns;
     if (row.way == NoRoute) {
@@ -245,7 +247,7 @@ TEST_P(ExitTable, CodeTimeAndLine) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, ExitTable, ::testing::ValuesIn(kRows),
+INSTANTIATE_TEST_SUITE_P(Rows, ExitTableTimed, ::testing::ValuesIn(kRows),
                          [](const ::testing::TestParamInfo<Row>& param) { return std::string(param.param.name); });
 
 // A stop signal is never held by a modal box: the unknown-parameter message
@@ -383,7 +385,11 @@ TEST_F(HostNames, ANameThatResolvesOnlyLaterIsWaitedFor) {
     EXPECT_GT(addedAt, 0);
 }
 
-TEST_F(HostNames, ANameThatNeverResolvesEndsAtTheTimeOut) {
+// Runs alone (see zf_add_gtest): its bounds lie within about a second of the
+// figures a run on a quiet machine shows.
+class HostNamesTimed : public HostNames {};
+
+TEST_F(HostNamesTimed, ANameThatNeverResolvesEndsAtTheTimeOut) {
     RunResult r = Run({"status", "server", "nosuch.invalid", "mac", kMac, "timeout", "3000"});
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_EQ(CountLines(r.err, "zorbelfink: server 'nosuch.invalid': cannot resolve"), 1) << r.err;

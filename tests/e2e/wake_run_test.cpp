@@ -80,6 +80,10 @@ protected:
     PeerLog ReadPeer() const { return ParsePeerLog(PeerLogText()); }
 };
 
+// Runs alone (see zf_add_gtest): its bounds lie within about a second of the
+// figures a run on a quiet machine shows.
+class WakeRunTimed : public WakeRun {};
+
 TEST_F(WakeRun, SleepingServerIsWokenAndTheRunEndsAboutOnePassLater) {
     StartPeer(3000);
     Result r = RunProgram({"server", kServer, "mac", kMac, "retry", std::to_string(kRetryMs)});
@@ -270,7 +274,7 @@ TEST_F(WakeRun, QtOptionsAreOrdinaryUnknownParameters) {
 // quick: the sleeping host is pinged every tenth of a second, and the run ends
 // soon after it starts answering. The figures belong to the benchmark; the
 // bounds here only catch a run that fell back to the held schedule.
-TEST_F(WakeRun, QuickNoticesAWakingServerAtOnce) {
+TEST_F(WakeRunTimed, QuickNoticesAWakingServerAtOnce) {
     StartPeer(2500);
     Result r = RunProgram({"server", kServer, "mac", kMac, "quick", "linger", "0"});
     PeerLog log = ReadPeer();
@@ -498,7 +502,7 @@ TEST_F(WakeRun, HistoryGoesToTheStateFolderWhenTheProgramFolderIsReadOnly) {
 
 namespace {
 
-TEST_F(WakeRun, SigtermEndsARunLikeEscapeWithExitZero) {
+TEST_F(WakeRunTimed, SigtermEndsARunLikeEscapeWithExitZero) {
     StartPeer(1000000);  // never wakes within the test
     ChildProcess child;
     ASSERT_TRUE(StartProgram(child, {"server", kServer, "mac", kMac}));
@@ -542,7 +546,7 @@ bool IsProgram(pid_t pid) {
 // code 0, whether they come while the program starts (before it reads them),
 // while it waits for a sleeping server, or while it lingers after the
 // server answered; the history file is never left damaged.
-TEST_F(WakeRun, StopSignalsEndARunCleanlyInEveryPhase) {
+TEST_F(WakeRunTimed, StopSignalsEndARunCleanlyInEveryPhase) {
     const QString folder = QString::fromStdString(Path("signals"));
     const QString program = CopyProgramTo(folder);
     ASSERT_FALSE(program.isEmpty());

@@ -83,6 +83,9 @@ protected:
     std::string peer_;
 };
 
+// Runs alone (see zf_add_gtest): its bounds are tens of milliseconds.
+class ProbesOnTheWireTimed : public ProbesOnTheWire {};
+
 // ---- magic packet --------------------------------------------------------
 
 TEST_F(ProbesOnTheWire, PrivilegedWakeIsOneDatagramToPortZeroThatTsharkReads) {
@@ -478,7 +481,7 @@ int ListenIn(const std::string& ns, int port) {
     return fd;
 }
 
-TEST_F(ProbesOnTheWire, ServiceTryTellsAcceptedRefusedAndSilentApartWithinItsBound) {
+TEST_F(ProbesOnTheWireTimed, ServiceTryTellsAcceptedRefusedAndSilentApartWithinItsBound) {
     int listener = ListenIn(peer_, 445);
     ASSERT_GE(listener, 0);
     // The peer drops pings: a host may block ICMP and still serve.
@@ -560,7 +563,8 @@ struct PathCase {
 
 void PrintTo(const PathCase& path, std::ostream* out) { *out << path.name; }
 
-class PingPaths : public ProbesOnTheWire, public ::testing::WithParamInterface<PathCase> {
+// Runs alone: every path is timed to tens of milliseconds.
+class PingPathsTimed : public ProbesOnTheWire, public ::testing::WithParamInterface<PathCase> {
 protected:
     void SetUp() override {
         ProbesOnTheWire::SetUp();
@@ -598,7 +602,7 @@ double IputilsAverageMs(const std::string& ns, const char* address) {
     return slash == std::string::npos ? -1 : std::atof(out.c_str() + slash + 1);
 }
 
-TEST_P(PingPaths, AnsweringPeerGivesARoundTripCloseToIputilsPing) {
+TEST_P(PingPathsTimed, AnsweringPeerGivesARoundTripCloseToIputilsPing) {
     WireTap tap(peer_, "zp0");
     ASSERT_TRUE(tap.ok());
     std::vector<int32_t> results;
@@ -634,7 +638,7 @@ TEST_P(PingPaths, AnsweringPeerGivesARoundTripCloseToIputilsPing) {
     EXPECT_EQ(payloads.size(), 5u) << "two echoes carried the same payload";
 }
 
-TEST_P(PingPaths, SilentPeerGivesMinusTwoWithinTheTimeOutWhileTheCallerGoesOn) {
+TEST_P(PingPathsTimed, SilentPeerGivesMinusTwoWithinTheTimeOutWhileTheCallerGoesOn) {
     ASSERT_TRUE(NetnsLab::Exec(peer_, "sysctl -qw net.ipv4.icmp_echo_ignore_all=1"));
     OnPath([&] {
         PingOutcome outcome = PingAndPoll("198.51.100.2", 400);
@@ -647,7 +651,7 @@ TEST_P(PingPaths, SilentPeerGivesMinusTwoWithinTheTimeOutWhileTheCallerGoesOn) {
     });
 }
 
-TEST_P(PingPaths, UnreachableReportGivesMinusOne) {
+TEST_P(PingPathsTimed, UnreachableReportGivesMinusOne) {
     // The peer routes for 198.51.100.192/26 but has no way there, so it
     // answers with "host unreachable" quoting our echo.
     ASSERT_TRUE(NetnsLab::Exec(peer_, "sysctl -qw net.ipv4.ip_forward=1"));
@@ -681,7 +685,7 @@ void EndWatch(std::unique_ptr<PingRequest>& request, int thread) {
 // Quick mode's watch: on a silent host an echo every tenth, each with the next
 // sequence number and its own payload, never closer than a tenth; once the host
 // answers, the next echo ends it.
-TEST_P(PingPaths, WatchSendsAnEchoEveryTenthUntilOneIsAnswered) {
+TEST_P(PingPathsTimed, WatchSendsAnEchoEveryTenthUntilOneIsAnswered) {
     ASSERT_TRUE(NetnsLab::Exec(peer_, "sysctl -qw net.ipv4.icmp_echo_ignore_all=1"));
     WireTap tap(peer_, "zp0");
     ASSERT_TRUE(tap.ok());
@@ -722,7 +726,7 @@ TEST_P(PingPaths, WatchSendsAnEchoEveryTenthUntilOneIsAnswered) {
 
 // A one-echo request started while the watch runs goes out on the watch's
 // thread; a stop ends the watch within a turn.
-TEST_P(PingPaths, WatchCarriesAOneOffEchoAndEndsWhenStopped) {
+TEST_P(PingPathsTimed, WatchCarriesAOneOffEchoAndEndsWhenStopped) {
     ASSERT_TRUE(NetnsLab::Exec(peer_, "sysctl -qw net.ipv4.icmp_echo_ignore_all=1"));
     auto request = WatchOf("198.51.100.2");
     PingRequest oneOff;
@@ -754,7 +758,7 @@ TEST_P(PingPaths, WatchCarriesAOneOffEchoAndEndsWhenStopped) {
     EXPECT_GE(PingAndPoll("198.51.100.1", 400).result, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sockets, PingPaths,
+INSTANTIATE_TEST_SUITE_P(Sockets, PingPathsTimed,
                          ::testing::Values(PathCase{"Datagram", true}, PathCase{"Raw", false}),
                          [](const ::testing::TestParamInfo<PathCase>& param) { return param.param.name; });
 
@@ -814,7 +818,7 @@ TEST_F(ProbesOnTheWire, ArpPromptsTheKernelForAHostNotYetSeen) {
     EXPECT_EQ(ArpLookupMac(QStringLiteral("198.51.100.2")), QStringLiteral("02:00:0A:0B:0C:0D"));
 }
 
-TEST_F(ProbesOnTheWire, ArpOfAnAddressWithNoHostGivesEmptyTextWithinTheBound) {
+TEST_F(ProbesOnTheWireTimed, ArpOfAnAddressWithNoHostGivesEmptyTextWithinTheBound) {
     WireTap tap(peer_, "zp0");
     ASSERT_TRUE(tap.ok());
     NetnsEnter inside(sender_);
