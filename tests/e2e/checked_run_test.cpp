@@ -5,9 +5,6 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
-
-#include <QTemporaryDir>
 
 #include "tests/support/host_lab.h"
 #include "tests/support/wire_tap.h"

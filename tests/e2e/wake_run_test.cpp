@@ -9,7 +9,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringList>
-#include <QTemporaryDir>
 #include <regex>
 
 #include "tests/support/host_lab.h"
