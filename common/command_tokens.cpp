@@ -39,6 +39,17 @@ QStringList SplitTokens(const QString& text) {
     return tokens;
 }
 
+int HoldsPassword(const QString& commandLine) {
+    const QStringList tokens = SplitTokens(commandLine);
+    for (qsizetype i = 0; i < tokens.size(); ++i) {
+        if (StripTokenQuotes(tokens[i]).compare(QLatin1String("password"), Qt::CaseInsensitive) != 0) continue;
+        // A keyword at the end has an empty value, which is no secret.
+        const QString value = i + 1 < tokens.size() ? StripTokenQuotes(tokens[i + 1]) : QString();
+        if (!value.isEmpty() && !value.startsWith(u'@')) return 1;
+    }
+    return 0;
+}
+
 QStringList LaunchParameters(const QString& commandLine) {
     QString line = commandLine;
     line.replace(u'\'', u'"');

@@ -46,3 +46,9 @@ QStringList SplitTokens(const QString& text);
 // quotes from parameters and turns single quotes into double quotes). The
 // trailing space of a composed line separates nothing, so it adds no parameter.
 QStringList LaunchParameters(const QString& commandLine);
+
+// 1 when `commandLine` holds a password itself: the keyword "password" (any
+// case) followed by a value that is not "@FILE", which names a file instead.
+// Any token "password" counts, also one that is another keyword's value, so
+// that a doubtful line is kept as a secret.
+int HoldsPassword(const QString& commandLine);

@@ -112,7 +112,7 @@ bool FitsDesktopEntry(const QString& text) {
     return QString::fromUtf8(text.toUtf8()) == text;
 }
 
-int WriteDesktopFile(const QString& path, const QList<DesktopKey>& keys, int executable) {
+int WriteDesktopFile(const QString& path, const QList<DesktopKey>& keys, int executable, int secret) {
     QByteArray body("[Desktop Entry]\n");
     for (const DesktopKey& k : keys) {
         if (!FitsDesktopEntry(k.value)) return -2;
@@ -121,10 +121,12 @@ int WriteDesktopFile(const QString& path, const QList<DesktopKey>& keys, int exe
     if (!QDir().mkpath(QFileInfo(path).absolutePath())) return -1;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return -1;
-    QFileDevice::Permissions mode = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                    QFileDevice::ReadGroup | QFileDevice::ReadOther;
-    if (executable == 1) mode |= QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
-    if (file.write(body) != body.size() || !file.setPermissions(mode)) {
+    QFileDevice::Permissions mode = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    if (secret != 1) mode |= QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    if (executable == 1) mode |= QFileDevice::ExeOwner;
+    if (executable == 1 && secret != 1) mode |= QFileDevice::ExeGroup | QFileDevice::ExeOther;
+    // The mode first: a secret is never readable by others, not even for a moment.
+    if (!file.setPermissions(mode) || file.write(body) != body.size() || !file.flush()) {
         file.cancelWriting();
         return -1;
     }

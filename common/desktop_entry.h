@@ -35,9 +35,11 @@ bool FitsDesktopEntry(const QString& text);
 
 // Writes a "[Desktop Entry]" group with `keys` to `path` atomically (temporary
 // file, then rename), creating the folder. Mode 0755 with executable = 1,
-// else 0644. 0 on success, -1 when the folder or file cannot be written,
-// -2 when a value cannot be held by a desktop entry (nothing written then).
-int WriteDesktopFile(const QString& path, const QList<DesktopKey>& keys, int executable);
+// else 0644; with secret = 1 (it holds a password) the owner's part only,
+// 0700 or 0600, set before the first byte is written. 0 on success, -1 when
+// the folder or file cannot be written, -2 when a value cannot be held by a
+// desktop entry (nothing written then).
+int WriteDesktopFile(const QString& path, const QList<DesktopKey>& keys, int executable, int secret);
 
 // The unescaped value of `key` in the "[Desktop Entry]" group of `path`.
 // 0 when found, -1 when the file cannot be read, -2 when the key is absent.

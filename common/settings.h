@@ -26,7 +26,10 @@ struct Settings {
     int32_t verifyMac = 0;    // an answer from another MAC than the woken one does not count
     int32_t servicePort = 0;  // the TCP port that must accept before the server counts; 0 = none
     int32_t wakePort = -1;    // UDP port of the magic packet; -1 = 0 with CAP_NET_RAW, else 9
-    QString wakePassword;     // SecureOn password as typed: a secret, never shown or reported
+    QString wakePassword;     // SecureOn password as typed: a secret, never shown or reported;
+                              // "@FILE" names a file that holds it
+    QString wakePasswordRead;     // the password read from that file
+    QString wakePasswordProblem;  // why that file cannot serve ("" when it did)
     QString broadcastAddress; // a further IPv4 destination of the magic packet; empty = none
     QString otherParameters;
     QString commandLine;

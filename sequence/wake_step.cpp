@@ -110,7 +110,13 @@ WakeRequest WakeOrder(const Settings& settings, const QString& mac, QString* pro
     request.portGiven = settings.wakePort >= 0 ? 1 : 0;
     request.alsoAddress = settings.broadcastAddress;
     problem->clear();
-    if (!settings.wakePassword.isEmpty() && !ParseWakePassword(settings.wakePassword, &request.password))
+    const bool fromFile = settings.wakePassword.startsWith(u'@');
+    if (fromFile && !settings.wakePasswordProblem.isEmpty()) {
+        *problem = QStringLiteral("magic packet not sent: ") + settings.wakePasswordProblem;
+        return request;
+    }
+    const QString& password = fromFile ? settings.wakePasswordRead : settings.wakePassword;
+    if (!settings.wakePassword.isEmpty() && !ParseWakePassword(password, &request.password))
         *problem = QStringLiteral("magic packet not sent: the password must be 4 or 6 bytes written like a MAC");
     return request;
 }

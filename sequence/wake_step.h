@@ -22,6 +22,7 @@ int32_t MagicDueInMs(const CycleContext& ctx);
 void SendMagicWhenDue(CycleContext& ctx);
 
 // The magic packet to send for `mac` with the settings' port and password.
-// A password that is not 4 or 6 bytes written like a MAC sets `problem`
-// (without the password, a secret) and nothing may be sent.
+// A password that is not 4 or 6 bytes written like a MAC, or a password file
+// that cannot serve, sets `problem` (without the password, a secret) and
+// nothing may be sent.
 WakeRequest WakeOrder(const Settings& settings, const QString& mac, QString* problem);

@@ -51,7 +51,7 @@ int StoreAutorunEntryAt(const QString& file, const QString& programPath, const Q
         {QStringLiteral("Terminal"), QStringLiteral("false")},
         {kDataKey, AutorunData(programPath, commandLine)},
     };
-    return WriteDesktopFile(file, keys, 0);
+    return WriteDesktopFile(file, keys, 0, HoldsPassword(commandLine));
 }
 
 int StoreAutorunEntry(const QString& commandLine) {

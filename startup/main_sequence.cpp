@@ -1,5 +1,7 @@
 #include "startup/main_sequence.h"
 
+#include <sys/prctl.h>
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -27,6 +29,7 @@
 #include "startup/display_choice.h"
 #include "startup/exit_status.h"
 #include "startup/headless_parser_hooks.h"
+#include "startup/password_file.h"
 #include "startup/platform_choice.h"
 #include "startup/program_config_hooks.h"
 #include "startup/qt_messages.h"
@@ -194,6 +197,10 @@ int RunSequence(const QStringList& params, bool screen, const QString& noScreenW
     HeadlessParserHooks headlessHooks;
     CountingHooks hooks(screen ? static_cast<ParserHooks&>(screenHooks) : headlessHooks);
     const QStringList numberFaults = ParseCommandLine(run.settings, params, hooks);
+    // A process that holds a password leaves no core file and lets no other
+    // process of the user read its memory.
+    if (!run.settings.wakePassword.isEmpty()) prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+    TakePasswordFile(run.settings);
     run.numberNotes = screenHooks.numberNotes;
     // A stop signal that ended a message box (or came during the intake) ends
     // the program before the run starts, as it would end the run.

@@ -33,7 +33,7 @@ QString UsageText() {
         "  verify             an answer from a MAC not the woken one does not count\n"
         "  service PORT       awake only once this TCP port accepts a connection\n"
         "  wakeport PORT      UDP port of the magic packet (default 0, 9 unprivileged)\n"
-        "  password HEX       SecureOn password, 4 or 6 bytes written like a MAC\n"
+        "  password HEX|@FILE SecureOn password, 4 or 6 bytes like a MAC, or a 0600 file\n"
         "  broadcast ADDRESS  also send the packet here (as 192.168.1.255)\n"
         "\n"
         "Options (as the first parameter):\n"

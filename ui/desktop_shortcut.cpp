@@ -77,7 +77,7 @@ int CreateDesktopShortcutAt(const QString& desktopFolder, const QString& program
         {QStringLiteral("Icon"), DesktopIconValue(programPath)},
         {QStringLiteral("Terminal"), QStringLiteral("false")},
     };
-    return WriteDesktopFile(desktopFolder + u'/' + name, keys, 1);
+    return WriteDesktopFile(desktopFolder + u'/' + name, keys, 1, HoldsPassword(commandLine));
 }
 
 int CreateDesktopShortcut(const QString& serverAddress, const QString& commandLine) {

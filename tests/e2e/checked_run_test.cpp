@@ -324,6 +324,80 @@ TEST_F(CheckedRun, WakePortAndPasswordGoOnTheWireAndThePasswordNowhereElse) {
               "1\n");
 }
 
+// `password @FILE`: the password comes from a file only its owner may read,
+// so it stands neither in the command line nor anywhere another user can
+// read it; a file that others may read is refused before anything is sent.
+TEST_F(CheckedRun, PasswordFromAFileGoesOnTheWireAndAnOpenFileIsRefused) {
+    const std::string file = Path("wol-password");
+    WireTap tap(server_, "zs0");
+    ASSERT_TRUE(tap.ok());
+    StartServer(-1);
+    for (mode_t mode : {0600, 0644}) {
+        SCOPED_TRACE(mode);
+        {
+            std::ofstream out(file, std::ios::trunc);
+            out << "A1:B2:C3:D4:E5:F6\n";
+        }
+        ASSERT_EQ(chmod(file.c_str(), mode), 0);
+        StartProgram({"status", "server", kServer, "mac", kWokenMac, "password", "@" + file});
+        std::vector<UdpDatagram> wakes;
+        for (const UdpDatagram& d : UdpDatagramsOf(tap.Collect(2500, 256)))
+            if (d.destination == 0xFFFFFFFFu) wakes.push_back(d);
+        long long end = 0;
+        const int code = Finish(30000, &end);
+        if (mode == 0600) {
+            EXPECT_EQ(code, 0) << Err();
+            ASSERT_EQ(wakes.size(), 1u) << Err();
+            ASSERT_EQ(wakes[0].payload.size(), 108u);
+            const unsigned char secret[6] = {0xA1, 0xB2, 0xC3, 0xD4, 0xE5, 0xF6};
+            EXPECT_TRUE(std::equal(secret, secret + 6, wakes[0].payload.begin() + 102));
+        } else {
+            EXPECT_EQ(code, 2) << Err();
+            EXPECT_EQ(Count(Err(), "zorbelfink: magic packet not sent: password file '" + file +
+                                       "' may be read by other users (mode 0644): it must be 0600 or stricter\n"),
+                      1u)
+                << Err();
+            EXPECT_TRUE(wakes.empty());
+        }
+        EXPECT_EQ(Err().find("A1:B2"), std::string::npos) << Err();
+    }
+}
+
+// A process that holds a password cannot be dumped to a core file nor read
+// by another process of its user: the kernel then gives its /proc files to root.
+TEST_F(CheckedRun, AProcessHoldingAPasswordIsNotDumpable) {
+    const std::string file = Path("wol-password");
+    {
+        std::ofstream out(file, std::ios::trunc);
+        out << "01:02:03:04\n";
+    }
+    ASSERT_EQ(chmod(file.c_str(), 0600), 0);
+    ASSERT_EQ(chown(file.c_str(), 65534, 65534), 0);  // nobody's own file
+    StartServer(1000000);  // never wakes within the test
+    const struct {
+        std::vector<std::string> password;
+        uid_t owner;
+    } cases[] = {
+        {{}, 65534},
+        {{"password", "01:02:03:04"}, 0},
+        {{"password", "@" + file}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.password.empty() ? "no password" : c.password[1]);
+        std::vector<std::string> args = {"server", kServer, "mac", kWokenMac};
+        args.insert(args.end(), c.password.begin(), c.password.end());
+        unlink(Path("err.txt").c_str());  // the start line looked for is this run's
+        StartProgram(args, RunAs::Nobody);
+        ASSERT_TRUE(ErrShows("zorbelfink: waking ", 10000)) << Err();
+        struct stat info {};
+        ASSERT_EQ(stat(("/proc/" + std::to_string(program_.pid) + "/status").c_str(), &info), 0);
+        EXPECT_EQ(info.st_uid, c.owner);
+        const int code = StopAfter(0);
+        EXPECT_EQ(code, 0) << Err();
+        EXPECT_EQ(Err().find("magic packet not sent"), std::string::npos) << Err();
+    }
+}
+
 TEST_F(CheckedRun, PortZeroWithoutTheRightIsToldAndPortNineUsed) {
     StartServer(-1);
     StartProgram({"server", kServer, "mac", kWokenMac, "wakeport", "0"}, RunAs::Nobody);

@@ -13,6 +13,8 @@
 #include "startup/command_line.h"
 #include "ui/desktop_shortcut.h"
 
+#include <sys/stat.h>
+
 namespace {
 
 class Launcher : public ::testing::Test {
@@ -48,6 +50,40 @@ TEST_F(Launcher, UserDirsTable) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(DesktopFolderFromUserDirs(QString::fromUtf8(c.text), home), QString::fromUtf8(c.folder)) << c.text;
+}
+
+// A password in an entry is for its owner alone: the autostart entry is
+// 0600, the launcher 0700; a password file's name is no secret. Each row
+// replaces the entries of the row before, so the mode follows the content.
+TEST_F(Launcher, EntriesHoldingAPasswordAreTheOwnersOnly) {
+    struct Case {
+        const char* line;
+        mode_t autostart, launcher;
+    };
+    const Case cases[] = {
+        {"server 198.51.100.2 mac 02:5E:10:00:00:02 ", 0644, 0755},
+        {"server 198.51.100.2 password 01:02:03:04:05:06 ", 0600, 0700},
+        {"server 198.51.100.2 password @/home/u/.wol-password ", 0644, 0755},
+        {"server 198.51.100.2 PASSWORD 'a b' ", 0600, 0700},
+        {"server 198.51.100.2 password ", 0644, 0755},
+        // typed into the other parameters, or as another keyword's value: kept secret all the same
+        {"server 198.51.100.2 retry password 01:02:03:04 ", 0600, 0700},
+    };
+    const QString desktop = DesktopFolderPath();
+    const QString autostart = temp_.config() + QStringLiteral("/autostart/zorbelfink.desktop");
+    const QString launcher = desktop + QStringLiteral("/zorbelfink 198.51.100.2.desktop");
+    auto mode = [](const QString& file) {
+        struct stat info {};
+        return stat(QFile::encodeName(file).constData(), &info) == 0 ? info.st_mode & 07777 : 07777u;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const QString line = QString::fromLatin1(c.line);
+        ASSERT_EQ(StoreAutorunEntryAt(autostart, RecorderPath(), line), 0);
+        ASSERT_EQ(CreateDesktopShortcutAt(desktop, RecorderPath(), QStringLiteral("198.51.100.2"), line), 0);
+        EXPECT_EQ(mode(autostart), c.autostart);
+        EXPECT_EQ(mode(launcher), c.launcher);
+    }
 }
 
 TEST_F(Launcher, DesktopFolderFromUserDirsOrDefault) {
