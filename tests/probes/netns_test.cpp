@@ -20,6 +20,8 @@
 #include "probes/ping_worker.h"
 #include "probes/route_lookup.h"
 #include "probes/service_probe.h"
+#include "probes/wake_on.h"
+#include "sequence/wake_on_words.h"
 #include "sequence/wake_step.h"
 #include "startup/real_probes.h"
 #include "tests/support/netns.h"
@@ -407,6 +409,30 @@ TEST_F(ProbesOnTheWire, SecureOnPasswordFollowsTheCopiesAndTsharkReadsIt) {
             << decoded;
     }
     if (!tshark) GTEST_SKIP() << "tshark is not installed; wire bytes checked only";
+}
+
+// ---- Wake-on setting --------------------------------------------------------
+
+// Asked without CAP_NET_RAW or CAP_NET_ADMIN, the kernel says a veth has no
+// Wake-on-LAN; the link list names it with its MAC and carrier.
+TEST_F(ProbesOnTheWire, WakeOnOfAVethIsRefusedWithoutPrivilege) {
+    WakeOnFacts facts;
+    QList<LinkFacts> links;
+    ASSERT_TRUE(RunUnprivilegedIn(sender_, [&] {
+        facts = QueryWakeOn(QStringLiteral("zs0"));
+        links = MachineLinks();
+    }));
+    EXPECT_EQ(facts.state, WakeOnRefused);
+    EXPECT_EQ(facts.error, EOPNOTSUPP);
+    ASSERT_EQ(links.size(), 2);
+    EXPECT_EQ(links[0].name, QStringLiteral("lo"));
+    EXPECT_FALSE(links[0].ethernet);
+    EXPECT_EQ(links[1].name, QStringLiteral("zs0"));
+    EXPECT_EQ(links[1].mac, QString::fromLatin1(kSenderMac).toUpper());
+    EXPECT_TRUE(links[1].ethernet && links[1].up && links[1].carrier);
+    EXPECT_FALSE(links[1].wireless);
+    EXPECT_EQ(WakeOnReport(links[1], facts),
+              QStringList{QStringLiteral("zs0: cannot wake this machine: its driver has no Wake-on-LAN")});
 }
 
 // ---- route -----------------------------------------------------------------

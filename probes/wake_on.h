@@ -1,0 +1,56 @@
+#pragma once
+// The Wake-on setting of each Ethernet interface, read from the kernel's
+// ethtool generic-netlink family (a get request needs no privilege), and the
+// interfaces themselves from /sys/class/net. Reading the answer is kept apart
+// from the socket so that recorded answers can be read back in tests.
+//
+// The answer to ETHTOOL_MSG_WOL_GET is one netlink message:
+//   nlmsghdr (16 bytes: length, type = the family's id, flags, seq, pid)
+//   genlmsghdr (4 bytes: cmd = ETHTOOL_MSG_WOL_GET_REPLY, version, 2 reserved)
+//   attributes, each nlattr (2 bytes length, 2 bytes type) padded to 4 bytes:
+//     ETHTOOL_A_WOL_HEADER (nested): DEV_INDEX u32, DEV_NAME string
+//     ETHTOOL_A_WOL_MODES (nested bitset): SIZE u32 (bits), and either
+//       VALUE and MASK (compact form, u32 words: the active and the supported
+//       WAKE_* bits) or BITS (one BIT nest per supported mode: INDEX u32,
+//       NAME string, VALUE flag when active)
+//     ETHTOOL_A_WOL_SOPASS (binary, only for CAP_NET_ADMIN; never read here)
+// A driver without Wake-on-LAN (veth, most Wi-Fi) answers with an NLMSG_ERROR
+// message instead, whose error is -EOPNOTSUPP.
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <cstdint>
+
+enum WakeOnState {
+    WakeOnUnknown,  // no answer that could be read (no ethtool netlink, a bad message)
+    WakeOnKnown,    // supported and active modes below
+    WakeOnRefused,  // the kernel said no: `error` (EOPNOTSUPP: the driver has no Wake-on)
+};
+
+struct WakeOnFacts {
+    WakeOnState state = WakeOnUnknown;
+    int error = 0;           // errno of a refusal, or of the socket when unknown
+    uint32_t supported = 0;  // WAKE_* bits of linux/ethtool.h
+    uint32_t active = 0;
+    QString interfaceName;  // as the answer names it; may be empty
+};
+
+// Reads one datagram of the family `familyId` (0: any). Several messages in
+// it are read in turn; the first reply or error decides.
+WakeOnFacts ParseWakeOnAnswer(const QByteArray& datagram, uint16_t familyId);
+
+// Asks the kernel about `interfaceName`; bounded to about half a second.
+// `answer`, when given, receives the datagram read (to record it).
+WakeOnFacts QueryWakeOn(const QString& interfaceName, QByteArray* answer = nullptr);
+
+struct LinkFacts {
+    QString name;
+    QString mac;            // upper case with colons; empty when the link has none
+    bool ethernet = false;  // an Ethernet-type link (Wi-Fi included), not loopback
+    bool wireless = false;  // Wi-Fi
+    bool carrier = false;
+    bool up = false;
+};
+
+// Every link of this machine, in the order the kernel lists them.
+QList<LinkFacts> MachineLinks();

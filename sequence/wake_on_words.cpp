@@ -1,0 +1,59 @@
+#include "sequence/wake_on_words.h"
+
+#include <errno.h>
+#include <linux/ethtool.h>
+
+#include "probes/magic_packet.h"
+
+namespace {
+
+QStringList ArmingLines(const QString& name) {
+    return {
+        QStringLiteral("  arm it now: sudo ethtool -s %1 wol g").arg(name),
+        QStringLiteral("  and after a reboot: a systemd .link file, e.g. /etc/systemd/network/50-wol-%1.link "
+                       "with [Match] OriginalName=%1 and [Link] WakeOnLan=magic")
+            .arg(name),
+        QStringLiteral("  or with NetworkManager: nmcli connection modify <its connection> "
+                       "802-3-ethernet.wake-on-lan magic"),
+    };
+}
+
+}  // namespace
+
+QString WakeOnLetters(uint32_t modes) {
+    static const struct {
+        uint32_t bit;
+        char letter;
+    } kLetters[] = {{WAKE_PHY, 'p'},   {WAKE_UCAST, 'u'}, {WAKE_MCAST, 'm'},       {WAKE_BCAST, 'b'},
+                    {WAKE_ARP, 'a'},   {WAKE_MAGIC, 'g'}, {WAKE_MAGICSECURE, 's'}, {WAKE_FILTER, 'f'}};
+    QString letters;
+    for (const auto& l : kLetters)
+        if (modes & l.bit) letters += QLatin1Char(l.letter);
+    return letters.isEmpty() ? QStringLiteral("d") : letters;
+}
+
+QStringList WakeOnReport(const LinkFacts& link, const WakeOnFacts& facts) {
+    const QString& name = link.name;
+    const QString kind = link.wireless ? QStringLiteral(" (Wi-Fi)") : QString();
+    switch (facts.state) {
+    case WakeOnRefused:
+        if (facts.error == EOPNOTSUPP)
+            return {QStringLiteral("%1%2: cannot wake this machine: its driver has no Wake-on-LAN").arg(name, kind)};
+        return {QStringLiteral("%1%2: Wake-on setting not known: %3").arg(name, kind, ErrnoWords(facts.error))};
+    case WakeOnUnknown:
+        return {QStringLiteral("%1%2: Wake-on setting not known: %3")
+                    .arg(name, kind,
+                         facts.error == EBADMSG ? QStringLiteral("the kernel's answer could not be read")
+                                                : ErrnoWords(facts.error))};
+    case WakeOnKnown:
+        break;
+    }
+    const QString modes = QStringLiteral("Wake-on %1, supports %2")
+                              .arg(WakeOnLetters(facts.active), WakeOnLetters(facts.supported));
+    if (!(facts.supported & WAKE_MAGIC))
+        return {QStringLiteral("%1%2: %3: cannot wake on a magic packet").arg(name, kind, modes)};
+    if (facts.active & WAKE_MAGIC)
+        return {QStringLiteral("%1%2: %3: a magic packet wakes this machine").arg(name, kind, modes)};
+    return QStringList{QStringLiteral("%1%2: %3: magic packet wake is off").arg(name, kind, modes)} +
+           ArmingLines(name);
+}

@@ -1,0 +1,130 @@
+// The Wake-on answer read back from bytes: two answers recorded from a kernel
+// (a veth, and a name no link has) and replies built here from the attribute
+// layout that probes/wake_on.h describes, as a driver with Wake-on-LAN sends them.
+#include "probes/wake_on.h"
+
+#include <gtest/gtest.h>
+
+#include <errno.h>
+#include <linux/ethtool.h>
+#include <linux/ethtool_netlink.h>
+#include <linux/netlink.h>
+
+#include <cstring>
+
+namespace {
+
+constexpr uint16_t kFamily = 0x15;  // the ethtool family's id on the recording kernel
+
+// Recorded: ETHTOOL_MSG_WOL_GET for the veth "zv0", answered with NLMSG_ERROR
+// -EOPNOTSUPP (0xffffffa1) and the request quoted after it.
+const char kVethAnswer[] =
+    "\x3c\x00\x00\x00\x02\x00\x00\x00\x02\x00\x00\x00\xe9\x17\x00\x00\xa1\xff\xff\xff\x28\x00\x00\x00"
+    "\x15\x00\x01\x00\x02\x00\x00\x00\x00\x00\x00\x00\x09\x01\x00\x00\x14\x00\x01\x80\x08\x00\x02\x00"
+    "\x7a\x76\x30\x00\x08\x00\x03\x00\x01\x00\x00\x00";
+// Recorded: the same request for "nothere": -ENODEV (0xffffffed).
+const char kNoSuchLinkAnswer[] =
+    "\x40\x00\x00\x00\x02\x00\x00\x00\x02\x00\x00\x00\xf9\x17\x00\x00\xed\xff\xff\xff\x2c\x00\x00\x00"
+    "\x15\x00\x01\x00\x02\x00\x00\x00\x00\x00\x00\x00\x09\x01\x00\x00\x18\x00\x01\x80\x0c\x00\x02\x00"
+    "\x6e\x6f\x74\x68\x65\x72\x65\x00\x08\x00\x03\x00\x01\x00\x00\x00";
+
+QByteArray Recorded(const char* bytes, size_t size) { return QByteArray(bytes, static_cast<qsizetype>(size - 1)); }
+
+// nlattr: 2 bytes length (header included), 2 bytes type, payload padded to 4.
+QByteArray Attr(uint16_t type, const QByteArray& payload) {
+    QByteArray out(4, '\0');
+    const uint16_t length = static_cast<uint16_t>(4 + payload.size());
+    std::memcpy(out.data(), &length, 2);
+    std::memcpy(out.data() + 2, &type, 2);
+    out += payload;
+    while (out.size() % 4 != 0) out.append('\0');
+    return out;
+}
+
+QByteArray U32(uint32_t v) { return QByteArray(reinterpret_cast<const char*>(&v), 4); }
+
+QByteArray Nested(uint16_t type, const QByteArray& inner) { return Attr(type | NLA_F_NESTED, inner); }
+
+// nlmsghdr (16 bytes) and genlmsghdr (cmd, version 1, two reserved bytes).
+QByteArray Message(uint16_t type, const QByteArray& attributes, uint8_t cmd = ETHTOOL_MSG_WOL_GET_REPLY) {
+    QByteArray out(20, '\0');
+    const uint32_t length = static_cast<uint32_t>(20 + attributes.size());
+    const uint32_t seq = 2;
+    std::memcpy(out.data(), &length, 4);
+    std::memcpy(out.data() + 4, &type, 2);
+    std::memcpy(out.data() + 8, &seq, 4);
+    out[16] = static_cast<char>(cmd);
+    out[17] = 1;
+    return out + attributes;
+}
+
+QByteArray Header(const char* name) {
+    return Nested(ETHTOOL_A_WOL_HEADER,
+                  Attr(ETHTOOL_A_HEADER_DEV_INDEX, U32(2)) + Attr(ETHTOOL_A_HEADER_DEV_NAME, QByteArray(name) + '\0'));
+}
+
+// The compact form: SIZE in bits, VALUE the active modes, MASK the supported ones.
+QByteArray CompactReply(const char* name, uint32_t supported, uint32_t active) {
+    return Message(kFamily, Header(name) + Nested(ETHTOOL_A_WOL_MODES, Attr(ETHTOOL_A_BITSET_SIZE, U32(8)) +
+                                                                        Attr(ETHTOOL_A_BITSET_VALUE, U32(active)) +
+                                                                        Attr(ETHTOOL_A_BITSET_MASK, U32(supported))));
+}
+
+// The verbose form: one BIT per supported mode, with a VALUE flag when active.
+QByteArray VerboseReply(const char* name) {
+    auto bit = [](uint32_t index, const char* modeName, bool active) {
+        QByteArray fields = Attr(ETHTOOL_A_BITSET_BIT_INDEX, U32(index)) +
+                            Attr(ETHTOOL_A_BITSET_BIT_NAME, QByteArray(modeName) + '\0');
+        if (active) fields += Attr(ETHTOOL_A_BITSET_BIT_VALUE, QByteArray());
+        return Nested(ETHTOOL_A_BITSET_BITS_BIT, fields);
+    };
+    const QByteArray bits = bit(0, "phy", false) + bit(5, "magic", true);
+    return Message(kFamily, Header(name) + Nested(ETHTOOL_A_WOL_MODES, Attr(ETHTOOL_A_BITSET_SIZE, U32(8)) +
+                                                                        Nested(ETHTOOL_A_BITSET_BITS, bits)));
+}
+
+QByteArray Ack() {
+    QByteArray out(36, '\0');  // nlmsghdr, error 0, the request's header quoted
+    const uint32_t length = 36;
+    const uint16_t type = NLMSG_ERROR;
+    std::memcpy(out.data(), &length, 4);
+    std::memcpy(out.data() + 4, &type, 2);
+    return out;
+}
+
+TEST(WakeOnAnswer, ReadsRecordedAndBuiltAnswers) {
+    constexpr uint32_t kPumbg = WAKE_PHY | WAKE_UCAST | WAKE_MCAST | WAKE_BCAST | WAKE_MAGIC;
+    struct Case {
+        const char* name;
+        QByteArray datagram;
+        WakeOnState state;
+        int error;
+        uint32_t supported, active;
+        const char* link;
+    };
+    const QByteArray on = CompactReply("eth0", kPumbg, WAKE_MAGIC);
+    const Case cases[] = {
+        {"veth has no Wake-on", Recorded(kVethAnswer, sizeof kVethAnswer), WakeOnRefused, EOPNOTSUPP, 0, 0, ""},
+        {"no such link", Recorded(kNoSuchLinkAnswer, sizeof kNoSuchLinkAnswer), WakeOnRefused, ENODEV, 0, 0, ""},
+        {"magic on", on, WakeOnKnown, 0, kPumbg, WAKE_MAGIC, "eth0"},
+        {"magic off", CompactReply("enp3s0", kPumbg, 0), WakeOnKnown, 0, kPumbg, 0, "enp3s0"},
+        {"no magic among the modes", CompactReply("eth1", WAKE_PHY, WAKE_PHY), WakeOnKnown, 0, WAKE_PHY, WAKE_PHY, "eth1"},
+        {"verbose bit list", VerboseReply("eth2"), WakeOnKnown, 0, WAKE_PHY | WAKE_MAGIC, WAKE_MAGIC, "eth2"},
+        {"acknowledgement before the reply", Ack() + on, WakeOnKnown, 0, kPumbg, WAKE_MAGIC, "eth0"},
+        {"cut short", on.left(on.size() - 6), WakeOnUnknown, EBADMSG, 0, 0, ""},
+        {"another family's message", Message(kFamily + 1, on.mid(20)), WakeOnUnknown, EBADMSG, 0, 0, ""},
+        {"another command", Message(kFamily, on.mid(20), ETHTOOL_MSG_LINKINFO_GET_REPLY), WakeOnUnknown, EBADMSG, 0, 0, ""},
+        {"nothing", QByteArray(), WakeOnUnknown, EBADMSG, 0, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const WakeOnFacts facts = ParseWakeOnAnswer(c.datagram, kFamily);
+        EXPECT_EQ(facts.state, c.state);
+        EXPECT_EQ(facts.error, c.error);
+        EXPECT_EQ(facts.supported, c.supported);
+        EXPECT_EQ(facts.active, c.active);
+        EXPECT_EQ(facts.interfaceName, QString::fromLatin1(c.link));
+    }
+}
+
+}  // namespace

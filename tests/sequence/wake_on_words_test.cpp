@@ -1,0 +1,62 @@
+#include "sequence/wake_on_words.h"
+
+#include <gtest/gtest.h>
+
+#include <errno.h>
+#include <linux/ethtool.h>
+
+#include "tests/startup/qstring_print.h"
+
+namespace {
+
+TEST(WakeOnWords, LettersAsEthtoolWritesThem) {
+    EXPECT_EQ(WakeOnLetters(0), "d");
+    EXPECT_EQ(WakeOnLetters(WAKE_MAGIC), "g");
+    EXPECT_EQ(WakeOnLetters(WAKE_FILTER | WAKE_MAGICSECURE | WAKE_MAGIC | WAKE_ARP | WAKE_BCAST | WAKE_MCAST |
+                            WAKE_UCAST | WAKE_PHY),
+              "pumbagsf");
+}
+
+TEST(WakeOnWords, SaysWhetherAMagicPacketWakesAndHowToArmIt) {
+    constexpr uint32_t kPumbg = WAKE_PHY | WAKE_UCAST | WAKE_MCAST | WAKE_BCAST | WAKE_MAGIC;
+    const QStringList arming = {
+        "  arm it now: sudo ethtool -s enp3s0 wol g",
+        "  and after a reboot: a systemd .link file, e.g. /etc/systemd/network/50-wol-enp3s0.link with [Match] "
+        "OriginalName=enp3s0 and [Link] WakeOnLan=magic",
+        "  or with NetworkManager: nmcli connection modify <its connection> 802-3-ethernet.wake-on-lan magic",
+    };
+    struct Case {
+        const char* name;
+        bool wireless;
+        WakeOnFacts facts;
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {"on", false, {WakeOnKnown, 0, kPumbg, WAKE_MAGIC, {}},
+         {"enp3s0: Wake-on g, supports pumbg: a magic packet wakes this machine"}},
+        {"off", false, {WakeOnKnown, 0, kPumbg, 0, {}},
+         QStringList{"enp3s0: Wake-on d, supports pumbg: magic packet wake is off"} + arming},
+        {"other modes only", false, {WakeOnKnown, 0, kPumbg, WAKE_PHY, {}},
+         QStringList{"enp3s0: Wake-on p, supports pumbg: magic packet wake is off"} + arming},
+        {"no magic mode", false, {WakeOnKnown, 0, WAKE_PHY, 0, {}},
+         {"enp3s0: Wake-on d, supports p: cannot wake on a magic packet"}},
+        {"veth", false, {WakeOnRefused, EOPNOTSUPP, 0, 0, {}},
+         {"enp3s0: cannot wake this machine: its driver has no Wake-on-LAN"}},
+        {"Wi-Fi", true, {WakeOnRefused, EOPNOTSUPP, 0, 0, {}},
+         {"enp3s0 (Wi-Fi): cannot wake this machine: its driver has no Wake-on-LAN"}},
+        {"gone", false, {WakeOnRefused, ENODEV, 0, 0, {}},
+         {"enp3s0: Wake-on setting not known: no such network interface"}},
+        {"old kernel", false, {WakeOnUnknown, ENOENT, 0, 0, {}},
+         {"enp3s0: Wake-on setting not known: no such file or directory"}},
+        {"bad answer", false, {WakeOnUnknown, EBADMSG, 0, 0, {}},
+         {"enp3s0: Wake-on setting not known: the kernel's answer could not be read"}},
+    };
+    for (const Case& c : cases) {
+        LinkFacts link;
+        link.name = QStringLiteral("enp3s0");
+        link.wireless = c.wireless;
+        EXPECT_EQ(WakeOnReport(link, c.facts), c.lines) << c.name;
+    }
+}
+
+}  // namespace
