@@ -1,6 +1,7 @@
 #pragma once
 // The run configuration and the chosen server's wake-up statistics: one record
 // each for the whole process, filled with defaults at start-up.
+#include <QCoreApplication>
 #include <QString>
 #include <cstdint>
 
@@ -45,4 +46,6 @@ struct WakeStats {
 // The notice at the end of the titles of the window, the help viewer and the
 // message box.
 inline const QString kProgramNotice = QStringLiteral("wake-on-LAN and confirm");
+// The notice in the user's language, for titles.
+inline QString ProgramNotice() { return QCoreApplication::translate("Program", "wake-on-LAN and confirm"); }
 inline const QString kProgramVersion = QStringLiteral("v1.44");

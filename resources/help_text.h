@@ -14,7 +14,7 @@ inline const char* HelpText() { return HelpTextBlock().constData(); }
 
 // The viewer's title (leading space included).
 inline QString HelpViewerTitle() {
-    return QStringLiteral(" Zorbelfink ") + kProgramVersion + QStringLiteral(" - ") + kProgramNotice;
+    return QStringLiteral(" Zorbelfink ") + kProgramVersion + QStringLiteral(" - ") + ProgramNotice();
 }
 
 // Headless "help": the text on `out` with Unix line ends, so that it reads

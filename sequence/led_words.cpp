@@ -1,15 +1,23 @@
 #include "sequence/led_words.h"
 
+#include <QCoreApplication>
+
 #include "sequence/gadgets.h"
 #include "sequence/window_port.h"
 
+namespace {
+struct Texts {
+    Q_DECLARE_TR_FUNCTIONS(LedWords)
+};
+}  // namespace
+
 QString ColourWord(int image) {
     switch (image) {
-        case LedRed: return QStringLiteral("red");
-        case LedGreen: return QStringLiteral("green");
-        case LedWhite: return QStringLiteral("white");
-        case LedYellow: return QStringLiteral("yellow");
-        case LedCyan: return QStringLiteral("cyan");
+        case LedRed: return Texts::tr("red");
+        case LedGreen: return Texts::tr("green");
+        case LedWhite: return Texts::tr("white");
+        case LedYellow: return Texts::tr("yellow");
+        case LedCyan: return Texts::tr("cyan");
         default: return QString();
     }
 }
@@ -17,11 +25,11 @@ QString ColourWord(int image) {
 QString LedSubject(int led, const QString& typed, const QString& target) {
     QString subject;
     switch (led) {
-        case LedAdapter: return QStringLiteral("Adapter");
-        case LedRouter: subject = QStringLiteral("Router"); break;
-        case LedServer: subject = QStringLiteral("Server"); break;
-        case LedHistory: return QStringLiteral("Wake-time history");
-        case LedAutorun: return QStringLiteral("Autorun entry");
+        case LedAdapter: return Texts::tr("Adapter");
+        case LedRouter: subject = Texts::tr("Router"); break;
+        case LedServer: subject = Texts::tr("Server"); break;
+        case LedHistory: return Texts::tr("Wake-time history");
+        case LedAutorun: return Texts::tr("Autorun entry");
         default: return QString();
     }
     const QString address = typed.trimmed();
@@ -34,15 +42,17 @@ GadgetWords LedWords(const QString& subject, int image, const QString& detail) {
     GadgetWords words;
     words.name = subject;
     QString why = detail;
-    if (why.isEmpty() && image == LedWhite) why = QStringLiteral("not used");
-    words.description = why.isEmpty() ? ColourWord(image) : ColourWord(image) + QStringLiteral(", ") + why;
+    if (why.isEmpty() && image == LedWhite) why = Texts::tr("not used");
+    words.description = why.isEmpty() ? ColourWord(image) : Texts::tr("%1, %2").arg(ColourWord(image), why);
     // Only red needs a reason at hand: the information text beside it may be empty.
     words.setsToolTip = true;
     if (image == LedRed) words.toolTip = why;
     return words;
 }
 
-QString AnsweredWords(int32_t rttMs) { return QStringLiteral("answered in %1 ms").arg(rttMs); }
+QString AnsweredWords(int32_t rttMs) { return Texts::tr("answered in %1 ms").arg(rttMs); }
+
+QString NotCheckedYetWords() { return Texts::tr("white, not checked yet"); }
 
 void ShowLed(WindowPort& window, int led, int image, const QString& subject, const QString& detail) {
     window.SetLed(led, image);
@@ -52,18 +62,18 @@ void ShowLed(WindowPort& window, int led, int image, const QString& subject, con
 GadgetWords ResultLedWords(ActionResult result) {
     QString what;
     switch (result) {
-        case ResultAutorunFound: what = QStringLiteral("an autorun entry is in place"); break;
-        case ResultAutorunAdded: what = QStringLiteral("autorun entry added: it runs this command line at each login"); break;
-        case ResultAutorunNotAdded: what = QStringLiteral("the autorun entry could not be written"); break;
-        case ResultAutorunRemoved: what = QStringLiteral("autorun entry removed"); break;
-        case ResultAutorunNotRemoved: what = QStringLiteral("the autorun entry could not be removed"); break;
-        case ResultCopied: what = QStringLiteral("command line copied to the clipboard"); break;
-        case ResultShortcutMade: what = QStringLiteral("desktop launcher created"); break;
-        case ResultShortcutNotMade: what = QStringLiteral("the desktop launcher could not be created"); break;
+        case ResultAutorunFound: what = Texts::tr("an autorun entry is in place"); break;
+        case ResultAutorunAdded: what = Texts::tr("autorun entry added: it runs this command line at each login"); break;
+        case ResultAutorunNotAdded: what = Texts::tr("the autorun entry could not be written"); break;
+        case ResultAutorunRemoved: what = Texts::tr("autorun entry removed"); break;
+        case ResultAutorunNotRemoved: what = Texts::tr("the autorun entry could not be removed"); break;
+        case ResultCopied: what = Texts::tr("command line copied to the clipboard"); break;
+        case ResultShortcutMade: what = Texts::tr("desktop launcher created"); break;
+        case ResultShortcutNotMade: what = Texts::tr("the desktop launcher could not be created"); break;
     }
     GadgetWords words;
     words.name = LedSubject(LedAutorun, {});
-    words.description = ColourWord(LedGreen) + QStringLiteral(", ") + what;
+    words.description = Texts::tr("%1, %2").arg(ColourWord(LedGreen), what);
     return words;
 }
 
@@ -78,10 +88,10 @@ int PredictionLed(PredictionState state) {
 
 QString PredictionWords(PredictionState state) {
     switch (state) {
-        case PredictionWarm: return QStringLiteral("on course for a warm start");
-        case PredictionCold: return QStringLiteral("slower than a warm start, on course for a cold start");
-        case PredictionLate: return QStringLiteral("slower than a cold start");
-        case PredictionFailed: return QStringLiteral("over three minutes: the wake-up has likely failed");
+        case PredictionWarm: return Texts::tr("on course for a warm start");
+        case PredictionCold: return Texts::tr("slower than a warm start, on course for a cold start");
+        case PredictionLate: return Texts::tr("slower than a cold start");
+        case PredictionFailed: return Texts::tr("over three minutes: the wake-up has likely failed");
         case PredictionNone: break;
     }
     return QString();
@@ -93,7 +103,7 @@ void ShowHistoryWords(WindowPort& window, int image, const QString& words) {
     window.SetLed(LedHistory, image);
     GadgetWords led;
     led.name = LedSubject(LedHistory, {});
-    led.description = ColourWord(image) + QStringLiteral(", ") + words;
+    led.description = Texts::tr("%1, %2").arg(ColourWord(image), words);
     window.SetWords(LedHistory, led);
     GadgetWords bar;
     bar.name = ProgressName();
@@ -102,10 +112,10 @@ void ShowHistoryWords(WindowPort& window, int image, const QString& words) {
 }
 }  // namespace
 
-QString ProgressName() { return QStringLiteral("wake-up progress"); }
+QString ProgressName() { return Texts::tr("wake-up progress"); }
 
 void ShowPrediction(WindowPort& window, PredictionState state) {
     ShowHistoryWords(window, PredictionLed(state), PredictionWords(state));
 }
 
-void ShowHistoryAwake(WindowPort& window) { ShowHistoryWords(window, LedGreen, QStringLiteral("awake")); }
+void ShowHistoryAwake(WindowPort& window) { ShowHistoryWords(window, LedGreen, Texts::tr("awake")); }

@@ -29,6 +29,8 @@ GadgetWords LedWords(const QString& subject, int image, const QString& detail);
 
 // "answered in 3 ms"
 QString AnsweredWords(int32_t rttMs);
+// An LED before the cycle's first word: "white, not checked yet".
+QString NotCheckedYetWords();
 
 // Sets the LED and its words together.
 void ShowLed(WindowPort& window, int led, int image, const QString& subject, const QString& detail);

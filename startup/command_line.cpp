@@ -39,9 +39,9 @@ QString TakeCommandLine(const QStringList& params, ParserHooks& hooks) {
 }
 
 QString UnknownParameterTitle() {
-    return QStringLiteral("Zorbelfink ") + kProgramVersion + QStringLiteral(" - ") + kProgramNotice;
+    return QStringLiteral("Zorbelfink ") + kProgramVersion + QStringLiteral(" - ") + ProgramNotice();
 }
 
 QString UnknownParameterText(const QString& token) {
-    return QStringLiteral("Unknown parameter: ") + token;
+    return QCoreApplication::translate("CommandLine", "Unknown parameter: %1").arg(token);
 }

@@ -35,6 +35,7 @@
 #include "startup/qt_messages.h"
 #include "startup/real_probes.h"
 #include "startup/standard_options.h"
+#include "startup/translations.h"
 #include "ui/composer.h"
 #include "ui/help_viewer.h"
 #include "ui/modal_dialog.h"
@@ -211,10 +212,11 @@ int RunSequence(const QStringList& params, bool screen, const QString& noScreenW
     // Asked for the help with no screen: the printed text was the answer.
     if (!screen && headlessHooks.helpShown) return 0;
     if (run.settings.configMode && !screen) {
-        PrintLine(stderr, noScreenWhy.isEmpty()
-                              ? QStringLiteral("zorbelfink: configuration mode needs a screen (no display found)")
-                              : QStringLiteral("zorbelfink: configuration mode needs a screen (") + noScreenWhy +
-                                    QLatin1Char(')'));
+        PrintLine(stderr, QStringLiteral("zorbelfink: ") +
+                              QCoreApplication::translate("Program", "configuration mode needs a screen (%1)")
+                                  .arg(noScreenWhy.isEmpty()
+                                           ? QCoreApplication::translate("Program", "no display found")
+                                           : noScreenWhy));
         return 0;
     }
     if (run.settings.exitStatus && !run.settings.configMode) {
@@ -249,19 +251,25 @@ int RunSequence(const QStringList& params, bool screen, const QString& noScreenW
 int RunProgram(int argc, char** argv) {
     const QStringList params = ProgramParameters(argc, argv);
     // Answered before Qt's platform starts: no window, no display, no network.
-    if (const int answered = PrintStandardOption(params, stdout, stderr); answered >= 0) return answered;
-    HoldQtMessages();
     // Qt sees the program name only: every parameter is ours, and Qt's own
     // options (-platform, -style, -display, ...) would be taken or end the run.
     char name[] = "zorbelfink";
     char* qtArgv[] = {argc > 0 && argv[0] != nullptr ? argv[0] : name, nullptr};
     int qtArgc = 1;
+    if (IsStandardOption(params)) {
+        // Only the catalogues: no platform, no display.
+        QCoreApplication app(qtArgc, qtArgv);
+        InstallTranslations(ProgramPath());
+        return PrintStandardOption(params, stdout, stderr);
+    }
+    HoldQtMessages();
     if (!MayHaveScreen(DisplayEnvironment::OfThisProcess())) {
         int code = 0;
         {
             // No platform plugin, no fonts: the headless run needs none.
             QCoreApplication app(qtArgc, qtArgv);
             ReleaseQtMessages(false);
+            InstallTranslations(ProgramPath());
             code = RunSequence(params, false);
         }
         // All is said and saved. The libraries' exit handlers would only page
@@ -281,9 +289,11 @@ int RunProgram(int argc, char** argv) {
     // fallen back to offscreen, and the run is headless after all.
     const bool screen = HasScreen();
     ReleaseQtMessages(screen);
+    InstallTranslations(ProgramPath());
     const QString pluginNote = MissingPluginNote(platform, QGuiApplication::platformName());
     if (!pluginNote.isEmpty()) PrintLine(stderr, QStringLiteral("zorbelfink: ") + pluginNote);
     return RunSequence(params, screen,
-                       platform.missingPlugin.isEmpty() ? QString()
-                                                        : QStringLiteral("install qt6-wayland for the Wayland display"));
+                       platform.missingPlugin.isEmpty()
+                           ? QString()
+                           : QCoreApplication::translate("Program", "install qt6-wayland for the Wayland display"));
 }

@@ -1,5 +1,6 @@
 #include "startup/platform_choice.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QLibraryInfo>
 
@@ -15,8 +16,9 @@ PlatformChoice ChoosePlatformFor(const PlatformEnvironment& env) {
             return choice;
         }
         choice.missingPlugin =
-            QStringLiteral("WAYLAND_DISPLAY is set (%1), but Qt's Wayland platform plugin (libqwayland) "
-                           "is not installed: install the package qt6-wayland")
+            QCoreApplication::translate("Program",
+                                        "WAYLAND_DISPLAY is set (%1), but Qt's Wayland platform plugin (libqwayland) "
+                                        "is not installed: install the package qt6-wayland")
                 .arg(env.waylandDisplay);
     }
     choice.platforms = x11 ? "xcb;offscreen" : "offscreen";
@@ -26,7 +28,7 @@ PlatformChoice ChoosePlatformFor(const PlatformEnvironment& env) {
 QString MissingPluginNote(const PlatformChoice& choice, const QString& platformName) {
     if (choice.missingPlugin.isEmpty()) return QString();
     if (platformName == QLatin1String("xcb"))
-        return choice.missingPlugin + QStringLiteral("; meanwhile the window uses X");
+        return choice.missingPlugin + QCoreApplication::translate("Program", "; meanwhile the window uses X");
     return choice.missingPlugin;
 }
 

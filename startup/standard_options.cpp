@@ -1,11 +1,13 @@
 #include "startup/standard_options.h"
 
+#include <QCoreApplication>
 #include <QtGlobal>
 #include <cerrno>
 #include <cstring>
 
 QString UsageText() {
-    return QStringLiteral(
+    // The keywords stay as they are in every language: only they are parsed.
+    return QCoreApplication::translate("Usage",
         "Usage: zorbelfink [KEYWORD [VALUE]...]...\n"
         "       zorbelfink --help | --version\n"
         "Wakes a computer with a wake-on-LAN magic packet and waits until it answers\n"
@@ -45,6 +47,12 @@ QString UsageText() {
 
 QString VersionText() {
     return QStringLiteral("zorbelfink " ZF_VERSION "\nQt %1\n").arg(QLatin1String(qVersion()));
+}
+
+bool IsStandardOption(const QStringList& params) {
+    if (params.isEmpty()) return false;
+    const QString& first = params.first();
+    return first == u"--help" || first == u"-h" || first == u"--version" || first == u"-V";
 }
 
 int PrintStandardOption(const QStringList& params, std::FILE* out, std::FILE* err) {

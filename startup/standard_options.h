@@ -12,6 +12,9 @@ QString UsageText();
 // Two lines: "zorbelfink <version>" and "Qt <runtime version>".
 QString VersionText();
 
+// Whether params[0] is exactly one of the four options.
+bool IsStandardOption(const QStringList& params);
+
 // When params[0] is exactly one of the four options, prints the usage or the
 // version to `out` and gives the exit status: 0, or 1 when the text could not
 // be written (told on `err`). Gives -1 and prints nothing otherwise (other

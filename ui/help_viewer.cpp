@@ -1,5 +1,7 @@
 #include "ui/help_viewer.h"
 
+#include <QCoreApplication>
+
 #include <QClipboard>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -129,10 +131,10 @@ void HelpWindow::BuildGadgets(const HelpGeometry& geometry) {
     counter_->setGeometry(kHelpMargin, geometry.rowY, counterWidth, 16);
 
     previous_ = MakeButton(QStringLiteral("<"), this, kHelpPageWidth - 140, geometry.rowY);
-    previous_->setAccessibleName(QStringLiteral("Previous page"));
+    previous_->setAccessibleName(QCoreApplication::translate("HelpViewer", "Previous page"));
     next_ = MakeButton(QStringLiteral(">"), this, kHelpPageWidth - 90, geometry.rowY);
-    next_->setAccessibleName(QStringLiteral("Next page"));
-    close_ = MakeButton(QStringLiteral("Ok"), this, kHelpPageWidth - 40, geometry.rowY);
+    next_->setAccessibleName(QCoreApplication::translate("HelpViewer", "Next page"));
+    close_ = MakeButton(QCoreApplication::translate("HelpViewer", "Ok"), this, kHelpPageWidth - 40, geometry.rowY);
 }
 
 void HelpWindow::ShowPage(int page) {

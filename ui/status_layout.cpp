@@ -1,8 +1,15 @@
 #include "ui/status_layout.h"
 
+#include <QCoreApplication>
+
 #include "sequence/led_words.h"
 
 namespace {
+
+// The captions, tooltips and names of the window's gadgets.
+struct Words {
+    Q_DECLARE_TR_FUNCTIONS(StatusLayout)
+};
 
 // Every row starts at this x; its gadgets stand at fixed offsets from it.
 constexpr int kRowX = 10;
@@ -29,7 +36,7 @@ GadgetSpec MakeEntry(int gadget, GadgetKind kind, int x, int y, int width, int h
 void AddLed(Gadgets& out, int gadget, int y, const QString& address = {}) {
     out.append(MakeEntry(gadget, KindImage, kRowX, y, 16, 16, {}, LedWhite));
     out.last().name = LedSubject(gadget, address);
-    out.last().description = ColourWord(LedWhite) + QStringLiteral(", not checked yet");
+    out.last().description = NotCheckedYetWords();
 }
 
 // A caption and the field it names.
@@ -56,9 +63,9 @@ void AddInfo(Gadgets& out, int gadget, int y, int width, int height, const QStri
 // Returns the y of the next row.
 int AddAdapterRow(Gadgets& out, int y, bool config, const Settings& s) {
     AddLed(out, LedAdapter, y);
-    AddCaption(out, LabelAdapter, y, QStringLiteral("Adapter (local IP)"), FieldAdapter);
+    AddCaption(out, LabelAdapter, y, Words::tr("Adapter (local IP)"), FieldAdapter);
     AddField(out, FieldAdapter, y, config, s.adapterPattern,
-             QStringLiteral("Local adapter address or pattern, for example 192.168.*.*, leave "
+             Words::tr("Local adapter address or pattern, for example 192.168.*.*, leave "
                             "empty if not needed"));
     AddInfo(out, InfoAdapter, y, 225, 60);
     // In the gap under the adapter row, across the window: a long interface
@@ -69,9 +76,9 @@ int AddAdapterRow(Gadgets& out, int y, bool config, const Settings& s) {
 
 int AddRouterRow(Gadgets& out, int y, bool config, const Settings& s) {
     AddLed(out, LedRouter, y, s.routerAddress);
-    AddCaption(out, LabelRouter, y, QStringLiteral("Router IP address"), FieldRouter);
+    AddCaption(out, LabelRouter, y, Words::tr("Router IP address"), FieldRouter);
     AddField(out, FieldRouter, y, config, s.routerAddress,
-             QStringLiteral("Some always-on device to ping, typically a router, leave empty if "
+             Words::tr("Some always-on device to ping, typically a router, leave empty if "
                             "not needed"));
     AddInfo(out, InfoRouter, y, 207, 40);
     return y + 40 + kRowGap;
@@ -81,30 +88,30 @@ int AddRouterRow(Gadgets& out, int y, bool config, const Settings& s) {
 int AddServerRow(Gadgets& out, int y, bool config, const Settings& s) {
     const int macY = y + 20;
     AddLed(out, LedServer, y, s.serverAddress);
-    AddCaption(out, LabelServer, y, QStringLiteral("Server IP address"), FieldServer);
+    AddCaption(out, LabelServer, y, Words::tr("Server IP address"), FieldServer);
     AddInfo(out, InfoServer, y, 225, 40);
-    AddCaption(out, LabelMac, macY, QStringLiteral("MAC address"), FieldMac);
+    AddCaption(out, LabelMac, macY, Words::tr("MAC address"), FieldMac);
     AddField(out, FieldServer, y, config, s.serverAddress,
-             QStringLiteral("IP address of device to wake up, used to test if WOL succeeded."));
+             Words::tr("IP address of device to wake up, used to test if WOL succeeded."));
     AddField(out, FieldMac, macY, config, s.macAddress.toUpper(),
-             QStringLiteral("MAC address of device to wake up, for example 01:23:45:67:89:AB, "
+             Words::tr("MAC address of device to wake up, for example 01:23:45:67:89:AB, "
                             "use the < button to copy the discovered mac address"),
              16);
     if (config) {
         out.append(
             MakeEntry(ButtonCopyMac, KindButton, kRowX + 241, macY - 1, 18, 20, QStringLiteral("<")));
-        out.last().name = QStringLiteral("Copy the discovered MAC address");
+        out.last().name = Words::tr("Copy the discovered MAC address");
     }
     return y + 40 + kRowGap;
 }
 
 int AddFourthRow(Gadgets& out, int y, bool config, const Settings& s) {
     if (config) {
-        AddCaption(out, LabelRetry, y, QStringLiteral("Retry time (msec)"), FieldRetry);
+        AddCaption(out, LabelRetry, y, Words::tr("Retry time (msec)"), FieldRetry);
         out.append(MakeEntry(FieldRetry, KindEdit, kRowX + 140, y, 100, 18, QString::number(s.retryMs),
-                        -1, QStringLiteral("Retry time in msec")));
+                        -1, Words::tr("Retry time in msec")));
         AddInfo(out, NoteRetry, y, 225, 30,
-                QStringLiteral("If a check fails retry / delay will be used. Always applies "
+                Words::tr("If a check fails retry / delay will be used. Always applies "
                                "when using GUI. Minimal 300."));
     } else {
         out.append(MakeEntry(ProgressWake, KindProgress, kRowX + 20, y, 450, 18));
@@ -123,11 +130,11 @@ void AddImageButton(Gadgets& out, int gadget, int x, int image, const QString& n
 // The "Other" row, the command-line row (48 high) and the button row, each
 // after a gap of 10.
 void AddConfigRows(Gadgets& out, int y, const Settings& s) {
-    out.append(MakeEntry(LabelOther, KindText, 30, y, 100, 16, QStringLiteral("Other (see help)")));
+    out.append(MakeEntry(LabelOther, KindText, 30, y, 100, 16, Words::tr("Other (see help)")));
     out.last().buddy = FieldOther;
     out.append(MakeEntry(FieldOther, KindEdit, 150, y, 350, 18, s.otherParameters));
     y += 30 + 10;
-    out.append(MakeEntry(LabelCommandLine, KindText, 30, y, 100, 16, QStringLiteral("Command line")));
+    out.append(MakeEntry(LabelCommandLine, KindText, 30, y, 100, 16, Words::tr("Command line")));
     out.last().buddy = TextCommandLine;
     out.append(MakeEntry(TextCommandLine, KindText, 150, y, 350, 48));
     // The buttons stand 35 pixels apart; the LED sits 25 left of the first, 9 lower.
@@ -136,22 +143,22 @@ void AddConfigRows(Gadgets& out, int y, const Settings& s) {
     out.last().name = LedSubject(LedAutorun, {});
     out.last().description = ResultLedWords(ResultAutorunFound).description;
     AddImageButton(out, ButtonAutorunAdd, first, IconAutorunAdd,
-                   QStringLiteral("Add autostart entry"),
-                   QStringLiteral("Create the autostart entry, which runs this command line at "
+                   Words::tr("Add autostart entry"),
+                   Words::tr("Create the autostart entry, which runs this command line at "
                                   "each login, requires valid command line"));
     AddImageButton(out, ButtonAutorunRemove, first + 35, IconAutorunRemove,
-                   QStringLiteral("Remove autostart entry"),
-                   QStringLiteral("Remove the autostart entry"));
+                   Words::tr("Remove autostart entry"),
+                   Words::tr("Remove the autostart entry"));
     AddImageButton(out, ButtonShortcut, first + 70, IconShortcut,
-                   QStringLiteral("Create desktop launcher"),
-                   QStringLiteral("Create a desktop launcher, requires server IP to be set"));
+                   Words::tr("Create desktop launcher"),
+                   Words::tr("Create a desktop launcher, requires server IP to be set"));
     AddImageButton(out, ButtonCopyCommandLine, first + 105, IconCopy,
-                   QStringLiteral("Copy command line"),
-                   QStringLiteral("Copy the command line to the clipboard"));
-    AddImageButton(out, ButtonHelp, first + 140, IconHelp, QStringLiteral("Help"),
-                   QStringLiteral("Show the help text"));
-    AddImageButton(out, ButtonExit, first + 175, IconExit, QStringLiteral("Exit"),
-                   QStringLiteral("Exit zorbelfink"));
+                   Words::tr("Copy command line"),
+                   Words::tr("Copy the command line to the clipboard"));
+    AddImageButton(out, ButtonHelp, first + 140, IconHelp, Words::tr("Help"),
+                   Words::tr("Show the help text"));
+    AddImageButton(out, ButtonExit, first + 175, IconExit, Words::tr("Exit"),
+                   Words::tr("Exit zorbelfink"));
 }
 
 // A screen reader calls an edit field by its caption.

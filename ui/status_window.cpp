@@ -171,14 +171,15 @@ StatusWindow::StatusWindow(const Settings& settings, int autorunExists, bool sho
     images_.fill(-1);
     frame_ = std::make_unique<StatusFrame>(this, WindowFlagsForStyle(style_));
     frame_->setWindowTitle(QStringLiteral("Zorbelfink - ") + kProgramVersion +
-                           QStringLiteral(" - ") + kProgramNotice);
+                           QStringLiteral(" - ") + ProgramNotice());
     frame_->setWindowIcon(ProgramIcon());
     frame_->setFixedSize(kClientWidth, LayoutHeight(settings.configMode));
     // The captions and a full MAC address must fit their 100-pixel boxes.
+    // The captions as the layout shows them, in the user's language.
+    const auto caption = [](const char* text) { return QCoreApplication::translate("StatusLayout", text); };
     const QStringList fixedTexts = {
-        QStringLiteral("Adapter (local IP)"), QStringLiteral("Router IP address"),
-        QStringLiteral("Server IP address"),  QStringLiteral("Retry time (msec)"),
-        QStringLiteral("Other (see help)"),   QStringLiteral("DD:DD:DD:DD:DD:DD"),
+        caption("Adapter (local IP)"), caption("Router IP address"), caption("Server IP address"),
+        caption("Retry time (msec)"),  caption("Other (see help)"),  QStringLiteral("DD:DD:DD:DD:DD:DD"),
     };
     const QFont font = FittingFont(frame_->font(), fixedTexts, 100, 16);
     if (font != frame_->font()) frame_->setFont(font);

@@ -1,0 +1,122 @@
+// The program in the language the environment asks for: German with
+// LANG=de_DE.UTF-8 (and LC_ALL), English with LANG=C. The binary's main sets
+// the variables before Qt starts, and QLocale reads them itself, so no system
+// locale has to be installed. What scripts and files rely on never changes.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+
+#include "resources/help_text.h"
+#include "sequence/led_words.h"
+#include "startup/command_line.h"
+#include "startup/standard_options.h"
+#include "startup/translations.h"
+#include "tests/startup/qstring_print.h"
+#include "tests/support/scripted_window.h"
+#include "tests/ui/recording_actions.h"
+#include "ui/composer.h"
+#include "ui/status_window.h"
+
+namespace {
+
+constexpr bool kGerman = ZF_TEST_GERMAN;
+
+// German or English, as this binary's language asks.
+QString Said(const char* german, const char* english) {
+    return QString::fromUtf8(kGerman ? german : english);
+}
+
+// One suite name per language, so that each binary's tests are told apart.
+class Language : public testing::Test {
+protected:
+    static void SetUpTestSuite() { loaded_ = InstallTranslations(QStringLiteral(ZF_TEST_PROGRAM)); }
+    static int loaded_;
+};
+int Language::loaded_ = 0;
+using ZF_TEST_SUITE = Language;
+
+TEST_F(ZF_TEST_SUITE, TheEnvironmentDecidesTheLocale) {
+    EXPECT_EQ(QLocale().language(), kGerman ? QLocale::German : QLocale::C);
+    // Qt's catalogue and ours for German; none is needed for English.
+    EXPECT_EQ(loaded_, kGerman ? 2 : 0);
+}
+
+TEST_F(ZF_TEST_SUITE, ConfigurationWindowCaptionsTooltipsAndNames) {
+    Settings s;
+    s.configMode = 1;
+    StatusWindow window(s, 1);
+    const struct {
+        int gadget;
+        const char* german;
+        const char* english;
+    } captions[] = {
+        {LabelAdapter, "Adapter (lokale IP)", "Adapter (local IP)"},
+        {LabelRouter, "Router-IP-Adresse", "Router IP address"},
+        {LabelServer, "Server-IP-Adresse", "Server IP address"},
+        {LabelMac, "MAC-Adresse", "MAC address"},
+        {LabelRetry, "Wartezeit (ms)", "Retry time (msec)"},
+        {LabelOther, "Weitere (s. Hilfe)", "Other (see help)"},
+        {LabelCommandLine, "Befehlszeile", "Command line"},
+    };
+    for (const auto& c : captions) {
+        auto* label = qobject_cast<QLabel*>(window.GadgetWidget(c.gadget));
+        ASSERT_NE(label, nullptr) << c.english;
+        EXPECT_EQ(label->text(), Said(c.german, c.english));
+    }
+    EXPECT_EQ(window.GadgetWidget(FieldRouter)->toolTip(),
+              Said("Ein stets eingeschaltetes Gerät zum Anpingen, meist ein Router, leer lassen, wenn nicht gebraucht",
+                   "Some always-on device to ping, typically a router, leave empty if not needed"));
+    EXPECT_EQ(window.GadgetWidget(ButtonExit)->accessibleName(), Said("Beenden", "Exit"));
+    EXPECT_EQ(window.GadgetWidget(ButtonExit)->toolTip(), Said("Zorbelfink beenden", "Exit zorbelfink"));
+    EXPECT_EQ(window.GadgetWidget(LedRouter)->accessibleDescription(),
+              Said("weiß, noch nicht geprüft", "white, not checked yet"));
+    EXPECT_TRUE(window.Window()->windowTitle().endsWith(Said("Wake-on-LAN mit Bestätigung", "wake-on-LAN and confirm")));
+    // Every caption still fits its box on one line.
+    for (const auto& c : captions) {
+        auto* label = qobject_cast<QLabel*>(window.GadgetWidget(c.gadget));
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width()) << c.english;
+    }
+}
+
+TEST_F(ZF_TEST_SUITE, LedWordsMessageBoxUsageAndQtsOwnTexts) {
+    EXPECT_EQ(LedWords(LedSubject(LedServer, "198.51.100.2"), LedGreen, AnsweredWords(3)).description,
+              Said("grün, antwortet in 3 ms", "green, answered in 3 ms"));
+    EXPECT_EQ(UnknownParameterText("fast"), Said("Unbekannter Parameter: fast", "Unknown parameter: fast"));
+    EXPECT_TRUE(UsageText().startsWith(Said("Aufruf: zorbelfink", "Usage: zorbelfink")));
+    // Qt's own catalogue: the context menu of an edit field.
+    EXPECT_EQ(QCoreApplication::translate("QLineEdit", "&Undo"), Said("&Rückgängig", "&Undo"));
+    EXPECT_TRUE(HelpViewerTitle().endsWith(Said("Wake-on-LAN mit Bestätigung", "wake-on-LAN and confirm")));
+}
+
+// The parser knows the English keywords only, and the composed command line
+// is made of them, whatever the language.
+TEST_F(ZF_TEST_SUITE, KeywordsAndTheCommandLineStayEnglish) {
+    struct Hooks : ParserHooks {
+        int ReadAutorun(QString*) override { return 1; }
+        void ReportUnknown(const QString& token) override { unknown.append(token); }
+        void ReportNumber(const QString&, const QString&) override {}
+        void ShowHelp() override {}
+        QStringList unknown;
+    } hooks;
+    Settings s;
+    ParseCommandLine(s, {"server", "198.51.100.2", "slow", "langsam", "Wartezeit", "1600"}, hooks);
+    EXPECT_EQ(s.serverAddress, "198.51.100.2");
+    EXPECT_EQ(s.slowMode, 1);
+    EXPECT_EQ(hooks.unknown, (QStringList{"langsam", "Wartezeit", "1600"}));
+
+    Settings config;
+    config.configMode = 1;
+    config.routerAddress = "192.168.0.1";
+    config.serverAddress = "192.168.0.6";
+    config.retryMs = 1600;
+    ScriptedWindow window;
+    RecordingActions actions(window.log);
+    ComposeCommandLine(config, window, actions);
+    EXPECT_EQ(config.commandLine, "router 192.168.0.1 server 192.168.0.6 retry 1600 ");
+}
+
+}  // namespace

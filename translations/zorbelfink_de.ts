@@ -1,0 +1,350 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de_DE">
+<context>
+    <name>CommandLine</name>
+    <message>
+        <source>Unknown parameter: %1</source>
+        <translation>Unbekannter Parameter: %1</translation>
+    </message>
+</context>
+<context>
+    <name>HelpViewer</name>
+    <message>
+        <source>Previous page</source>
+        <translation>Vorige Seite</translation>
+    </message>
+    <message>
+        <source>Next page</source>
+        <translation>Nächste Seite</translation>
+    </message>
+    <message>
+        <source>Ok</source>
+        <translation>Ok</translation>
+    </message>
+</context>
+<context>
+    <name>LedWords</name>
+    <message>
+        <source>red</source>
+        <translation>rot</translation>
+    </message>
+    <message>
+        <source>green</source>
+        <translation>grün</translation>
+    </message>
+    <message>
+        <source>white</source>
+        <translation>weiß</translation>
+    </message>
+    <message>
+        <source>yellow</source>
+        <translation>gelb</translation>
+    </message>
+    <message>
+        <source>cyan</source>
+        <translation>türkis</translation>
+    </message>
+    <message>
+        <source>Adapter</source>
+        <translation>Adapter</translation>
+    </message>
+    <message>
+        <source>Router</source>
+        <translation>Router</translation>
+    </message>
+    <message>
+        <source>Server</source>
+        <translation>Server</translation>
+    </message>
+    <message>
+        <source>Wake-time history</source>
+        <translation>Aufwachzeit-Verlauf</translation>
+    </message>
+    <message>
+        <source>Autorun entry</source>
+        <translation>Autostart-Eintrag</translation>
+    </message>
+    <message>
+        <source>not used</source>
+        <translation>nicht verwendet</translation>
+    </message>
+    <message>
+        <source>%1, %2</source>
+        <translation>%1, %2</translation>
+    </message>
+    <message>
+        <source>answered in %1 ms</source>
+        <translation>antwortet in %1 ms</translation>
+    </message>
+    <message>
+        <source>white, not checked yet</source>
+        <translation>weiß, noch nicht geprüft</translation>
+    </message>
+    <message>
+        <source>an autorun entry is in place</source>
+        <translation>ein Autostart-Eintrag ist vorhanden</translation>
+    </message>
+    <message>
+        <source>autorun entry added: it runs this command line at each login</source>
+        <translation>Autostart-Eintrag angelegt: er startet diese Befehlszeile bei jeder Anmeldung</translation>
+    </message>
+    <message>
+        <source>the autorun entry could not be written</source>
+        <translation>der Autostart-Eintrag konnte nicht geschrieben werden</translation>
+    </message>
+    <message>
+        <source>autorun entry removed</source>
+        <translation>Autostart-Eintrag entfernt</translation>
+    </message>
+    <message>
+        <source>the autorun entry could not be removed</source>
+        <translation>der Autostart-Eintrag konnte nicht entfernt werden</translation>
+    </message>
+    <message>
+        <source>command line copied to the clipboard</source>
+        <translation>Befehlszeile in die Zwischenablage kopiert</translation>
+    </message>
+    <message>
+        <source>desktop launcher created</source>
+        <translation>Starter auf dem Schreibtisch angelegt</translation>
+    </message>
+    <message>
+        <source>the desktop launcher could not be created</source>
+        <translation>der Starter auf dem Schreibtisch konnte nicht angelegt werden</translation>
+    </message>
+    <message>
+        <source>on course for a warm start</source>
+        <translation>im Zeitrahmen eines warmen Starts</translation>
+    </message>
+    <message>
+        <source>slower than a warm start, on course for a cold start</source>
+        <translation>langsamer als ein warmer Start, im Zeitrahmen eines kalten Starts</translation>
+    </message>
+    <message>
+        <source>slower than a cold start</source>
+        <translation>langsamer als ein kalter Start</translation>
+    </message>
+    <message>
+        <source>over three minutes: the wake-up has likely failed</source>
+        <translation>über drei Minuten: das Aufwecken ist wohl fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>wake-up progress</source>
+        <translation>Fortschritt des Aufweckens</translation>
+    </message>
+    <message>
+        <source>awake</source>
+        <translation>wach</translation>
+    </message>
+</context>
+<context>
+    <name>Program</name>
+    <message>
+        <source>wake-on-LAN and confirm</source>
+        <translation>Wake-on-LAN mit Bestätigung</translation>
+    </message>
+    <message>
+        <source>configuration mode needs a screen (%1)</source>
+        <translation>der Einrichtungsmodus braucht einen Bildschirm (%1)</translation>
+    </message>
+    <message>
+        <source>no display found</source>
+        <translation>keine Anzeige gefunden</translation>
+    </message>
+    <message>
+        <source>install qt6-wayland for the Wayland display</source>
+        <translation>für die Wayland-Anzeige qt6-wayland installieren</translation>
+    </message>
+    <message>
+        <source>WAYLAND_DISPLAY is set (%1), but Qt&apos;s Wayland platform plugin (libqwayland) is not installed: install the package qt6-wayland</source>
+        <translation>WAYLAND_DISPLAY ist gesetzt (%1), aber das Wayland-Plattform-Plugin von Qt (libqwayland) ist nicht installiert: bitte das Paket qt6-wayland installieren</translation>
+    </message>
+    <message>
+        <source>; meanwhile the window uses X</source>
+        <translation>; bis dahin nutzt das Fenster X</translation>
+    </message>
+</context>
+<context>
+    <name>StatusLayout</name>
+    <message>
+        <source>Adapter (local IP)</source>
+        <translation>Adapter (lokale IP)</translation>
+    </message>
+    <message>
+        <source>Local adapter address or pattern, for example 192.168.*.*, leave empty if not needed</source>
+        <translation>Lokale Adapteradresse oder Muster, zum Beispiel 192.168.*.*, leer lassen, wenn nicht gebraucht</translation>
+    </message>
+    <message>
+        <source>Router IP address</source>
+        <translation>Router-IP-Adresse</translation>
+    </message>
+    <message>
+        <source>Some always-on device to ping, typically a router, leave empty if not needed</source>
+        <translation>Ein stets eingeschaltetes Gerät zum Anpingen, meist ein Router, leer lassen, wenn nicht gebraucht</translation>
+    </message>
+    <message>
+        <source>Server IP address</source>
+        <translation>Server-IP-Adresse</translation>
+    </message>
+    <message>
+        <source>MAC address</source>
+        <translation>MAC-Adresse</translation>
+    </message>
+    <message>
+        <source>IP address of device to wake up, used to test if WOL succeeded.</source>
+        <translation>IP-Adresse des zu weckenden Geräts, prüft, ob das Wecken gelungen ist.</translation>
+    </message>
+    <message>
+        <source>MAC address of device to wake up, for example 01:23:45:67:89:AB, use the &lt; button to copy the discovered mac address</source>
+        <translation>MAC-Adresse des zu weckenden Geräts, zum Beispiel 01:23:45:67:89:AB, der Knopf &lt; übernimmt die gefundene MAC-Adresse</translation>
+    </message>
+    <message>
+        <source>Copy the discovered MAC address</source>
+        <translation>Gefundene MAC-Adresse übernehmen</translation>
+    </message>
+    <message>
+        <source>Retry time (msec)</source>
+        <translation>Wartezeit (ms)</translation>
+    </message>
+    <message>
+        <source>Retry time in msec</source>
+        <translation>Wartezeit je Prüfung in Millisekunden</translation>
+    </message>
+    <message>
+        <source>If a check fails retry / delay will be used. Always applies when using GUI. Minimal 300.</source>
+        <translation>Schlägt eine Prüfung fehl, wird so lange gewartet. Gilt im Fenster immer. Mindestens 300.</translation>
+    </message>
+    <message>
+        <source>Other (see help)</source>
+        <translation>Weitere (s. Hilfe)</translation>
+    </message>
+    <message>
+        <source>Command line</source>
+        <translation>Befehlszeile</translation>
+    </message>
+    <message>
+        <source>Add autostart entry</source>
+        <translation>Autostart-Eintrag anlegen</translation>
+    </message>
+    <message>
+        <source>Create the autostart entry, which runs this command line at each login, requires valid command line</source>
+        <translation>Den Autostart-Eintrag anlegen, der diese Befehlszeile bei jeder Anmeldung startet, braucht eine gültige Befehlszeile</translation>
+    </message>
+    <message>
+        <source>Remove autostart entry</source>
+        <translation>Autostart-Eintrag entfernen</translation>
+    </message>
+    <message>
+        <source>Remove the autostart entry</source>
+        <translation>Den Autostart-Eintrag entfernen</translation>
+    </message>
+    <message>
+        <source>Create desktop launcher</source>
+        <translation>Starter anlegen</translation>
+    </message>
+    <message>
+        <source>Create a desktop launcher, requires server IP to be set</source>
+        <translation>Einen Starter auf dem Schreibtisch anlegen, braucht eine Server-IP</translation>
+    </message>
+    <message>
+        <source>Copy command line</source>
+        <translation>Befehlszeile kopieren</translation>
+    </message>
+    <message>
+        <source>Copy the command line to the clipboard</source>
+        <translation>Die Befehlszeile in die Zwischenablage kopieren</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>Hilfe</translation>
+    </message>
+    <message>
+        <source>Show the help text</source>
+        <translation>Den Hilfetext zeigen</translation>
+    </message>
+    <message>
+        <source>Exit</source>
+        <translation>Beenden</translation>
+    </message>
+    <message>
+        <source>Exit zorbelfink</source>
+        <translation>Zorbelfink beenden</translation>
+    </message>
+</context>
+<context>
+    <name>Usage</name>
+    <message>
+        <source>Usage: zorbelfink [KEYWORD [VALUE]...]...
+       zorbelfink --help | --version
+Wakes a computer with a wake-on-LAN magic packet and waits until it answers
+a ping. Without keywords it opens configuration mode.
+
+Keywords (any case):
+  server ADDRESS     address or name of the computer to wake (also server_ip)
+  mac MAC            its MAC address or /etc/ethers name (also server_mac)
+  router ADDRESS     an always-on device to ping first (also router_ip)
+  adapter PATTERN    a local address to hold, as 192.168.*.* (also adapter_ip)
+  retry MS           length of one check, at least 1200
+  linger MS          how long the window stays after success (default -1000)
+  slow               every check waits its full retry time
+  all                not done while the adapter or router LED is red
+  quick              ping the sleeping server ten times a second, go on at once
+  history            learn and predict the server&apos;s wake-up times
+  clear              with history: start the history file afresh
+  border N           0 no window, 1 no border, 2 tool frame (also window)
+  color FRONT BACK   text and background colours as $BBGGRR
+  black              white text on black
+  gui                configuration mode
+  help               the full help text (also ? and /?)
+  timeout MS         give up when the server has not answered by then
+  status             an exit code that tells how the run ended
+  verify             an answer from a MAC not the woken one does not count
+  service PORT       awake only once this TCP port accepts a connection
+  wakeport PORT      UDP port of the magic packet (default 0, 9 unprivileged)
+  password HEX       SecureOn password, 4 or 6 bytes written like a MAC
+
+Options (as the first parameter):
+  -h, --help         this text
+  -V, --version      the version
+
+More in `zorbelfink help` and `man zorbelfink`.
+</source>
+        <translation>Aufruf: zorbelfink [SCHLÜSSELWORT [WERT]...]...
+        zorbelfink --help | --version
+Weckt einen Rechner mit einem Wake-on-LAN-Paket und wartet, bis er auf einen
+Ping antwortet. Ohne Schlüsselwörter öffnet er den Einrichtungsmodus.
+
+Schlüsselwörter (englisch, Groß-/Kleinschreibung egal):
+  server ADRESSE     Adresse oder Name des zu weckenden Rechners (auch server_ip)
+  mac MAC            seine MAC-Adresse oder sein Name in /etc/ethers (auch server_mac)
+  router ADRESSE     ein stets eingeschaltetes Gerät, das zuerst angepingt wird (auch router_ip)
+  adapter MUSTER     eine lokale Adresse, die da sein muss, etwa 192.168.*.* (auch adapter_ip)
+  retry MS           Dauer einer Prüfung, mindestens 1200
+  linger MS          wie lange das Fenster nach dem Erfolg bleibt (Vorgabe -1000)
+  slow               jede Prüfung wartet ihre volle Wartezeit
+  all                nicht fertig, solange die Adapter- oder Router-LED rot ist
+  quick              den schlafenden Server zehnmal je Sekunde anpingen, sofort weiter
+  history            Aufwachzeiten des Servers lernen und vorhersagen
+  clear              mit history: die Verlaufsdatei neu beginnen
+  border N           0 kein Fenster, 1 kein Rahmen, 2 Werkzeugrahmen (auch window)
+  color VORN HINTEN  Text- und Hintergrundfarbe als $BBGGRR
+  black              weißer Text auf Schwarz
+  gui                Einrichtungsmodus
+  help               der ganze Hilfetext (auch ? und /?)
+  timeout MS         aufgeben, wenn der Server bis dahin nicht geantwortet hat
+  status             ein Rückgabewert, der sagt, wie der Lauf endete
+  verify             eine Antwort von einer anderen als der geweckten MAC zählt nicht
+  service PORT       erst wach, wenn dieser TCP-Port eine Verbindung annimmt
+  wakeport PORT      UDP-Port des Weckpakets (Vorgabe 0, ohne Recht 9)
+  password HEX       SecureOn-Passwort, 4 oder 6 Bytes wie eine MAC geschrieben
+
+Optionen (als erster Parameter):
+  -h, --help         dieser Text
+  -V, --version      die Version
+
+Mehr in `zorbelfink help` und `man zorbelfink`.
+</translation>
+    </message>
+</context>
+</TS>
