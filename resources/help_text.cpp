@@ -1,11 +1,16 @@
 #include "resources/help_text.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 const QByteArray& HelpTextBlock() {
     static const QByteArray block = [] {
-        QFile file(QStringLiteral(":/help/help.txt"));
-        if (!file.open(QIODevice::ReadOnly)) return QByteArray();
+        // The catalogue of the user's language names its own help text
+        // ("help_de.txt"); without one, or without that file, it is English.
+        const QString name = QCoreApplication::translate("HelpText", "help.txt");
+        QFile file(QStringLiteral(":/help/") + name);
+        if (!file.open(QIODevice::ReadOnly)) file.setFileName(QStringLiteral(":/help/help.txt"));
+        if (!file.isOpen() && !file.open(QIODevice::ReadOnly)) return QByteArray();
         return file.readAll();
     }();
     return block;

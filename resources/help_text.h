@@ -1,5 +1,6 @@
 #pragma once
-// The embedded help text: 7-bit ASCII with CR LF line breaks.
+// The embedded help text, in English or in the language of the loaded
+// catalogue: 7-bit ASCII with CR LF line breaks.
 #include <QByteArray>
 #include <QString>
 #include <cstdio>

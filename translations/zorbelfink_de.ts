@@ -9,6 +9,13 @@
     </message>
 </context>
 <context>
+    <name>HelpText</name>
+    <message>
+        <source>help.txt</source>
+        <translation>help_de.txt</translation>
+    </message>
+</context>
+<context>
     <name>HelpViewer</name>
     <message>
         <source>Previous page</source>
@@ -157,7 +164,7 @@
         <translation>für die Wayland-Anzeige qt6-wayland installieren</translation>
     </message>
     <message>
-        <source>WAYLAND_DISPLAY is set (%1), but Qt&apos;s Wayland platform plugin (libqwayland) is not installed: install the package qt6-wayland</source>
+        <source>WAYLAND_DISPLAY is set (%1), but Qt's Wayland platform plugin (libqwayland) is not installed: install the package qt6-wayland</source>
         <translation>WAYLAND_DISPLAY ist gesetzt (%1), aber das Wayland-Plattform-Plugin von Qt (libqwayland) ist nicht installiert: bitte das Paket qt6-wayland installieren</translation>
     </message>
     <message>
@@ -290,7 +297,7 @@ Keywords (any case):
   slow               every check waits its full retry time
   all                not done while the adapter or router LED is red
   quick              ping the sleeping server ten times a second, go on at once
-  history            learn and predict the server&apos;s wake-up times
+  history            learn and predict the server's wake-up times
   clear              with history: start the history file afresh
   border N           0 no window, 1 no border, 2 tool frame (also window)
   color FRONT BACK   text and background colours as $BBGGRR

@@ -37,5 +37,6 @@ expected_files() {
     echo share/icons/hicolor/scalable/apps/zorbelfink.svg
     echo share/man/man1/zorbelfink.1.gz
     echo "share/metainfo/$1.metainfo.xml"
+    echo share/zorbelfink/translations/zorbelfink_de.qm
   } | LC_ALL=C sort
 }

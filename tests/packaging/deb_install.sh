@@ -58,6 +58,10 @@ answer=$(unshare --net -- env -i PATH=/usr/bin:/bin QT_QPA_PLATFORM=no-such-plat
 [ "$(head -1 <<<"$answer")" = "zorbelfink $version" ] || fail "zorbelfink --version, first line: $answer"
 [[ $(tail -n +2 <<<"$answer") =~ ^Qt\ 6\.[0-9]+\.[0-9]+$ ]] || fail "zorbelfink --version, then: $answer"
 [ ! -s "$work/version.err" ] || fail "zorbelfink --version said: $(cat "$work/version.err")"
+# The installed copy finds its catalogue in the share folder.
+usage=$(unshare --net -- env -i PATH=/usr/bin:/bin LANG=de_DE.UTF-8 LC_ALL=de_DE.UTF-8 ASAN_OPTIONS=detect_leaks=0 \
+  zorbelfink --help 2>&1 | head -n 1)
+[[ $usage == "Aufruf: zorbelfink "* ]] || fail "zorbelfink --help in German, first line: $usage"
 [ "$(man -w zorbelfink)" = /usr/share/man/man1/zorbelfink.1.gz ] || fail "man -w zorbelfink: $(man -w zorbelfink 2>&1)"
 # The packaged unit names the installed program and its manual page.
 unit=/usr/lib/systemd/system/zorbelfink-wake@.service

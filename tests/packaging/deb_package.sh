@@ -41,6 +41,9 @@ for lib in "libc6 (>= " "libqt6core6 (>= " "libqt6widgets6 (>= " "libstdc++6 (>=
   [[ $depends == *"$lib"* ]] || fail "Depends lacks $lib: $depends"
 done
 [[ "$depends, $(field Recommends)" == *libcap2-bin* ]] || fail "neither Depends nor Recommends names libcap2-bin"
+for recommended in qt6-wayland qt6-translations-l10n; do
+  [[ "$(field Recommends)" == *"$recommended"* ]] || fail "Recommends does not name $recommended"
+done
 echo "Depends: $depends"
 
 # --- contents: the install's files below /usr, owned by root, nothing setuid

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -90,6 +91,34 @@ TEST_F(ZF_TEST_SUITE, LedWordsMessageBoxUsageAndQtsOwnTexts) {
     // Qt's own catalogue: the context menu of an edit field.
     EXPECT_EQ(QCoreApplication::translate("QLineEdit", "&Undo"), Said("&Rückgängig", "&Undo"));
     EXPECT_TRUE(HelpViewerTitle().endsWith(Said("Wake-on-LAN mit Bestätigung", "wake-on-LAN and confirm")));
+}
+
+// The help text of the language, embedded as it stands in the tree, keeps
+// the English text's byte rules: 7-bit ASCII, CR LF pairs, lines of at most
+// 83 characters, the title and each heading underlined to their length.
+TEST_F(ZF_TEST_SUITE, HelpTextOfTheLanguageKeepsTheByteRules) {
+    QFile source(QStringLiteral(ZF_SOURCE_DIR) + (kGerman ? "/resources/help_de.txt" : "/resources/help.txt"));
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QByteArray text = source.readAll();
+    EXPECT_EQ(HelpTextBlock(), text);
+    const qsizetype breaks = text.count("\r\n");
+    ASSERT_GT(breaks, 100);
+    EXPECT_EQ(text.count('\r'), breaks);
+    EXPECT_EQ(text.count('\n'), breaks);
+    EXPECT_TRUE(text.endsWith("\r\n"));
+    QList<QByteArray> lines = text.split('\n');
+    lines.removeLast();
+    for (int i = 0; i < lines.size(); ++i) {
+        const QByteArray line = lines[i].chopped(1);
+        EXPECT_LE(line.size(), 83) << "line " << i + 1;
+        for (char ch : line) EXPECT_TRUE(ch >= 0x20 && ch < 0x7F) << "line " << i + 1 << " byte " << int(ch);
+        // An underline (not the full-width rules) is as long as its heading.
+        if (i > 0 && !line.isEmpty() && line.count('-') == line.size() && line.size() != 79)
+            EXPECT_EQ(line.size(), lines[i - 1].size() - 1) << "line " << i + 1;
+    }
+    EXPECT_TRUE(lines[0].startsWith("Zorbelfink v1.44 - "));
+    EXPECT_TRUE(text.contains(kGerman ? "Parameter der Befehlszeile\r\n" : "Commandline parameters\r\n"));
+    EXPECT_TRUE(text.contains("MIT License"));
 }
 
 // The parser knows the English keywords only, and the composed command line
