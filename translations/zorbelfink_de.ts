@@ -309,7 +309,8 @@ Keywords (any case):
   verify             an answer from a MAC not the woken one does not count
   service PORT       awake only once this TCP port accepts a connection
   wakeport PORT      UDP port of the magic packet (default 0, 9 unprivileged)
-  password HEX       SecureOn password, 4 or 6 bytes written like a MAC
+  password HEX|@FILE SecureOn password, 4 or 6 bytes like a MAC, or a 0600 file
+  broadcast ADDRESS  also send the packet here (as 192.168.1.255)
 
 Options (as the first parameter):
   -h, --help         this text
@@ -344,7 +345,7 @@ Schlüsselwörter (englisch, Groß-/Kleinschreibung egal):
   verify             eine Antwort von einer anderen als der geweckten MAC zählt nicht
   service PORT       erst wach, wenn dieser TCP-Port eine Verbindung annimmt
   wakeport PORT      UDP-Port des Weckpakets (Vorgabe 0, ohne Recht 9)
-  password HEX       SecureOn-Passwort, 4 oder 6 Bytes wie eine MAC geschrieben
+  password HEX|@FILE SecureOn-Passwort, 4 oder 6 Bytes wie eine MAC, oder eine 0600-Datei
 
 Optionen (als erster Parameter):
   -h, --help         dieser Text
