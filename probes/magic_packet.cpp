@@ -2,14 +2,17 @@
 
 #include <errno.h>
 #include <linux/rtnetlink.h>
+#include <net/if.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <mutex>
 
 #include "common/printable_text.h"
 #include "probes/address.h"
+#include "probes/privileged_sockets.h"
 #include "probes/route_lookup.h"
 
 namespace {
@@ -64,10 +67,77 @@ int BindToInterface(int fd, const BroadcastInterface& via) {
     return bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local);
 }
 
+// The UDP header of a datagram written through a raw socket, then the
+// packet; gives the datagram's length. Source port and checksum 0: both
+// optional for UDP over IPv4.
+size_t RawDatagram(const unsigned char* packet, int packetBytes, int port,
+                   unsigned char datagram[kUdpHeaderBytes + kWakePacketMostBytes]) {
+    const int udpBytes = kUdpHeaderBytes + packetBytes;
+    std::memset(datagram, 0, kUdpHeaderBytes);
+    datagram[2] = static_cast<unsigned char>(port >> 8);
+    datagram[3] = static_cast<unsigned char>(port & 0xFF);
+    datagram[4] = static_cast<unsigned char>(udpBytes >> 8);
+    datagram[5] = static_cast<unsigned char>(udpBytes & 0xFF);
+    std::memcpy(datagram + kUdpHeaderBytes, packet, static_cast<size_t>(packetBytes));
+    return static_cast<size_t>(udpBytes);
+}
+
+// 0 when nothing went wrong on the way out (a pending error included), else an errno.
+int PendingError(int fd) {
+    int pending = 0;
+    socklen_t pendingLength = sizeof pending;
+    return getsockopt(fd, SOL_SOCKET, SO_ERROR, &pending, &pendingLength) == 0 ? pending : 0;
+}
+
+// Sends and its pending error belong together on the one shared socket.
+std::mutex sharedUdpLock;
+
+// Port 0 on the raw UDP socket opened at start-up. That socket cannot be
+// bound to another interface once the capability is gone, so each datagram
+// names its interface itself (IP_PKTINFO), which also makes the limited
+// broadcast leave there.
+int SendOnShared(int fd, const unsigned char* packet, int packetBytes, uint32_t destination,
+                 const BroadcastInterface* via) {
+    unsigned char datagram[kUdpHeaderBytes + kWakePacketMostBytes];
+    const size_t length = RawDatagram(packet, packetBytes, 0, datagram);
+    sockaddr_in target{};
+    target.sin_family = AF_INET;
+    target.sin_addr.s_addr = destination;
+    iovec part{datagram, length};
+    msghdr message{};
+    message.msg_name = &target;
+    message.msg_namelen = sizeof target;
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    alignas(cmsghdr) unsigned char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
+    if (via != nullptr) {
+        const unsigned index = if_nametoindex(via->name.toLocal8Bit().constData());
+        if (index == 0) return ENODEV;
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        cmsghdr* c = CMSG_FIRSTHDR(&message);
+        c->cmsg_level = IPPROTO_IP;
+        c->cmsg_type = IP_PKTINFO;
+        c->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
+        in_pktinfo info{};
+        info.ipi_ifindex = static_cast<int>(index);
+        std::memcpy(CMSG_DATA(c), &info, sizeof info);
+    }
+    std::lock_guard<std::mutex> guard(sharedUdpLock);
+    ssize_t sent = sendmsg(fd, &message, 0);
+    if (sent < 0) return errno;
+    if (sent != static_cast<ssize_t>(length)) return -1;
+    return PendingError(fd);
+}
+
 // Gives 0 when the whole datagram went out, else an errno (or -1 for a short
 // send); `usedPort` is the destination port it went (or would have gone) to.
 int SendOnce(const unsigned char* packet, int packetBytes, uint32_t destination, int port,
              const BroadcastInterface* via, int* usedPort) {
+    if (port == 0 && SharedRawUdp() >= 0) {
+        *usedPort = 0;
+        return SendOnShared(SharedRawUdp(), packet, packetBytes, destination, via);
+    }
     WakeSocket wake = OpenWakeSocket(port);
     *usedPort = wake.port;
     if (wake.fd < 0) return errno;
@@ -80,15 +150,8 @@ int SendOnce(const unsigned char* packet, int packetBytes, uint32_t destination,
         size_t length = static_cast<size_t>(packetBytes);
         const unsigned char* out = packet;
         if (wake.raw) {
-            // Source port and checksum 0: both optional for UDP over IPv4.
-            const int udpBytes = kUdpHeaderBytes + packetBytes;
-            datagram[2] = static_cast<unsigned char>(wake.port >> 8);
-            datagram[3] = static_cast<unsigned char>(wake.port & 0xFF);
-            datagram[4] = static_cast<unsigned char>(udpBytes >> 8);
-            datagram[5] = static_cast<unsigned char>(udpBytes & 0xFF);
-            std::memcpy(datagram + kUdpHeaderBytes, packet, length);
+            length = RawDatagram(packet, packetBytes, wake.port, datagram);
             out = datagram;
-            length = static_cast<size_t>(udpBytes);
         }
         sockaddr_in target{};
         target.sin_family = AF_INET;
@@ -97,10 +160,7 @@ int SendOnce(const unsigned char* packet, int packetBytes, uint32_t destination,
         ssize_t sent = sendto(wake.fd, out, length, 0, reinterpret_cast<sockaddr*>(&target), sizeof target);
         if (sent < 0) failure = errno;
         else if (sent != static_cast<ssize_t>(length)) failure = -1;
-        int pending = 0;
-        socklen_t pendingLength = sizeof pending;
-        if (failure == 0 && getsockopt(wake.fd, SOL_SOCKET, SO_ERROR, &pending, &pendingLength) == 0)
-            failure = pending;
+        if (failure == 0) failure = PendingError(wake.fd);
     }
     close(wake.fd);
     return failure;

@@ -12,12 +12,15 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <thread>
 
 #include "common/main_wake.h"
 #include "probes/echo_packet.h"
+#include "probes/privileged_sockets.h"
+#include "probes/shared_icmp.h"
 
 namespace {
 
@@ -96,14 +99,8 @@ int32_t QuotedSeqOnErrorQueue(int fd) {
     return -1;
 }
 
-struct Received {
-    unsigned char bytes[1500];
-    size_t length = 0;
-    uint32_t source = 0;
-};
-
 // One packet off the socket; false when there was none.
-bool ReceiveOne(int fd, Received* packet) {
+bool ReceiveOne(int fd, IcmpPacket* packet) {
     sockaddr_in from{};
     socklen_t fromLength = sizeof from;
     ssize_t length = recvfrom(fd, packet->bytes, sizeof packet->bytes, MSG_DONTWAIT,
@@ -114,36 +111,74 @@ bool ReceiveOne(int fd, Received* packet) {
     return true;
 }
 
-EchoVerdict Judge(const Received& packet, IcmpKind kind, const EchoProbe& probe) {
+EchoVerdict Judge(const IcmpPacket& packet, IcmpKind kind, const EchoProbe& probe) {
     if (kind == IcmpRaw) return JudgeRawPacket(packet.bytes, packet.length, probe);
     return JudgeIcmpMessage(packet.bytes, packet.length, packet.source, probe);
 }
+
+int PollMs(int64_t ns) { return ns <= 0 ? 0 : static_cast<int>((ns + kNsPerMs - 1) / kNsPerMs); }
+
+// Where a worker's echoes go and their answers come from: a socket of its
+// own, or its share of the raw socket opened at start-up.
+class EchoLine {
+public:
+    EchoLine(int fd, IcmpKind kind) : fd_(fd), kind_(kind) {}
+    explicit EchoLine(SharedIcmpSocket* shared)
+        : fd_(shared->fd()), kind_(IcmpRaw), listener_(new IcmpListener(shared)) {}
+    ~EchoLine() {
+        if (listener_ == nullptr) close(fd_);
+        delete listener_;
+    }
+    EchoLine(const EchoLine&) = delete;
+    EchoLine& operator=(const EchoLine&) = delete;
+
+    int fd() const { return fd_; }
+    IcmpKind kind() const { return kind_; }
+
+    enum Event { Nothing, Packet, ErrorReport };
+
+    // Waits at most `waitNs` for a packet (in `packet`) or, on a socket of
+    // its own, an error report (the sequence number it quotes in `quotedSeq`).
+    Event Next(int64_t waitNs, IcmpPacket* packet, int32_t* quotedSeq) {
+        if (listener_ != nullptr) return listener_->Next(PollMs(waitNs), packet) ? Packet : Nothing;
+        pollfd watch{fd_, POLLIN, 0};
+        int ready = poll(&watch, 1, PollMs(waitNs));
+        packet->arrivedNs = MonotonicNs();
+        if (ready <= 0) return Nothing;
+        if ((watch.revents & POLLERR) != 0) {
+            *quotedSeq = QuotedSeqOnErrorQueue(fd_);
+            return ErrorReport;
+        }
+        if ((watch.revents & POLLIN) != 0 && ReceiveOne(fd_, packet)) return Packet;
+        return Nothing;
+    }
+
+private:
+    int fd_;
+    IcmpKind kind_;
+    IcmpListener* listener_ = nullptr;
+};
 
 int32_t RoundTripMs(int64_t sentNs, int64_t arrivedNs) {
     int64_t ms = (arrivedNs - sentNs + kNsPerMs / 2) / kNsPerMs;
     return ms < 1 ? 1 : static_cast<int32_t>(ms);
 }
 
-int PollMs(int64_t ns) { return ns <= 0 ? 0 : static_cast<int>((ns + kNsPerMs - 1) / kNsPerMs); }
-
 // Waits for the answer to `probe` until the deadline; the round trip in ms,
 // -1 or -2.
-int32_t AwaitReply(int fd, IcmpKind kind, const EchoProbe& probe, int64_t sentNs, int32_t timeoutMs) {
+int32_t AwaitReply(EchoLine& line, const EchoProbe& probe, int64_t sentNs, int32_t timeoutMs) {
     int64_t deadline = sentNs + static_cast<int64_t>(timeoutMs) * kNsPerMs;
-    Received packet;
+    IcmpPacket packet;
     for (;;) {
         int64_t left = deadline - MonotonicNs();
         if (left <= 0) return -2;
-        pollfd watch{fd, POLLIN, 0};
-        int ready = poll(&watch, 1, PollMs(left));
-        int64_t arrived = MonotonicNs();
-        if (ready < 0 && errno != EINTR) return -2;
-        if (ready <= 0) continue;
-        if ((watch.revents & POLLERR) != 0 && QuotedSeqOnErrorQueue(fd) == probe.seq) return -1;
-        if ((watch.revents & POLLIN) == 0 || !ReceiveOne(fd, &packet)) continue;
-        EchoVerdict verdict = Judge(packet, kind, probe);
+        int32_t quoted = -1;
+        EchoLine::Event event = line.Next(left, &packet, &quoted);
+        if (event == EchoLine::ErrorReport && quoted == probe.seq) return -1;
+        if (event != EchoLine::Packet) continue;
+        EchoVerdict verdict = Judge(packet, line.kind(), probe);
         if (verdict == EchoRejected) return -1;
-        if (verdict == EchoAnswered) return RoundTripMs(sentNs, arrived);
+        if (verdict == EchoAnswered) return RoundTripMs(sentNs, packet.arrivedNs);
     }
 }
 
@@ -161,7 +196,9 @@ void PrepareSocket(int fd, IcmpKind kind) {
     setsockopt(fd, SOL_IP, IP_RECVERR, &on, sizeof on);
 }
 
-int32_t PingOnce(int fd, IcmpKind kind, uint32_t address, int32_t timeoutMs) {
+int32_t PingOnce(EchoLine& line, uint32_t address, int32_t timeoutMs) {
+    const int fd = line.fd();
+    const IcmpKind kind = line.kind();
     EchoProbe probe;
     probe.address = address;
     PayloadFromNumber(Draw(1048575), probe.payload);
@@ -173,7 +210,7 @@ int32_t PingOnce(int fd, IcmpKind kind, uint32_t address, int32_t timeoutMs) {
     if (sent != 0) return sent;
     // The kernel puts the socket's port in the identifier field.
     if (kind == IcmpDatagram) probe.id = DatagramIdentifier(fd);
-    return AwaitReply(fd, kind, probe, sentNs, timeoutMs);
+    return AwaitReply(line, probe, sentNs, timeoutMs);
 }
 
 struct ThreadSlot {
@@ -270,16 +307,16 @@ struct SentEcho {
 
 class Watch {
 public:
-    Watch(int fd, IcmpKind kind, PingRequest* request)
-        : fd_(fd), kind_(kind), request_(request),
+    Watch(EchoLine& line, PingRequest* request)
+        : line_(line), fd_(line.fd()), kind_(line.kind()), request_(request),
           intervalNs_(static_cast<int64_t>(request->repeatMs) * kNsPerMs),
           timeoutNs_(static_cast<int64_t>(request->timeoutMs > 0 ? request->timeoutMs : 1) * kNsPerMs) {
-        PrepareSocket(fd, kind);
-        if (kind == IcmpDatagram) {
+        PrepareSocket(fd_, kind_);
+        if (kind_ == IcmpDatagram) {
             // Bound now, so that the identifier is known before the first echo.
             sockaddr_in any{};
             any.sin_family = AF_INET;
-            if (bind(fd, reinterpret_cast<sockaddr*>(&any), sizeof any) == 0) id_ = DatagramIdentifier(fd);
+            if (bind(fd_, reinterpret_cast<sockaddr*>(&any), sizeof any) == 0) id_ = DatagramIdentifier(fd_);
         } else {
             id_ = static_cast<uint16_t>(Draw(0xFFFF));
         }
@@ -300,12 +337,11 @@ public:
             if (job_.sent && now - job_.sentNs >= JobTimeoutNs()) FinishOneOff(job_, -2);
             int64_t waitNs = nextNs - now;
             if (job_.sent) waitNs = SmallerNs(waitNs, job_.sentNs + JobTimeoutNs() - now);
-            pollfd watch{fd_, POLLIN, 0};
-            int ready = poll(&watch, 1, PollMs(waitNs));
-            int64_t arrived = MonotonicNs();
-            if (ready <= 0) continue;
-            if ((watch.revents & POLLERR) != 0) TakeErrorReport();
-            if ((watch.revents & POLLIN) == 0 || !ReceiveOne(fd_, &packet_)) continue;
+            int32_t quoted = -1;
+            EchoLine::Event event = line_.Next(waitNs, &packet_, &quoted);
+            if (event == EchoLine::ErrorReport) TakeErrorReport(quoted);
+            if (event != EchoLine::Packet) continue;
+            const int64_t arrived = packet_.arrivedNs;
             JudgeForJob(arrived);
             int32_t answered = JudgeForWatch(arrived);
             if (answered > 0) {
@@ -362,8 +398,7 @@ private:
     }
 
     // Reports about the watch's own echoes change nothing: it goes on probing.
-    void TakeErrorReport() {
-        int32_t seq = QuotedSeqOnErrorQueue(fd_);
+    void TakeErrorReport(int32_t seq) {
         if (job_.sent && seq == job_.probe.seq) FinishOneOff(job_, -1);
     }
 
@@ -386,6 +421,7 @@ private:
         return 0;
     }
 
+    EchoLine& line_;
     int fd_;
     IcmpKind kind_;
     PingRequest* request_;
@@ -396,11 +432,11 @@ private:
     SentEcho recent_[kRecentEchoes];
     unsigned next_ = 0;
     OneOff job_;
-    Received packet_;
+    IcmpPacket packet_;
 };
 
-void RunWatch(PingRequest* request, int fd, IcmpKind kind) {
-    Watch watch(fd, kind, request);
+void RunWatch(PingRequest* request, EchoLine& line) {
+    Watch watch(line, request);
     int32_t result = watch.Run();
     request->result.store(result);
     if (request->wakeMain != 0) WakeMainThread();
@@ -459,9 +495,15 @@ int OpenIcmpSocket(IcmpKind* kind) {
 
 void PingWorker(PingRequest* request) {
     request->result.store(0);
-    IcmpKind kind = IcmpNone;
-    int fd = OpenIcmpSocket(&kind);
-    if (fd < 0) {
+    std::unique_ptr<EchoLine> line;
+    if (SharedIcmpSocket* shared = SharedRawIcmp()) {
+        line.reset(new EchoLine(shared));
+    } else {
+        IcmpKind kind = IcmpNone;
+        int fd = OpenIcmpSocket(&kind);
+        if (fd >= 0) line.reset(new EchoLine(fd, kind));
+    }
+    if (line == nullptr) {
         request->icmpUnavailable.store(1);
         request->result.store(-2);
         if (request->wakeMain != 0) WakeMainThread();
@@ -472,13 +514,12 @@ void PingWorker(PingRequest* request) {
         return;
     }
     if (request->repeatMs > 0) {
-        RunWatch(request, fd, kind);
+        RunWatch(request, *line);
     } else {
         int32_t timeoutMs = request->timeoutMs > 0 ? request->timeoutMs : 1;
-        request->result.store(PingOnce(fd, kind, request->address, timeoutMs));
+        request->result.store(PingOnce(*line, request->address, timeoutMs));
         if (request->wakeMain != 0) WakeMainThread();
     }
-    close(fd);
 }
 
 QString IcmpUnavailableAdvice() {

@@ -12,12 +12,15 @@
 #include <cstring>
 #include <memory>
 #include <set>
+#include <fstream>
+#include <thread>
 
 #include "probes/adapter_check.h"
 #include "probes/address.h"
 #include "probes/address_role.h"
 #include "probes/magic_packet.h"
 #include "probes/ping_worker.h"
+#include "probes/privileged_sockets.h"
 #include "probes/route_lookup.h"
 #include "probes/service_probe.h"
 #include "probes/wake_on.h"
@@ -48,6 +51,26 @@ void ExpectMagicPayload(const std::vector<unsigned char>& payload) {
     for (int i = 0; i < 6; ++i) EXPECT_EQ(payload[static_cast<size_t>(i)], 0xFF);
     for (size_t k = 0; k < 16; ++k)
         EXPECT_TRUE(std::equal(mac, mac + 6, payload.begin() + static_cast<long>(6 + 6 * k))) << "copy " << k;
+}
+
+// Runs `work` on a thread of its own inside `ns` as the program runs after its
+// first phase: the shared sockets opened with CAP_NET_RAW, then the capability
+// given up (capabilities belong to a thread, so only this one loses it; the
+// workers it starts inherit the loss). False when that could not be arranged.
+bool RunAfterFirstPhaseIn(const std::string& ns, const std::function<void()>& work) {
+    bool arranged = false;
+    std::thread helper([&] {
+        NetnsEnter inside(ns);
+        if (!inside.ok()) return;
+        const PrivilegedStart start = OpenPrivilegedSocketsThenDrop();
+        int raw = socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP);
+        if (raw >= 0) close(raw);
+        arranged = start.dropped && raw < 0;
+        if (arranged) work();
+        ClosePrivilegedSockets();
+    });
+    helper.join();
+    return arranged;
 }
 
 class ProbesOnTheWire : public ::testing::Test {
@@ -90,37 +113,47 @@ class ProbesOnTheWireTimed : public ProbesOnTheWire {};
 
 // ---- magic packet --------------------------------------------------------
 
+// Port 0 through a raw socket of its own (root), and through the one shared
+// raw socket after the capability is gone.
 TEST_F(ProbesOnTheWire, PrivilegedWakeIsOneDatagramToPortZeroThatTsharkReads) {
-    WireTap tap(peer_, "zp0");
-    ASSERT_TRUE(tap.ok());
-    int sent = 0;
-    QString reason = QStringLiteral("unset");
-    {
-        NetnsEnter inside(sender_);
-        ASSERT_TRUE(inside.ok());
-        sent = SendMagicPacketVia(kMac, kBroadcast, 0, QStringLiteral("198.51.100.2"), &reason);
-    }
-    EXPECT_EQ(sent, 1);
-    EXPECT_EQ(reason, QString());
-    std::vector<Frame> frames = tap.Collect(300);
-    std::vector<UdpDatagram> wakes = BroadcastsOf(frames);
-    ASSERT_EQ(wakes.size(), 1u);
-    EXPECT_EQ(wakes[0].port, 0);
-    ExpectMagicPayload(wakes[0].payload);
+    const bool tshark = RunQuiet("command -v tshark") == 0;
+    for (bool shared : {false, true}) {
+        SCOPED_TRACE(shared ? "shared socket, capability given up" : "socket of its own");
+        WireTap tap(peer_, "zp0");
+        ASSERT_TRUE(tap.ok());
+        int sent = 0;
+        QString reason = QStringLiteral("unset");
+        auto send = [&] { sent = SendMagicPacketVia(kMac, kBroadcast, 0, QStringLiteral("198.51.100.2"), &reason); };
+        if (shared) {
+            ASSERT_TRUE(RunAfterFirstPhaseIn(sender_, send));
+        } else {
+            NetnsEnter inside(sender_);
+            ASSERT_TRUE(inside.ok());
+            send();
+        }
+        EXPECT_EQ(sent, 1);
+        EXPECT_EQ(reason, QString());
+        std::vector<Frame> frames = tap.Collect(300);
+        std::vector<UdpDatagram> wakes = BroadcastsOf(frames);
+        ASSERT_EQ(wakes.size(), 1u);
+        EXPECT_EQ(wakes[0].port, 0);
+        ExpectMagicPayload(wakes[0].payload);
 
-    if (RunQuiet("command -v tshark") != 0) GTEST_SKIP() << "tshark is not installed; wire bytes checked only";
-    char path[] = "/tmp/zf-wake-XXXXXX";
-    int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
-    close(fd);
-    ASSERT_TRUE(WritePcap(path, frames));
-    std::string decoded =
-        RunOutput(std::string("tshark -r ") + path + " -Y wol -T fields -e wol.mac -e udp.dstport");
-    unlink(path);
-    // The dissector lists the MAC once per copy it found.
-    std::string sixteen = "d0:50:99:48:e1:9d";
-    for (int k = 1; k < 16; ++k) sixteen += ",d0:50:99:48:e1:9d";
-    EXPECT_EQ(decoded, sixteen + "\t0\n");
+        if (!tshark) continue;
+        char path[] = "/tmp/zf-wake-XXXXXX";
+        int fd = mkstemp(path);
+        ASSERT_GE(fd, 0);
+        close(fd);
+        ASSERT_TRUE(WritePcap(path, frames));
+        std::string decoded =
+            RunOutput(std::string("tshark -r ") + path + " -Y wol -T fields -e wol.mac -e udp.dstport");
+        unlink(path);
+        // The dissector lists the MAC once per copy it found.
+        std::string sixteen = "d0:50:99:48:e1:9d";
+        for (int k = 1; k < 16; ++k) sixteen += ",d0:50:99:48:e1:9d";
+        EXPECT_EQ(decoded, sixteen + "\t0\n");
+    }
+    if (!tshark) GTEST_SKIP() << "tshark is not installed; wire bytes checked only";
 }
 
 TEST_F(ProbesOnTheWire, UnprivilegedWakeGoesToTheDiscardPort) {
@@ -142,6 +175,8 @@ TEST_F(ProbesOnTheWire, UnprivilegedWakeGoesToTheDiscardPort) {
     ExpectMagicPayload(wakes[0].payload);
 }
 
+// Ports 0 on both ways: a socket bound to the interface, and the shared raw
+// socket, which names the interface in each datagram.
 TEST_F(ProbesOnTheWire, WakeLeavesThroughTheInterfaceThatReachesTheServer) {
     std::string third = lab_.Add("t");
     ASSERT_FALSE(third.empty());
@@ -152,17 +187,27 @@ TEST_F(ProbesOnTheWire, WakeLeavesThroughTheInterfaceThatReachesTheServer) {
     WireTap far(third, "zt0");
     ASSERT_TRUE(near.ok() && far.ok());
 
-    NetnsEnter inside(sender_);
-    ASSERT_TRUE(inside.ok());
-    EXPECT_EQ(ChooseWakeInterfaces(QStringLiteral("198.51.100.2")), QStringList{QStringLiteral("zs0")});
-    EXPECT_EQ(SendMagicPacketVia(kMac, kBroadcast, 0, QStringLiteral("198.51.100.2"), nullptr), 1);
-    EXPECT_EQ(BroadcastsOf(near.Collect(300)).size(), 1u);
-    EXPECT_EQ(BroadcastsOf(far.Collect(50)).size(), 0u) << "the packet also left by the default route";
+    auto wakes = [&] {
+        EXPECT_EQ(ChooseWakeInterfaces(QStringLiteral("198.51.100.2")), QStringList{QStringLiteral("zs0")});
+        EXPECT_EQ(SendMagicPacketVia(kMac, kBroadcast, 0, QStringLiteral("198.51.100.2"), nullptr), 1);
+        std::vector<UdpDatagram> seen = BroadcastsOf(near.Collect(300));
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].port, 0);
+        EXPECT_EQ(BroadcastsOf(far.Collect(50)).size(), 0u) << "the packet also left by the default route";
 
-    // Without a valid server address the default route decides.
-    EXPECT_EQ(SendMagicPacketVia(kMac, kBroadcast, 0, QStringLiteral("not set"), nullptr), 1);
-    EXPECT_EQ(BroadcastsOf(far.Collect(300)).size(), 1u);
-    EXPECT_EQ(BroadcastsOf(near.Collect(50)).size(), 0u);
+        // Without a valid server address the default route decides.
+        EXPECT_EQ(SendMagicPacketVia(kMac, kBroadcast, 0, QStringLiteral("not set"), nullptr), 1);
+        EXPECT_EQ(BroadcastsOf(far.Collect(300)).size(), 1u);
+        EXPECT_EQ(BroadcastsOf(near.Collect(50)).size(), 0u);
+    };
+    {
+        SCOPED_TRACE("socket of its own");
+        NetnsEnter inside(sender_);
+        ASSERT_TRUE(inside.ok());
+        wakes();
+    }
+    SCOPED_TRACE("shared socket, capability given up");
+    ASSERT_TRUE(RunAfterFirstPhaseIn(sender_, wakes));
 }
 
 // The cycle's own wake: the request it builds, through the probe port it is given.
@@ -235,6 +280,13 @@ TEST_F(ProbesOnTheWire, WakeWithoutADefaultRouteGoesOutOnEveryInterface) {
     EXPECT_EQ(SendMagicPacketVia(kMac, kBroadcast, 0, QString(), &reason), 1) << qPrintable(reason);
     EXPECT_EQ(BroadcastsOf(near.Collect(300)).size(), 1u);
     EXPECT_EQ(BroadcastsOf(far.Collect(100)).size(), 1u);
+
+    // The shared socket gets there too: each datagram names its interface.
+    ASSERT_TRUE(RunAfterFirstPhaseIn(sender_, [&] {
+        EXPECT_EQ(SendMagicPacketVia(kMac, kBroadcast, 0, QString(), &reason), 1) << qPrintable(reason);
+        EXPECT_EQ(BroadcastsOf(near.Collect(300)).size(), 1u);
+        EXPECT_EQ(BroadcastsOf(far.Collect(100)).size(), 1u);
+    }));
 }
 
 TEST_F(ProbesOnTheWire, WakeWithNoInterfaceSaysWhy) {
@@ -247,9 +299,11 @@ TEST_F(ProbesOnTheWire, WakeWithNoInterfaceSaysWhy) {
     EXPECT_EQ(reason, QStringLiteral("magic packet not sent: network unreachable"));
 }
 
+enum WakeAs { AsRoot, AsUser, AfterFirstPhase };
+
 struct WakePortCase {
     const char* name;
-    bool unprivileged;
+    WakeAs as;
     int port;
     int portGiven;
     int wirePort;
@@ -259,10 +313,13 @@ struct WakePortCase {
 void PrintTo(const WakePortCase& c, std::ostream* out) { *out << c.name; }
 
 const WakePortCase kWakePortCases[] = {
-    {"Port7", false, 7, 1, 7, ""},
-    {"Port7Unprivileged", true, 7, 1, 7, ""},
-    {"Port0Unprivileged", true, 0, 1, 9, "magic packet sent to port 9: port 0 needs CAP_NET_RAW"},
-    {"DefaultUnprivileged", true, 0, 0, 9, ""},  // the default falls back without a word
+    {"Port7", AsRoot, 7, 1, 7, ""},
+    {"Port7Unprivileged", AsUser, 7, 1, 7, ""},
+    {"Port0Unprivileged", AsUser, 0, 1, 9, "magic packet sent to port 9: port 0 needs CAP_NET_RAW"},
+    {"DefaultUnprivileged", AsUser, 0, 0, 9, ""},  // the default falls back without a word
+    // the raw socket opened before the capability went still sends to port 0
+    {"Port0AfterFirstPhase", AfterFirstPhase, 0, 1, 0, ""},
+    {"Port7AfterFirstPhase", AfterFirstPhase, 7, 1, 7, ""},
 };
 
 class WakePorts : public ProbesOnTheWire, public ::testing::WithParamInterface<WakePortCase> {};
@@ -278,8 +335,10 @@ TEST_P(WakePorts, GoToTheChosenPortOrSayWhyNot) {
     request.serverAddress = QStringLiteral("198.51.100.2");
     WakeReport report;
     auto send = [&] { report = SendWakePacket(request); };
-    if (c.unprivileged) {
+    if (c.as == AsUser) {
         ASSERT_TRUE(RunUnprivilegedIn(sender_, send)) << "could not drop CAP_NET_RAW";
+    } else if (c.as == AfterFirstPhase) {
+        ASSERT_TRUE(RunAfterFirstPhaseIn(sender_, send));
     } else {
         NetnsEnter inside(sender_);
         ASSERT_TRUE(inside.ok());
@@ -582,9 +641,15 @@ PingOutcome PingAndPoll(const char* address, int32_t timeoutMs) {
     return outcome;
 }
 
+enum PathMode {
+    PathDatagram,   // ping socket as an unprivileged user
+    PathRaw,        // a raw socket of its own, as root
+    PathSharedRaw,  // the raw socket opened at start-up, used without the capability
+};
+
 struct PathCase {
     const char* name;
-    bool datagram;  // ping socket as an unprivileged user; else raw as root
+    PathMode mode;
 };
 
 void PrintTo(const PathCase& path, std::ostream* out) { *out << path.name; }
@@ -595,22 +660,29 @@ protected:
     void SetUp() override {
         ProbesOnTheWire::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        const char* range = GetParam().datagram ? "0 2147483647" : "1 0";
+        const char* range = GetParam().mode == PathDatagram ? "0 2147483647" : "1 0";
         ASSERT_TRUE(NetnsLab::Exec(sender_, std::string("sysctl -qw net.ipv4.ping_group_range='") + range + "'"));
     }
 
     // Runs `work` in the sender namespace as the path needs, after checking
     // that the path is the one the worker will take.
     void OnPath(const std::function<void()>& work) {
+        const PathMode mode = GetParam().mode;
         auto checked = [&] {
-            IcmpKind kind = IcmpNone;
-            int fd = OpenIcmpSocket(&kind);
-            if (fd >= 0) close(fd);
-            EXPECT_EQ(kind, GetParam().datagram ? IcmpDatagram : IcmpRaw);
+            if (mode == PathSharedRaw) {
+                EXPECT_NE(SharedRawIcmp(), nullptr);
+            } else {
+                IcmpKind kind = IcmpNone;
+                int fd = OpenIcmpSocket(&kind);
+                if (fd >= 0) close(fd);
+                EXPECT_EQ(kind, mode == PathDatagram ? IcmpDatagram : IcmpRaw);
+            }
             work();
         };
-        if (GetParam().datagram) {
+        if (mode == PathDatagram) {
             ASSERT_TRUE(RunUnprivilegedIn(sender_, checked)) << "could not drop CAP_NET_RAW";
+        } else if (mode == PathSharedRaw) {
+            ASSERT_TRUE(RunAfterFirstPhaseIn(sender_, checked)) << "the first phase did not give up CAP_NET_RAW";
         } else {
             NetnsEnter inside(sender_);
             ASSERT_TRUE(inside.ok());
@@ -785,7 +857,8 @@ TEST_P(PingPathsTimed, WatchCarriesAOneOffEchoAndEndsWhenStopped) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sockets, PingPathsTimed,
-                         ::testing::Values(PathCase{"Datagram", true}, PathCase{"Raw", false}),
+                         ::testing::Values(PathCase{"Datagram", PathDatagram}, PathCase{"Raw", PathRaw},
+                                           PathCase{"SharedRaw", PathSharedRaw}),
                          [](const ::testing::TestParamInfo<PathCase>& param) { return param.param.name; });
 
 TEST_F(ProbesOnTheWire, NoIcmpSocketAtAllIsReported) {
@@ -795,6 +868,116 @@ TEST_F(ProbesOnTheWire, NoIcmpSocketAtAllIsReported) {
     ASSERT_TRUE(RunUnprivilegedIn(sender_, [&] { PingWorker(&request); }));
     EXPECT_EQ(request.result.load(), -2);
     EXPECT_EQ(request.icmpUnavailable.load(), 1);
+}
+
+// A raw socket hands each packet to one reader only: workers that wait on the
+// shared one at the same time must still each get their own answer.
+TEST_F(ProbesOnTheWire, WorkersWaitingOnTheSharedRawSocketAtOnceEachGetTheirOwnAnswer) {
+    ASSERT_TRUE(NetnsLab::Exec(sender_, "sysctl -qw net.ipv4.ping_group_range='1 0'"));
+    struct Case {
+        const char* address;
+        bool answers;
+    };
+    const Case cases[] = {
+        {"198.51.100.2", true},  {"198.51.100.1", true}, {"198.51.100.77", false},  // no such host
+        {"198.51.100.2", true},  {"198.51.100.1", true}, {"198.51.100.2", true},
+    };
+    std::vector<std::unique_ptr<PingRequest>> requests;
+    std::vector<int> threads;
+    ASSERT_TRUE(RunAfterFirstPhaseIn(sender_, [&] {
+        for (const Case& c : cases) {
+            auto request = std::make_unique<PingRequest>();
+            request->address = PackIPv4(QString::fromLatin1(c.address));
+            request->timeoutMs = 600;
+            threads.push_back(StartPingThread(request.get()));
+            requests.push_back(std::move(request));
+        }
+        int64_t begin = WireTap::NowMs();
+        auto anyRunning = [&] {
+            return std::any_of(threads.begin(), threads.end(), [](int t) { return IsThreadRunning(t); });
+        };
+        while (anyRunning() && WireTap::NowMs() - begin < 3000) usleep(1000);
+        // Leave the requests to workers that would not end, rather than free them under them.
+        if (anyRunning())
+            for (auto& request : requests) request.release();
+    }));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(std::to_string(i) + ": " + cases[i].address);
+        ASSERT_GE(threads[i], 1);
+        ASSERT_FALSE(IsThreadRunning(threads[i]));
+        if (cases[i].answers) {
+            EXPECT_GE(requests[i]->result.load(), 1);
+        } else {
+            EXPECT_EQ(requests[i]->result.load(), -2);
+        }
+    }
+}
+
+// Read off /proc/thread-self/status: whether CAP_NET_RAW is in each set, and no_new_privs.
+struct ThreadPrivileges {
+    bool inheritable = true, permitted = true, effective = true, ambient = true;
+    bool noNewPrivs = false;
+};
+
+ThreadPrivileges ReadThreadPrivileges() {
+    ThreadPrivileges found;
+    std::ifstream status("/proc/thread-self/status");
+    std::string line;
+    auto netRaw = [](const std::string& hex) { return ((std::stoull(hex, nullptr, 16) >> CAP_NET_RAW) & 1) != 0; };
+    while (std::getline(status, line)) {
+        const size_t colon = line.find(':');
+        if (colon == std::string::npos) continue;
+        const std::string key = line.substr(0, colon);
+        const std::string value = line.substr(line.find_first_not_of(" \t", colon + 1));
+        if (key == "CapInh") found.inheritable = netRaw(value);
+        if (key == "CapPrm") found.permitted = netRaw(value);
+        if (key == "CapEff") found.effective = netRaw(value);
+        if (key == "CapAmb") found.ambient = netRaw(value);
+        if (key == "NoNewPrivs") found.noNewPrivs = value == "1";
+    }
+    return found;
+}
+
+// The first phase opens only what needs the capability it holds, then holds
+// it in no set; without it nothing is opened and the probes go on as before.
+TEST_F(ProbesOnTheWire, FirstPhaseOpensWhatNeedsTheCapabilityThenHoldsItInNoSet) {
+    struct Case {
+        const char* name;
+        bool capability;
+        const char* pingRange;
+        bool rawIcmp, rawUdp;
+    };
+    const Case cases[] = {
+        {"no ping sockets", true, "1 0", true, true},
+        {"ping sockets allowed", true, "0 2147483647", false, true},  // they need no privilege
+        {"without the capability", false, "1 0", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(NetnsLab::Exec(sender_, std::string("sysctl -qw net.ipv4.ping_group_range='") + c.pingRange + "'"));
+        PrivilegedStart start;
+        bool icmp = false, udp = false, arranged = false;
+        ThreadPrivileges after;
+        std::thread phase([&] {
+            NetnsEnter inside(sender_);
+            if (!inside.ok() || (!c.capability && !DropNetRawOnThisThread())) return;
+            arranged = true;
+            start = OpenPrivilegedSocketsThenDrop();
+            icmp = SharedRawIcmp() != nullptr;
+            udp = SharedRawUdp() >= 0;
+            after = ReadThreadPrivileges();
+            ClosePrivilegedSockets();
+        });
+        phase.join();
+        ASSERT_TRUE(arranged);
+        EXPECT_EQ(start.held, c.capability);
+        EXPECT_EQ(start.dropped, c.capability);
+        EXPECT_EQ(start.failure, "");
+        EXPECT_EQ(icmp, c.rawIcmp);
+        EXPECT_EQ(udp, c.rawUdp);
+        EXPECT_FALSE(after.inheritable || after.permitted || after.effective || after.ambient);
+        EXPECT_TRUE(after.noNewPrivs);
+    }
 }
 
 TEST_F(ProbesOnTheWire, ThreadNumbersCountUpAndEndedWorkersAreNotRunning) {

@@ -1,0 +1,60 @@
+#pragma once
+// One raw ICMP socket that every ping worker uses at once. The kernel hands
+// each arriving packet to one reader only, so whichever worker reads gives a
+// copy to every worker that listens; each judges the copies by its own
+// identifiers, sequence numbers and payloads.
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <vector>
+
+struct IcmpPacket {
+    unsigned char bytes[1500];
+    size_t length = 0;
+    uint32_t source = 0;     // network byte order
+    int64_t arrivedNs = 0;   // CLOCK_MONOTONIC when it was read off the socket
+};
+
+class IcmpListener;
+
+class SharedIcmpSocket {
+public:
+    // Takes `fd` (a raw ICMP socket) and closes it when it goes.
+    explicit SharedIcmpSocket(int fd);
+    ~SharedIcmpSocket();
+    SharedIcmpSocket(const SharedIcmpSocket&) = delete;
+    SharedIcmpSocket& operator=(const SharedIcmpSocket&) = delete;
+
+    int fd() const { return fd_; }
+
+private:
+    friend class IcmpListener;
+    void Join(IcmpListener* listener);
+    void Leave(IcmpListener* listener);
+    // Reads what waits on the socket and queues a copy for every listener. Under lock_.
+    void DrainLocked();
+    bool Take(IcmpListener* listener, IcmpPacket* packet);
+
+    int fd_;
+    std::mutex lock_;
+    std::vector<IcmpListener*> listeners_;
+};
+
+// A worker's share of the socket, from construction to destruction.
+class IcmpListener {
+public:
+    explicit IcmpListener(SharedIcmpSocket* shared);
+    ~IcmpListener();
+    IcmpListener(const IcmpListener&) = delete;
+    IcmpListener& operator=(const IcmpListener&) = delete;
+
+    // Waits at most `waitMs` for a packet; true and the packet, or false.
+    bool Next(int waitMs, IcmpPacket* packet);
+
+private:
+    friend class SharedIcmpSocket;
+    SharedIcmpSocket* shared_;
+    int wakeFd_;  // readable while `queue_` holds a packet
+    std::deque<IcmpPacket> queue_;
+};

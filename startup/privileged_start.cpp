@@ -1,0 +1,33 @@
+#include "startup/privileged_start.h"
+
+#include <cstdio>
+
+#include "probes/privileged_sockets.h"
+#include "startup/command_line.h"
+#include "startup/exit_status.h"
+
+namespace {
+
+// The command line alone decides the exit code: no autorun entry is read and
+// nothing is told, since the run stops before it starts.
+class SilentHooks : public ParserHooks {
+public:
+    int ReadAutorun(QString*) override { return 1; }
+    void ReportUnknown(const QString&) override {}
+    void ReportNumber(const QString&, const QString&) override {}
+    void ShowHelp() override {}
+};
+
+}  // namespace
+
+int OpenSocketsAndDropPrivilege(int argc, char** argv) {
+    const PrivilegedStart start = OpenPrivilegedSocketsThenDrop();
+    if (!start.held || start.dropped) return -1;
+    std::fprintf(stderr, "zorbelfink: cannot give up CAP_NET_RAW (%s); the run stops rather than go on with it\n",
+                 start.failure.c_str());
+    std::fflush(stderr);
+    Settings settings;
+    SilentHooks hooks;
+    ParseCommandLine(settings, ProgramParameters(argc, argv), hooks);
+    return ExitCode(settings.exitStatus, RunIncurable, 0);
+}
