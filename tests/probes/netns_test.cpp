@@ -878,9 +878,12 @@ TEST_F(ProbesOnTheWire, WorkersWaitingOnTheSharedRawSocketAtOnceEachGetTheirOwnA
         const char* address;
         bool answers;
     };
+    // Workers for hosts that do not exist wait first, so that every answer
+    // comes while several threads watch the socket.
     const Case cases[] = {
-        {"198.51.100.2", true},  {"198.51.100.1", true}, {"198.51.100.77", false},  // no such host
-        {"198.51.100.2", true},  {"198.51.100.1", true}, {"198.51.100.2", true},
+        {"198.51.100.77", false}, {"198.51.100.78", false}, {"198.51.100.79", false},
+        {"198.51.100.2", true},   {"198.51.100.1", true},   {"198.51.100.2", true},
+        {"198.51.100.1", true},   {"198.51.100.2", true},
     };
     std::vector<std::unique_ptr<PingRequest>> requests;
     std::vector<int> threads;
@@ -888,7 +891,7 @@ TEST_F(ProbesOnTheWire, WorkersWaitingOnTheSharedRawSocketAtOnceEachGetTheirOwnA
         for (const Case& c : cases) {
             auto request = std::make_unique<PingRequest>();
             request->address = PackIPv4(QString::fromLatin1(c.address));
-            request->timeoutMs = 600;
+            request->timeoutMs = 800;
             threads.push_back(StartPingThread(request.get()));
             requests.push_back(std::move(request));
         }
@@ -926,9 +929,10 @@ ThreadPrivileges ReadThreadPrivileges() {
     auto netRaw = [](const std::string& hex) { return ((std::stoull(hex, nullptr, 16) >> CAP_NET_RAW) & 1) != 0; };
     while (std::getline(status, line)) {
         const size_t colon = line.find(':');
-        if (colon == std::string::npos) continue;
+        const size_t start = line.find_first_not_of(" \t", colon + 1);
+        if (colon == std::string::npos || start == std::string::npos) continue;
         const std::string key = line.substr(0, colon);
-        const std::string value = line.substr(line.find_first_not_of(" \t", colon + 1));
+        const std::string value = line.substr(start);
         if (key == "CapInh") found.inheritable = netRaw(value);
         if (key == "CapPrm") found.permitted = netRaw(value);
         if (key == "CapEff") found.effective = netRaw(value);
