@@ -28,5 +28,6 @@ SharedIcmpSocket* SharedRawIcmp();
 // or -1 when none was opened.
 int SharedRawUdp();
 
-// Closes the shared sockets: after a failed drop, and between tests.
+// Closes the shared sockets: after a failed drop, and between tests (while
+// no worker runs).
 void ClosePrivilegedSockets();

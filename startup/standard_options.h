@@ -1,7 +1,7 @@
 #pragma once
 // --help, -h, --version and -V: the options every command-line tool answers.
 // They are looked at only as the first parameter and answered before any
-// window, Qt platform or socket exists.
+// window or Qt platform exists and before any network traffic.
 #include <QString>
 #include <QStringList>
 #include <cstdio>

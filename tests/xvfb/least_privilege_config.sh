@@ -184,10 +184,11 @@ wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Zorbelfink - ' | h
 eval "$(xdotool getwindowgeometry --shell "$wid")"
 shot="$work/shot.png"
 
-# LedServer's centre: green once the server answered a ping through the raw
-# socket opened before the capability was given up.
-server_green() { import -window root "$shot" && is_green "$(pixel "$shot" $((X + 10 + 8)) $((Y + 152 + 8)))"; }
-until_true 200 server_green || fail "LedServer did not turn green within 20 s ($(pixel "$shot" $((X + 18)) $((Y + 160))))"
+# LedServer (a pixel of its lamp off the mark in the centre): green once the
+# server answered a ping through the raw socket opened before the capability
+# was given up.
+server_green() { import -window root "$shot" && is_green "$(pixel "$shot" $((X + 10 + 5)) $((Y + 152 + 5)))"; }
+until_true 200 server_green || fail "LedServer did not turn green within 20 s ($(pixel "$shot" $((X + 15)) $((Y + 157))))"
 
 # "<" copies the MAC the cycle found for the server (the lookup follows the
 # answered ping, and the command line is composed again in the cycle's next
