@@ -9,9 +9,13 @@ cd "$root"
 
 # `socket(` as a call of its own (also `::socket(`), not the end of a longer name.
 pattern='(^|[^A-Za-z0-9_])socket\(|SOCK_RAW|AF_PACKET'
+# The production folders: every top-level folder with a CMakeLists.txt but
+# probes/ and the folders that are not the program.
+exempt=" probes tests bench fuzz packaging "
 found=0
-for folder in common history resources sequence ui startup; do
-  [ -d "$folder" ] || continue
+for list in */CMakeLists.txt; do
+  folder=${list%/CMakeLists.txt}
+  [[ $exempt == *" $folder "* ]] && continue
   while IFS= read -r hit; do
     file=${hit%%:*}
     rest=${hit#*:}
