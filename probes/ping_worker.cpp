@@ -135,15 +135,20 @@ public:
     int fd() const { return fd_; }
     IcmpKind kind() const { return kind_; }
 
-    enum Event { Nothing, Packet, ErrorReport };
+    enum Event { Nothing, Packet, ErrorReport, Broken };
 
     // Waits at most `waitNs` for a packet (in `packet`) or, on a socket of
-    // its own, an error report (the sequence number it quotes in `quotedSeq`).
+    // its own, an error report (the sequence number it quotes in `quotedSeq`);
+    // Broken when the wait itself failed.
     Event Next(int64_t waitNs, IcmpPacket* packet, int32_t* quotedSeq) {
-        if (listener_ != nullptr) return listener_->Next(PollMs(waitNs), packet) ? Packet : Nothing;
+        if (listener_ != nullptr) {
+            const int got = listener_->Next(PollMs(waitNs), packet);
+            return got > 0 ? Packet : got < 0 ? Broken : Nothing;
+        }
         pollfd watch{fd_, POLLIN, 0};
         int ready = poll(&watch, 1, PollMs(waitNs));
         packet->arrivedNs = MonotonicNs();
+        if (ready < 0 && errno != EINTR) return Broken;
         if (ready <= 0) return Nothing;
         if ((watch.revents & POLLERR) != 0) {
             *quotedSeq = QuotedSeqOnErrorQueue(fd_);
@@ -174,6 +179,7 @@ int32_t AwaitReply(EchoLine& line, const EchoProbe& probe, int64_t sentNs, int32
         if (left <= 0) return -2;
         int32_t quoted = -1;
         EchoLine::Event event = line.Next(left, &packet, &quoted);
+        if (event == EchoLine::Broken) return -2;
         if (event == EchoLine::ErrorReport && quoted == probe.seq) return -1;
         if (event != EchoLine::Packet) continue;
         EchoVerdict verdict = Judge(packet, line.kind(), probe);

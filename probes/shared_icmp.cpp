@@ -93,11 +93,12 @@ IcmpListener::~IcmpListener() {
     if (wakeFd_ >= 0) close(wakeFd_);
 }
 
-bool IcmpListener::Next(int waitMs, IcmpPacket* packet) {
-    if (shared_->Take(this, packet)) return true;
+int IcmpListener::Next(int waitMs, IcmpPacket* packet) {
+    if (shared_->Take(this, packet)) return 1;
     pollfd watch[2] = {{shared_->fd(), POLLIN, 0}, {wakeFd_, POLLIN, 0}};
     // Without its counter a listener still hears the socket, only later.
     int ready = poll(watch, wakeFd_ >= 0 ? 2 : 1, waitMs);
-    if (ready <= 0) return false;
-    return shared_->Take(this, packet);
+    if (ready < 0 && errno != EINTR) return -1;
+    if (ready <= 0) return 0;
+    return shared_->Take(this, packet) ? 1 : 0;
 }

@@ -49,8 +49,9 @@ public:
     IcmpListener(const IcmpListener&) = delete;
     IcmpListener& operator=(const IcmpListener&) = delete;
 
-    // Waits at most `waitMs` for a packet; true and the packet, or false.
-    bool Next(int waitMs, IcmpPacket* packet);
+    // Waits at most `waitMs` for a packet: 1 and the packet, 0 when none
+    // came, -1 when the wait itself failed.
+    int Next(int waitMs, IcmpPacket* packet);
 
 private:
     friend class SharedIcmpSocket;
