@@ -1,11 +1,8 @@
 #include "common/mac_text.h"
 
-namespace {
+#include "common/hex_text.h"
 
-bool IsHexDigit(QChar c) {
-    const char16_t u = c.unicode();
-    return (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'F') || (u >= u'a' && u <= u'f');
-}
+namespace {
 
 bool AllHexDigits(const QString& text) {
     for (QChar c : text) {
@@ -26,18 +23,37 @@ QString NormalisedMac(const QString& text) {
     return mac;
 }
 
-int IsNoDeviceMac(const QString& text) {
-    if (!IsValidMac(text)) return 0;
-    const QString mac = NormalisedMac(text);
-    return mac == QLatin1String("FF:FF:FF:FF:FF:FF") || mac == QLatin1String("00:00:00:00:00:00") ? 1 : 0;
+MacAddress ParseMac(const QString& text) {
+    MacAddress mac;
+    mac.typed = text;
+    const QString normal = NormalisedMac(text);
+    // Seventeen characters holding six pairs leave room for exactly one ":" between each two.
+    mac.valid = normal.size() == 17 && ReadHexPairs(normal, u":", mac.bytes.data(), 6) == 6;
+    if (!mac.valid) mac.bytes.fill(0);
+    return mac;
 }
 
-int IsValidMac(const QString& text) {
-    const QString mac = NormalisedMac(text);
-    if (mac.size() != 17) return 0;
-    for (qsizetype i = 0; i < mac.size(); ++i) {
-        const bool separator = i % 3 == 2;
-        if (separator ? mac[i] != u':' : !IsHexDigit(mac[i])) return 0;
+QString MacAddress::Text() const {
+    if (!valid) return QString();
+    QString text;
+    for (unsigned char byte : bytes) {
+        if (!text.isEmpty()) text += QLatin1Char(':');
+        text += QStringLiteral("%1").arg(byte, 2, 16, QLatin1Char('0')).toUpper();
     }
-    return 1;
+    return text;
 }
+
+bool MacAddress::NoDevice() const {
+    if (!valid) return false;
+    bool allZero = true;
+    bool allOnes = true;
+    for (unsigned char byte : bytes) {
+        allZero = allZero && byte == 0x00;
+        allOnes = allOnes && byte == 0xFF;
+    }
+    return allZero || allOnes;
+}
+
+int IsValidMac(const QString& text) { return ParseMac(text).valid ? 1 : 0; }
+
+int IsNoDeviceMac(const QString& text) { return ParseMac(text).NoDevice() ? 1 : 0; }

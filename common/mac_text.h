@@ -1,16 +1,32 @@
 #pragma once
-// MAC address text: the normal form the parser gives it, and the one shape a
-// magic packet is built from.
+// MAC addresses: the value parsed once from its text, the normal form the
+// parser gives the text, and the one shape a magic packet is built from.
 #include <QString>
+#include <array>
 
 // "-", ";", "." and "," become ":" and letters upper case; a bare run of
 // twelve hex digits (as router pages show it) gets a ":" between its pairs.
 QString NormalisedMac(const QString& text);
 
+// A MAC address as a value. The typed text is kept beside the bytes: the
+// composer and the launcher write what the user typed, not the normal form.
+struct MacAddress {
+    std::array<unsigned char, 6> bytes{};
+    bool valid = false;  // the normal form is six pairs of hex digits joined by ":"
+    QString typed;
+
+    // Upper-case pairs joined by ":" ("" when not valid).
+    QString Text() const;
+    // The broadcast FF:FF:FF:FF:FF:FF or the all-zero 00:00:00:00:00:00: no
+    // device has it; a magic packet for it wakes nothing or every listening
+    // machine at once.
+    bool NoDevice() const;
+};
+
+MacAddress ParseMac(const QString& text);
+
 // 1 when NormalisedMac(text) is six pairs of hex digits joined by ":", else 0.
 int IsValidMac(const QString& text);
 
-// 1 for a valid MAC that no device has: the broadcast FF:FF:FF:FF:FF:FF or
-// the all-zero 00:00:00:00:00:00; a magic packet for it wakes nothing or
-// every listening machine at once.
+// 1 for a valid MAC that no device has (MacAddress::NoDevice).
 int IsNoDeviceMac(const QString& text);

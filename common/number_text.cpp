@@ -1,14 +1,12 @@
 #include "common/number_text.h"
 
+#include "common/hex_text.h"
+
 namespace {
 
-// Value of `c` as a digit of `base`, or -1 when it is not one.
+// Value of `c` as a digit of `base` (2, 10 or 16), or -1 when it is not one.
 int DigitValue(QChar c, int base) {
-    char16_t u = c.unicode();
-    int v = -1;
-    if (u >= u'0' && u <= u'9') v = u - u'0';
-    else if (u >= u'a' && u <= u'f') v = u - u'a' + 10;
-    else if (u >= u'A' && u <= u'F') v = u - u'A' + 10;
+    const int v = HexDigitValue(c);
     return v < base ? v : -1;
 }
 

@@ -16,62 +16,9 @@
 
 #include <cstring>
 
+#include "common/hex_text.h"
 #include "probes/bounded_call.h"
 #include "probes/route_lookup.h"
-
-namespace {
-
-// Leading decimal digits of a field; an empty field reads as 0.
-uint32_t FieldNumber(const QString& field) {
-    uint32_t value = 0;
-    for (QChar c : field) {
-        if (c.unicode() < '0' || c.unicode() > '9') break;
-        value = value * 10 + static_cast<uint32_t>(c.unicode() - '0');
-    }
-    return value;
-}
-
-}  // namespace
-
-int IsValidIPv4(const QString& text) {
-    if (text.count(QLatin1Char('.')) != 3) return 0;
-    for (QChar c : text) {
-        if (c.unicode() != '.' && (c.unicode() < '0' || c.unicode() > '9')) return 0;
-    }
-    const QStringList fields = text.split(QLatin1Char('.'));
-    for (const QString& field : fields) {
-        if (field.isEmpty() || field.size() > 3 || FieldNumber(field) > 255) return 0;
-    }
-    return text == QLatin1String("0.0.0.0") ? 0 : 1;
-}
-
-int IsValidHostName(const QString& text) {
-    if (text.isEmpty() || text.size() > 253) return 0;
-    const QStringList labels = text.split(QLatin1Char('.'));
-    for (const QString& label : labels) {
-        if (label.isEmpty() || label.size() > 63) return 0;
-        if (label.front() == QLatin1Char('-') || label.back() == QLatin1Char('-')) return 0;
-        for (QChar c : label) {
-            char16_t u = c.unicode();
-            bool ok = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '-';
-            if (!ok) return 0;
-        }
-    }
-    for (QChar c : labels.last()) {
-        if (c.unicode() < '0' || c.unicode() > '9') return 1;
-    }
-    return 0;
-}
-
-uint32_t PackIPv4(const QString& text) {
-    const QStringList fields = text.split(QLatin1Char('.'));
-    unsigned char bytes[4] = {0, 0, 0, 0};
-    for (int i = 0; i < 4 && i < fields.size(); ++i)
-        bytes[i] = static_cast<unsigned char>(FieldNumber(fields[i]) & 0xFF);
-    uint32_t value = 0;
-    std::memcpy(&value, bytes, sizeof value);
-    return value;
-}
 
 uint32_t AddressFromText(const QString& text) {
     QByteArray bytes = text.toLocal8Bit();
@@ -139,14 +86,8 @@ QString NeighbourMac(uint32_t address) {
         bool ok = false;
         constexpr uint kComplete = 0x2;  // ATF_COM
         if ((f[2].toUInt(&ok, 16) & kComplete) == 0) return QString();
-        QStringList pairs = f[3].split(QLatin1Char(':'));
         unsigned char bytes[8];
-        int count = 0;
-        for (const QString& pair : pairs) {
-            if (count == 8) break;
-            bytes[count++] = static_cast<unsigned char>(pair.toUInt(&ok, 16));
-        }
-        return MacText(bytes, count);
+        return MacText(bytes, ScanHexPairs(f[3], bytes, 8));
     }
     return QString();
 }

@@ -1,21 +1,13 @@
 #pragma once
-// Validating, packing and looking up IPv4 addresses. A failed lookup gives
-// empty text; every lookup is bounded so that none freezes the window for long.
+// Looking up IPv4 addresses; their text rules and value are in common/. A
+// failed lookup gives empty text; every lookup is bounded so that none
+// freezes the window for long.
 #include <QString>
 #include <cstdint>
 
-// 1 when `text` is a dotted quad: three dots, fields of 1 to 3 ASCII digits
-// worth 0 to 255, and not exactly "0.0.0.0"; else 0.
-int IsValidIPv4(const QString& text);
-
-// 1 when `text` is a host name that a lookup may resolve: labels of ASCII
-// letters, digits and inner hyphens, 1 to 63 long, joined by single dots, at
-// most 253 in all, the last label not all digits (so "1.2.3" and "0.0.0.0"
-// stay invalid addresses, not names); else 0.
-int IsValidHostName(const QString& text);
-
-// The four decimal fields packed first field first in memory (network byte order).
-uint32_t PackIPv4(const QString& text);
+// The lookups take what these read.
+#include "common/host_name.h"
+#include "common/ip_address.h"
 
 // inet_addr of the text: all ones for text that it rejects.
 uint32_t AddressFromText(const QString& text);

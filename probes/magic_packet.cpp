@@ -10,24 +10,13 @@
 #include <cstring>
 #include <mutex>
 
+#include "common/hex_text.h"
 #include "common/printable_text.h"
 #include "probes/address.h"
 #include "probes/privileged_sockets.h"
 #include "probes/route_lookup.h"
 
 namespace {
-
-bool IsHexDigit(QChar c) {
-    ushort u = c.unicode();
-    return (u >= '0' && u <= '9') || (u >= 'A' && u <= 'F') || (u >= 'a' && u <= 'f');
-}
-
-int HexValue(QChar c) {
-    ushort u = c.unicode();
-    if (u <= '9') return u - '0';
-    if (u <= 'F') return u - 'A' + 10;
-    return u - 'a' + 10;
-}
 
 constexpr int kUdpHeaderBytes = 8;
 
@@ -188,19 +177,7 @@ QList<BroadcastInterface> ChooseWakeRoute(const QString& serverAddress) {
 
 }  // namespace
 
-int ParseHexBytes(unsigned char* dest, const QString& text) {
-    const int n = static_cast<int>(text.size());
-    int stored = 0;
-    int p = 0;  // characters consumed; text[p] is the next one
-    while (p + 1 < n) {
-        QChar first = text[p++];
-        if (!IsHexDigit(first)) continue;
-        QChar second = text[p++];
-        if (!IsHexDigit(second)) continue;
-        if (stored < 6) dest[stored++] = static_cast<unsigned char>(HexValue(first) * 16 + HexValue(second));
-    }
-    return stored;
-}
+int ParseHexBytes(unsigned char* dest, const QString& text) { return ScanHexPairs(text, dest, 6); }
 
 void BuildMagicPacket(const QString& macText, unsigned char buffer[kMagicBufferBytes]) {
     std::memset(buffer, 0, kMagicBufferBytes);
@@ -234,22 +211,10 @@ QString ErrnoWords(int error) {
 
 int ParseWakePassword(const QString& text, QByteArray* bytes) {
     bytes->clear();
-    QByteArray found;
-    const int n = static_cast<int>(text.size());
-    int p = 0;
-    while (p < n) {
-        // A separator only between two pairs.
-        if (!found.isEmpty() && (text[p] == QLatin1Char(':') || text[p] == QLatin1Char('-') ||
-                                 text[p] == QLatin1Char('.'))) {
-            if (++p >= n) return 0;
-        }
-        if (p + 1 >= n || !IsHexDigit(text[p]) || !IsHexDigit(text[p + 1])) return 0;
-        found.append(static_cast<char>(HexValue(text[p]) * 16 + HexValue(text[p + 1])));
-        p += 2;
-        if (found.size() > 6) return 0;
-    }
-    if (found.size() != 4 && found.size() != 6) return 0;
-    *bytes = found;
+    unsigned char found[6];
+    const int count = ReadHexPairs(text, u":-.", found, 6);
+    if (count != 4 && count != 6) return 0;
+    *bytes = QByteArray(reinterpret_cast<const char*>(found), count);
     return 1;
 }
 

@@ -9,9 +9,7 @@ namespace {
 bool Quick(const CycleContext& ctx) { return ctx.settings.quickMode != 0; }
 
 // The address behind the server field as it was last pinged, packed; 0 for none.
-uint32_t ServerTargetValue(const CycleState& st) {
-    return IsValidIPv4(st.serverTarget) ? PackIPv4(st.serverTarget) : 0;
-}
+uint32_t ServerTargetValue(const CycleState& st) { return ParseIpAddress(st.serverTarget).PackedIPv4(); }
 
 // The watch probes `target` and its answer, if any, has not been taken.
 bool WatchServes(const CycleState& st, uint32_t target) {

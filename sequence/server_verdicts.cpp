@@ -2,13 +2,13 @@
 
 #include <cstring>
 
-#include "probes/magic_packet.h"
+#include "common/hex_text.h"
 #include "sequence/gadgets.h"
 
 int SameMac(const QString& first, const QString& second) {
     unsigned char a[6] = {};
     unsigned char b[6] = {};
-    if (ParseHexBytes(a, first) != 6 || ParseHexBytes(b, second) != 6) return 0;
+    if (ScanHexPairs(first, a, 6) != 6 || ScanHexPairs(second, b, 6) != 6) return 0;
     return std::memcmp(a, b, sizeof a) == 0 ? 1 : 0;
 }
 

@@ -1,6 +1,7 @@
 // The keyword table and the corrections that follow it.
 #include <cstdint>
 
+#include "common/hex_text.h"
 #include "common/mac_text.h"
 #include "common/number_text.h"
 #include "common/numbers.h"
@@ -191,7 +192,7 @@ bool MacName(const QString& text) {
     bool name = false;
     for (QChar c : text) {
         const char16_t u = c.unicode();
-        const bool hex = (u >= '0' && u <= '9') || (u >= 'a' && u <= 'f') || (u >= 'A' && u <= 'F');
+        const bool hex = IsHexDigit(c);
         const bool letter = (u >= 'g' && u <= 'z') || (u >= 'G' && u <= 'Z');
         if (!hex && !letter && u != '-' && u != '.') return false;
         name = name || letter;

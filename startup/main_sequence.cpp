@@ -137,7 +137,7 @@ void RunCycleIn(Run& run, WindowPort& window, EventPump& pump, bool screen, bool
     PredictionState prediction = PredictionNone;
 
     CycleContext cycle{s, run.stats, run.state, port, probes, {}, {}, {}, {}};
-    cycle.composeCommandLine = [&] { ComposeCommandLine(s, port, actions); };
+    cycle.composeCommandLine = [&] { ComposeCommandLine(s, port); };
     cycle.handleGadgetEvent = [&](int gadget) {
         HandleGadgetEvent(gadget, s, run.state, port, actions);
     };

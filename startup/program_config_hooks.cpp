@@ -1,7 +1,5 @@
 #include "startup/program_config_hooks.h"
 
-#include "common/number_text.h"
-#include "probes/address.h"
 #include "startup/autorun.h"
 #include "ui/desktop_shortcut.h"
 
@@ -10,8 +8,5 @@ ConfigHooks ProgramConfigHooks() {
     hooks.storeAutorunEntry = StoreAutorunEntry;
     hooks.removeAutorunEntry = RemoveAutorunEntry;
     hooks.createDesktopShortcut = CreateDesktopShortcut;
-    hooks.isValidIPv4 = IsValidIPv4;
-    hooks.convertNumber = ConvertNumber;
-    hooks.isValidHostName = IsValidHostName;
     return hooks;
 }

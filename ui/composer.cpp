@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include "common/host_name.h"
+#include "common/ip_address.h"
 #include "common/number_text.h"
 #include "common/numbers.h"
 
@@ -43,13 +45,13 @@ QString CheckAndPacketPart(const Settings& settings) {
     return part;
 }
 
-void ReadFields(Settings& settings, WindowPort& window, ConfigActions& actions) {
+void ReadFields(Settings& settings, WindowPort& window) {
     settings.adapterPattern = window.GetText(FieldAdapter);
     settings.routerAddress = window.GetText(FieldRouter);
     settings.macAddress = window.GetText(FieldMac);
     settings.serverAddress = window.GetText(FieldServer);
     // Only the setting is bounded; the field keeps what the user typed.
-    int32_t retry = actions.ConvertNumber(window.GetText(FieldRetry));
+    int32_t retry = ConvertNumber(window.GetText(FieldRetry));
     retry = LargerOf(4 * settings.pingTimeoutMs, retry);
     settings.retryMs = LargerOf(300, retry);
     settings.otherParameters = window.GetText(FieldOther);
@@ -67,20 +69,18 @@ void ShowHelpHidingWindow(WindowPort& window, ConfigActions& actions) {
 }
 
 // A router or server is composed when it is an address or a host name, as typed.
-bool IsTarget(const QString& text, ConfigActions& actions) {
-    return actions.IsValidIPv4(text) || actions.IsValidHostName(text);
-}
+bool IsTarget(const QString& text) { return ParseIpAddress(text).IsValid() || IsValidHostName(text); }
 
 }  // namespace
 
-QString ComposedLine(const Settings& settings, ConfigActions& actions) {
+QString ComposedLine(const Settings& settings) {
     QString work = AdapterPart(settings.adapterPattern);
-    if (IsTarget(settings.routerAddress, actions))
+    if (IsTarget(settings.routerAddress))
         work += QStringLiteral(" router ") + settings.routerAddress;
-    if (IsTarget(settings.serverAddress, actions))
+    if (IsTarget(settings.serverAddress))
         work += QStringLiteral(" server ") + settings.serverAddress;
     // A short MAC text is composed only when it is a name for /etc/ethers.
-    if (settings.macAddress.size() > 16 || actions.IsValidHostName(settings.macAddress))
+    if (settings.macAddress.size() > 16 || IsValidHostName(settings.macAddress))
         work += QStringLiteral(" mac ") + settings.macAddress;
     if (settings.retryMs != 500) work += QStringLiteral(" retry ") + QString::number(settings.retryMs);
     if (settings.lingerMs != -1000)
@@ -95,8 +95,8 @@ QString ComposedLine(const Settings& settings, ConfigActions& actions) {
     return TrimSpaces(work) + QLatin1Char(' ') + TrimSpaces(settings.otherParameters);
 }
 
-void ComposeCommandLine(Settings& settings, WindowPort& window, ConfigActions& actions) {
-    const QString line = ComposedLine(settings, actions);
+void ComposeCommandLine(Settings& settings, WindowPort& window) {
+    const QString line = ComposedLine(settings);
     if (line == settings.commandLine) return;
     settings.commandLine = line;
     window.SetText(TextCommandLine, kCommandPrefix + settings.commandLine);
@@ -111,7 +111,7 @@ void HandleGadgetEvent(int gadget, Settings& settings, CycleState& cycle, Window
     case FieldMac:
     case FieldRetry:
     case FieldOther:
-        ReadFields(settings, window, actions);
+        ReadFields(settings, window);
         break;
     case ButtonCopyMac:
         CopyDiscoveredMac(settings, cycle, window);
@@ -140,7 +140,7 @@ void HandleGadgetEvent(int gadget, Settings& settings, CycleState& cycle, Window
         cycle.stage = StageQuit;
         break;
     case ButtonShortcut:
-        if (IsTarget(settings.serverAddress, actions))
+        if (IsTarget(settings.serverAddress))
             window.SetWords(LedAutorun, ResultLedWords(actions.CreateShortcut(settings.serverAddress,
                                                                               settings.commandLine) == 0
                                                            ? ResultShortcutMade

@@ -12,11 +12,11 @@ inline const QString kCommandPrefix = QStringLiteral("zorbelfink ");
 
 // The command line for the current settings, in the parser's grammar, without
 // the program name. Ends with a space when otherParameters is empty.
-QString ComposedLine(const Settings& settings, ConfigActions& actions);
+QString ComposedLine(const Settings& settings);
 
 // Rebuilds settings.commandLine and TextCommandLine, touching them only when
 // the composed line has changed.
-void ComposeCommandLine(Settings& settings, WindowPort& window, ConfigActions& actions);
+void ComposeCommandLine(Settings& settings, WindowPort& window);
 
 // Reacts to one gadget event of the configuration layout; gadgets without a
 // reaction (everything in the run layout) are ignored. ButtonExit sets

@@ -1,7 +1,8 @@
 #pragma once
 // What the configuration handlers need from the outside world: the autostart
-// entry, the desktop launcher, the clipboard, the help viewer, and the two
-// text helpers shared with the parser and the probes. Kept behind one small
+// entry, the desktop launcher, the clipboard and the help viewer. (The text
+// rules for addresses, names and numbers are plain functions in common/.)
+// Kept behind one small
 // interface so that the composer and the gadget handler run without widgets,
 // files or a display in tests.
 #include <QString>
@@ -18,10 +19,4 @@ public:
     virtual void CopyToClipboard(const QString& text) = 0;
     // Runs the help viewer over the embedded help text; returns when it closes.
     virtual void ShowHelp() = 0;
-    // 1 for a dotted IPv4 address the probes accept, else 0.
-    virtual int IsValidIPv4(const QString& text) = 0;
-    // 1 for a host name the probes would look up, else 0.
-    virtual int IsValidHostName(const QString& text) = 0;
-    // The command line's number conversion (sign, "$" hex, "%" binary, decimal).
-    virtual int32_t ConvertNumber(const QString& text) = 0;
 };

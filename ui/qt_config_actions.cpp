@@ -26,14 +26,3 @@ void QtConfigActions::CopyToClipboard(const QString& text) {
 
 void QtConfigActions::ShowHelp() { HelpViewer(HelpViewerTitle(), QString(), HelpText()); }
 
-int QtConfigActions::IsValidIPv4(const QString& text) {
-    return hooks_.isValidIPv4 ? hooks_.isValidIPv4(text) : 0;
-}
-
-int QtConfigActions::IsValidHostName(const QString& text) {
-    return hooks_.isValidHostName ? hooks_.isValidHostName(text) : 0;
-}
-
-int32_t QtConfigActions::ConvertNumber(const QString& text) {
-    return hooks_.convertNumber ? hooks_.convertNumber(text) : 0;
-}

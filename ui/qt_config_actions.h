@@ -1,8 +1,8 @@
 #pragma once
 // The configuration actions of the running program: the clipboard and the
 // help viewer through Qt, the rest through functions of other subsystems that
-// the main sequence hands in. A hook left empty fails quietly (status 1, or 0
-// for the checks), which the handlers ignore anyway.
+// the main sequence hands in. A hook left empty fails quietly (status 1),
+// which the handlers ignore anyway.
 #include <QString>
 #include <cstdint>
 
@@ -12,9 +12,6 @@ struct ConfigHooks {
     int (*storeAutorunEntry)(const QString& commandLine) = nullptr;
     int (*removeAutorunEntry)() = nullptr;
     int (*createDesktopShortcut)(const QString& serverAddress, const QString& commandLine) = nullptr;
-    int (*isValidIPv4)(const QString& text) = nullptr;
-    int32_t (*convertNumber)(const QString& text) = nullptr;
-    int (*isValidHostName)(const QString& text) = nullptr;
 };
 
 class QtConfigActions : public ConfigActions {
@@ -25,9 +22,6 @@ public:
     int CreateShortcut(const QString& serverAddress, const QString& commandLine) override;
     void CopyToClipboard(const QString& text) override;
     void ShowHelp() override;
-    int IsValidIPv4(const QString& text) override;
-    int IsValidHostName(const QString& text) override;
-    int32_t ConvertNumber(const QString& text) override;
 
 private:
     ConfigHooks hooks_;

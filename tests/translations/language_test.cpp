@@ -18,7 +18,6 @@
 #include "startup/translations.h"
 #include "tests/startup/qstring_print.h"
 #include "tests/support/scripted_window.h"
-#include "tests/ui/recording_actions.h"
 #include "ui/composer.h"
 #include "ui/status_window.h"
 
@@ -143,8 +142,7 @@ TEST_F(ZF_TEST_SUITE, KeywordsAndTheCommandLineStayEnglish) {
     config.serverAddress = "192.168.0.6";
     config.retryMs = 1600;
     ScriptedWindow window;
-    RecordingActions actions(window.log);
-    ComposeCommandLine(config, window, actions);
+    ComposeCommandLine(config, window);
     EXPECT_EQ(config.commandLine, "router 192.168.0.1 server 192.168.0.6 retry 1600 ");
 }
 

@@ -39,7 +39,7 @@ TEST_P(ComposeLine, FollowsTheGrammar) {
     ScriptedWindow window;
     RecordingActions actions(window.log);
 
-    ComposeCommandLine(s, window, actions);
+    ComposeCommandLine(s, window);
 
     EXPECT_EQ(s.commandLine.toStdString(), c.expected.toStdString());
     EXPECT_EQ(window.GetText(TextCommandLine).toStdString(),
@@ -120,7 +120,7 @@ TEST(ComposeCommandLine, ServerChecksAndPacketOptionsFollowTheFieldsInAFixedOrde
     typed.otherParameters = QStringLiteral("SERVICE 22 verify Broadcast 10.0.0.255");
     ScriptedWindow typedWindow;
     RecordingActions typedActions(typedWindow.log);
-    ComposeCommandLine(typed, typedWindow, typedActions);
+    ComposeCommandLine(typed, typedWindow);
     EXPECT_EQ(typed.commandLine.toStdString(), "retry 1200 SERVICE 22 verify Broadcast 10.0.0.255");
     for (const Case& c : cases) {
         Settings s;
@@ -134,7 +134,7 @@ TEST(ComposeCommandLine, ServerChecksAndPacketOptionsFollowTheFieldsInAFixedOrde
         s.broadcastAddress = QString::fromLatin1(c.broadcast);
         ScriptedWindow window;
         RecordingActions actions(window.log);
-        ComposeCommandLine(s, window, actions);
+        ComposeCommandLine(s, window);
         EXPECT_EQ(s.commandLine.toStdString(), c.expected);
     }
 }
@@ -145,12 +145,12 @@ TEST(ComposeCommandLine, RewritesOnlyWhenTheLineChanges) {
     ScriptedWindow window;
     RecordingActions actions(window.log);
 
-    ComposeCommandLine(s, window, actions);
-    ComposeCommandLine(s, window, actions);
+    ComposeCommandLine(s, window);
+    ComposeCommandLine(s, window);
     EXPECT_EQ(window.SetTextCount(TextCommandLine), 1);
 
     s.serverAddress = QStringLiteral("192.168.0.6");
-    ComposeCommandLine(s, window, actions);
+    ComposeCommandLine(s, window);
     EXPECT_EQ(window.SetTextCount(TextCommandLine), 2);
     EXPECT_EQ(s.commandLine, QStringLiteral("server 192.168.0.6 retry 1200 "));
 }

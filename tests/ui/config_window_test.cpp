@@ -46,7 +46,7 @@ protected:
         ASSERT_TRUE(xdg_.WriteUserDirs("XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n"));
         ASSERT_TRUE(QDir().mkpath(Desktop()));
         window_ = std::make_unique<StatusWindow>(settings_, 0);
-        ComposeCommandLine(settings_, *window_, actions_);
+        ComposeCommandLine(settings_, *window_);
     }
     void TearDown() override { window_.reset(); }
 
@@ -74,7 +74,7 @@ protected:
         QTest::mouseClick(button, Qt::LeftButton);
         DeliverEvents();
     }
-    void Compose() { ComposeCommandLine(settings_, *window_, actions_); }
+    void Compose() { ComposeCommandLine(settings_, *window_); }
     bool LedAutorunShown() { return !window_->GadgetWidget(LedAutorun)->isHidden(); }
     // Not ~/Desktop, so a launcher found there proves user-dirs.dirs was read.
     QString Desktop() const { return xdg_.home() + QStringLiteral("/Schreibtisch"); }

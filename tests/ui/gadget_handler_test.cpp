@@ -67,7 +67,7 @@ TEST_F(GadgetHandler, TypedRetryIsBoundedInTheSettingOnly) {
 TEST_F(GadgetHandler, TypedFieldsReachTheNextComposedLine) {
     TypeAllFields();
     Handle(FieldMac);
-    ComposeCommandLine(settings, window, actions);
+    ComposeCommandLine(settings, window);
     EXPECT_EQ(settings.commandLine,
               QStringLiteral("adapter 192.* router 192.168.0.1 server 192.168.0.6 "
                              "mac d0.50.99.48.e1.9d retry 1600 history all"));
@@ -103,7 +103,7 @@ TEST_F(GadgetHandler, AutorunButtonsMoveTheLedWhateverTheOutcome) {
 
 TEST_F(GadgetHandler, CopyPutsExactlyTheShownLineOnTheClipboard) {
     settings.retryMs = 1200;
-    ComposeCommandLine(settings, window, actions);
+    ComposeCommandLine(settings, window);
     Handle(ButtonCopyCommandLine);
     EXPECT_EQ(actions.clipboard, window.GetText(TextCommandLine));
     EXPECT_EQ(actions.clipboard, QStringLiteral("zorbelfink retry 1200 "));

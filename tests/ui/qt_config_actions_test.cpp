@@ -12,8 +12,6 @@ int gCalls = 0;
 int Store(const QString& line) { gStored = line; ++gCalls; return 0; }
 int Remove() { ++gCalls; return 0; }
 int Shortcut(const QString& server, const QString& line) { gStored = server + "|" + line; ++gCalls; return 0; }
-int Valid(const QString& text) { return text == QStringLiteral("192.168.0.6") ? 1 : 0; }
-int32_t Number(const QString& text) { return text.toInt(); }
 
 TEST(QtConfigActions, CopiesToTheClipboard) {
     QtConfigActions actions(ConfigHooks{});
@@ -22,7 +20,7 @@ TEST(QtConfigActions, CopiesToTheClipboard) {
 }
 
 TEST(QtConfigActions, PassesCallsToTheHooks) {
-    QtConfigActions actions(ConfigHooks{&Store, &Remove, &Shortcut, &Valid, &Number});
+    QtConfigActions actions(ConfigHooks{&Store, &Remove, &Shortcut});
     gCalls = 0;
     EXPECT_EQ(actions.StoreAutorun(QStringLiteral("retry 1200 ")), 0);
     EXPECT_EQ(gStored, QStringLiteral("retry 1200 "));
@@ -30,9 +28,6 @@ TEST(QtConfigActions, PassesCallsToTheHooks) {
     EXPECT_EQ(actions.CreateShortcut(QStringLiteral("192.168.0.6"), QStringLiteral(" ")), 0);
     EXPECT_EQ(gStored, QStringLiteral("192.168.0.6| "));
     EXPECT_EQ(gCalls, 3);
-    EXPECT_EQ(actions.IsValidIPv4(QStringLiteral("192.168.0.6")), 1);
-    EXPECT_EQ(actions.IsValidIPv4(QStringLiteral("0.0.0.0")), 0);
-    EXPECT_EQ(actions.ConvertNumber(QStringLiteral("2000")), 2000);
 }
 
 TEST(QtConfigActions, MissingHooksFailQuietly) {
@@ -40,8 +35,6 @@ TEST(QtConfigActions, MissingHooksFailQuietly) {
     EXPECT_NE(actions.StoreAutorun(QStringLiteral(" ")), 0);
     EXPECT_NE(actions.RemoveAutorun(), 0);
     EXPECT_NE(actions.CreateShortcut(QStringLiteral("192.168.0.6"), QStringLiteral(" ")), 0);
-    EXPECT_EQ(actions.IsValidIPv4(QStringLiteral("192.168.0.6")), 0);
-    EXPECT_EQ(actions.ConvertNumber(QStringLiteral("2000")), 0);
 }
 
 }  // namespace

@@ -27,22 +27,9 @@ public:
         log_->append(QStringLiteral("clipboard [%1]").arg(text));
     }
     void ShowHelp() override { log_->append(QStringLiteral("help")); }
-    // The probes own the address rules; here the test names the valid ones.
-    int IsValidIPv4(const QString& text) override { return validAddresses.contains(text) ? 1 : 0; }
-    int IsValidHostName(const QString& text) override { return validNames.contains(text) ? 1 : 0; }
-    // Decimal only, enough for the typed retry times of these tests; a text
-    // with no leading digits converts to 0 as the parser's conversion does.
-    int32_t ConvertNumber(const QString& text) override {
-        qsizetype end = 0;
-        if (end < text.size() && text.at(end) == QLatin1Char('-')) ++end;
-        while (end < text.size() && text.at(end).isDigit()) ++end;
-        return static_cast<int32_t>(text.left(end).toLongLong());
-    }
 
     int status = 0;
     QString clipboard;
-    QSet<QString> validAddresses{QStringLiteral("192.168.0.1"), QStringLiteral("192.168.0.6")};
-    QSet<QString> validNames{QStringLiteral("nas.local"), QStringLiteral("gw"), QStringLiteral("NAS")};
 
 private:
     QStringList* log_;

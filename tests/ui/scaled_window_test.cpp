@@ -36,7 +36,7 @@ class ScaledWindow : public testing::Test {
    protected:
     void SetUp() override {
         ASSERT_EQ(qApp->devicePixelRatio(), 2.0) << "QT_SCALE_FACTOR=2 expected";
-        ComposeCommandLine(settings_, window_, actions_);
+        ComposeCommandLine(settings_, window_);
     }
     Settings settings_ = SampleSettings(1);
     StatusWindow window_{settings_, 1};
