@@ -29,6 +29,7 @@
 #include "startup/display_choice.h"
 #include "startup/exit_status.h"
 #include "startup/headless_parser_hooks.h"
+#include "startup/listen_mode.h"
 #include "startup/password_file.h"
 #include "startup/platform_choice.h"
 #include "startup/program_config_hooks.h"
@@ -262,6 +263,8 @@ int RunProgram(int argc, char** argv) {
         InstallTranslations(ProgramPath());
         return PrintStandardOption(params, stdout, stderr);
     }
+    // Listen mode needs neither Qt's platform nor a window.
+    if (IsListenMode(params)) return RunListen(params);
     HoldQtMessages();
     if (!MayHaveScreen(DisplayEnvironment::OfThisProcess())) {
         int code = 0;

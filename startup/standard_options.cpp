@@ -9,9 +9,12 @@ QString UsageText() {
     // The keywords stay as they are in every language: only they are parsed.
     return QCoreApplication::translate("Usage",
         "Usage: zorbelfink [KEYWORD [VALUE]...]...\n"
+        "       zorbelfink listen [timeout MS] [wakeport PORT]\n"
         "       zorbelfink --help | --version\n"
         "Wakes a computer with a wake-on-LAN magic packet and waits until it answers\n"
-        "a ping. Without keywords it opens configuration mode.\n"
+        "a ping. Without keywords it opens configuration mode. On the machine that\n"
+        "should wake, `listen` tells its Wake-on setting and every magic packet that\n"
+        "arrives.\n"
         "\n"
         "Keywords (any case):\n"
         "  server ADDRESS     address or name of the computer to wake (also server_ip)\n"

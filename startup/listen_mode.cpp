@@ -1,0 +1,80 @@
+#include "startup/listen_mode.h"
+
+#include <QDateTime>
+#include <cstdio>
+
+#include "common/number_text.h"
+#include "common/stop_signals.h"
+#include "common/tick.h"
+#include "probes/magic_listener.h"
+#include "probes/wake_on.h"
+#include "sequence/listen_words.h"
+#include "sequence/wake_on_words.h"
+
+namespace {
+
+void Print(std::FILE* out, const QString& line) {
+    std::fputs(line.toLocal8Bit().constData(), out);
+    std::fputc('\n', out);
+    std::fflush(out);
+}
+
+}  // namespace
+
+bool IsListenMode(const QStringList& params) {
+    return !params.isEmpty() && params.first().compare(QStringLiteral("listen"), Qt::CaseInsensitive) == 0;
+}
+
+int RunListen(const QStringList& params) {
+    int32_t timeoutMs = 0;
+    // The discard and echo ports that wake-on-LAN senders use; wakeport adds one.
+    QList<int> ports = {9, 7};
+    for (qsizetype i = 1; i < params.size(); ++i) {
+        const QString key = params[i].toLower();
+        const QString value = i + 1 < params.size() ? params[i + 1] : QString();
+        if ((key == u"timeout" || key == u"wakeport") && CheckNumber(value) == NumberFits) {
+            const int32_t number = ConvertNumber(value);
+            if (key == u"timeout" && number >= 0) timeoutMs = number;
+            else if (key == u"wakeport" && number > 0 && number <= 65535 && !ports.contains(number)) ports.append(number);
+            else {
+                Print(stderr, QStringLiteral("zorbelfink: %1 '%2' is not valid here").arg(key, value));
+                return 2;
+            }
+            ++i;
+            continue;
+        }
+        Print(stderr, QStringLiteral("zorbelfink: listen takes timeout <ms> and wakeport <n>, not '%1'").arg(params[i]));
+        return 2;
+    }
+    InstallStopSignals();
+    const QList<LinkFacts> links = MachineLinks();
+    for (const LinkFacts& link : links) {
+        if (!link.ethernet) continue;
+        for (const QString& line : WakeOnReport(link, QueryWakeOn(link.name))) Print(stdout, line);
+    }
+    MagicListener listener(ports);
+    for (const QString& line : ListenPlanLines(listener.Plan())) Print(stderr, QStringLiteral("zorbelfink: ") + line);
+    Print(stderr, timeoutMs > 0 ? QStringLiteral("zorbelfink: listening for %1 ms").arg(timeoutMs)
+                                : QStringLiteral("zorbelfink: listening until Ctrl+C"));
+    const int32_t start = TickNow();
+    int seen = 0;
+    while (true) {
+        int waitMs = 1000;
+        if (timeoutMs > 0) {
+            const int32_t left = timeoutMs - TickElapsed(TickNow(), start);
+            if (left <= 0) break;
+            waitMs = left < waitMs ? left : waitMs;
+        }
+        QList<MagicSighting> arrived;
+        const bool goOn = listener.Wait(waitMs, StopSignalDescriptor(), &arrived);
+        const QString when = QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss.zzz"));
+        for (const MagicSighting& s : arrived) Print(stdout, SightingLine(when, s, links));
+        seen += static_cast<int>(arrived.size());
+        if (!goOn || StopRequested() != 0) {
+            Print(stderr, QStringLiteral("zorbelfink: stopped, %1 magic packet(s) seen").arg(seen));
+            return 0;
+        }
+    }
+    Print(stderr, QStringLiteral("zorbelfink: time is up, %1 magic packet(s) seen").arg(seen));
+    return 0;
+}
