@@ -283,9 +283,12 @@
     <name>Usage</name>
     <message>
         <source>Usage: zorbelfink [KEYWORD [VALUE]...]...
+       zorbelfink listen [timeout MS] [wakeport PORT]
        zorbelfink --help | --version
 Wakes a computer with a wake-on-LAN magic packet and waits until it answers
-a ping. Without keywords it opens configuration mode.
+a ping. Without keywords it opens configuration mode. On the machine that
+should wake, `listen` tells its Wake-on setting and every magic packet that
+arrives.
 
 Keywords (any case):
   server ADDRESS     address or name of the computer to wake (also server_ip)
@@ -319,9 +322,12 @@ Options (as the first parameter):
 More in `zorbelfink help` and `man zorbelfink`.
 </source>
         <translation>Aufruf: zorbelfink [SCHLÜSSELWORT [WERT]...]...
+        zorbelfink listen [timeout MS] [wakeport PORT]
         zorbelfink --help | --version
 Weckt einen Rechner mit einem Wake-on-LAN-Paket und wartet, bis er auf einen
-Ping antwortet. Ohne Schlüsselwörter öffnet er den Einrichtungsmodus.
+Ping antwortet. Ohne Schlüsselwörter öffnet er den Einrichtungsmodus. Auf dem
+Rechner, der geweckt werden soll, nennt `listen` seine Wake-on-Einstellung und
+jedes ankommende Weckpaket.
 
 Schlüsselwörter (englisch, Groß-/Kleinschreibung egal):
   server ADRESSE     Adresse oder Name des zu weckenden Rechners (auch server_ip)
@@ -346,6 +352,7 @@ Schlüsselwörter (englisch, Groß-/Kleinschreibung egal):
   service PORT       erst wach, wenn dieser TCP-Port eine Verbindung annimmt
   wakeport PORT      UDP-Port des Weckpakets (Vorgabe 0, ohne Recht 9)
   password HEX|@FILE SecureOn-Passwort, 4 oder 6 Bytes wie eine MAC, oder eine 0600-Datei
+  broadcast ADRESSE  das Paket auch hierhin senden (etwa 192.168.1.255)
 
 Optionen (als erster Parameter):
   -h, --help         dieser Text
