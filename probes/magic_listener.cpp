@@ -84,19 +84,13 @@ bool ReadMagicFrame(const unsigned char* frame, size_t length, MagicSighting* si
     return ReadMagicPayload(frame + payloadAt, end - payloadAt, sighting);
 }
 
-MagicListener::MagicListener(const QList<int>& fallbackPorts) {
-    // The packet socket needs CAP_NET_RAW; it is opened here, at the start of
-    // listening, since the program holds no socket opened before it.
-    packetFd_ = socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC | SOCK_NONBLOCK, htons(ETH_P_ALL));
+MagicListener::MagicListener(int packetFd, const QList<int>& fallbackPorts) : packetFd_(packetFd) {
     if (packetFd_ >= 0) {
         plan_.packetSocket = true;
         return;
     }
-    const int packetError = errno;
-    plan_.unseen.append(QStringLiteral("raw EtherType 0x0842 frames and UDP to other ports: not seen, %1")
-                            .arg(packetError == EPERM || packetError == EACCES
-                                     ? QStringLiteral("a packet socket needs CAP_NET_RAW")
-                                     : ErrnoWords(packetError)));
+    plan_.unseen.append(
+        QStringLiteral("raw EtherType 0x0842 frames and UDP to other ports: not seen, a packet socket needs CAP_NET_RAW"));
     for (int port : fallbackPorts) {
         const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
         if (fd < 0) continue;
@@ -122,7 +116,6 @@ MagicListener::MagicListener(const QList<int>& fallbackPorts) {
 }
 
 MagicListener::~MagicListener() {
-    if (packetFd_ >= 0) close(packetFd_);
     for (int fd : udpFds_) close(fd);
 }
 

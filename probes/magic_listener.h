@@ -34,8 +34,9 @@ struct ListenPlan {
 
 class MagicListener {
 public:
-    // Opens the packet socket, or else UDP sockets on `fallbackPorts`.
-    explicit MagicListener(const QList<int>& fallbackPorts);
+    // Reads from `packetFd` (the packet socket of the privileged start; it
+    // stays open), or when it is -1 opens UDP sockets on `fallbackPorts`.
+    MagicListener(int packetFd, const QList<int>& fallbackPorts);
     ~MagicListener();
     MagicListener(const MagicListener&) = delete;
     MagicListener& operator=(const MagicListener&) = delete;

@@ -1,7 +1,9 @@
 #include "probes/privileged_sockets.h"
 
 #include <errno.h>
+#include <arpa/inet.h>
 #include <linux/filter.h>
+#include <linux/if_ether.h>
 #include <linux/icmp.h>
 #include <netinet/in.h>
 #include <sys/capability.h>
@@ -18,6 +20,7 @@ namespace {
 
 std::atomic<SharedIcmpSocket*> sharedIcmp{nullptr};
 std::atomic<int> sharedUdp{-1};
+std::atomic<int> sharedPacket{-1};
 
 std::string Failed(const char* step, int error) { return std::string(step) + ": " + std::strerror(error); }
 
@@ -44,8 +47,12 @@ void ReceiveNothing(int fd) {
 }
 
 // Every socket the run can need that needs CAP_NET_RAW, each kind once. A
-// further kind (a packet socket, say) is opened here too.
-void OpenSockets() {
+// further kind is opened here too.
+void OpenSockets(bool packetSocket) {
+    if (packetSocket) {
+        const int packet = socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC | SOCK_NONBLOCK, htons(ETH_P_ALL));
+        if (packet >= 0) sharedPacket.store(packet);
+    }
     // A ping socket needs no privilege and is what the workers take first.
     int ping = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_ICMP);
     if (ping >= 0) {
@@ -94,7 +101,7 @@ std::string DropNetRaw() {
 
 }  // namespace
 
-PrivilegedStart OpenPrivilegedSocketsThenDrop() {
+PrivilegedStart OpenPrivilegedSocketsThenDrop(bool packetSocket) {
     PrivilegedStart start;
     cap_t caps = cap_get_proc();
     if (caps != nullptr) {
@@ -108,7 +115,7 @@ PrivilegedStart OpenPrivilegedSocketsThenDrop() {
         cap_free(caps);
     }
     if (start.held) {
-        OpenSockets();
+        OpenSockets(packetSocket);
         start.failure = DropNetRaw();
     }
     // Nothing this process starts may gain a privilege, held or not.
@@ -125,8 +132,12 @@ SharedIcmpSocket* SharedRawIcmp() { return sharedIcmp.load(); }
 
 int SharedRawUdp() { return sharedUdp.load(); }
 
+int SharedPacketSocket() { return sharedPacket.load(); }
+
 void ClosePrivilegedSockets() {
     delete sharedIcmp.exchange(nullptr);
     int udp = sharedUdp.exchange(-1);
     if (udp >= 0) close(udp);
+    const int packet = sharedPacket.exchange(-1);
+    if (packet >= 0) close(packet);
 }

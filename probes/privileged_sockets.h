@@ -18,8 +18,10 @@ struct PrivilegedStart {
 // need no privilege) and the raw UDP socket that sends to port 0, then drops
 // CAP_NET_RAW from the effective, permitted, inheritable and ambient sets and
 // sets no_new_privs. Capabilities belong to the calling thread: call it
-// before any other thread exists.
-PrivilegedStart OpenPrivilegedSocketsThenDrop();
+// before any other thread exists. `packetSocket` adds the packet socket that
+// listen mode reads every arriving frame from (only then: unread, it would
+// queue every frame of the host).
+PrivilegedStart OpenPrivilegedSocketsThenDrop(bool packetSocket = false);
 
 // The shared raw ICMP socket, or nullptr when none was opened.
 SharedIcmpSocket* SharedRawIcmp();
@@ -27,6 +29,9 @@ SharedIcmpSocket* SharedRawIcmp();
 // The shared raw UDP socket for port 0 (SO_BROADCAST set, receiving nothing),
 // or -1 when none was opened.
 int SharedRawUdp();
+
+// The packet socket for every frame (ETH_P_ALL, non-blocking), or -1.
+int SharedPacketSocket();
 
 // Closes the shared sockets: after a failed drop, and between tests (while
 // no worker runs).

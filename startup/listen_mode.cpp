@@ -7,6 +7,7 @@
 #include "common/stop_signals.h"
 #include "common/tick.h"
 #include "probes/magic_listener.h"
+#include "probes/privileged_sockets.h"
 #include "probes/wake_on.h"
 #include "sequence/listen_words.h"
 #include "sequence/wake_on_words.h"
@@ -52,7 +53,7 @@ int RunListen(const QStringList& params) {
         if (!link.ethernet) continue;
         for (const QString& line : WakeOnReport(link, QueryWakeOn(link.name))) Print(stdout, line);
     }
-    MagicListener listener(ports);
+    MagicListener listener(SharedPacketSocket(), ports);
     for (const QString& line : ListenPlanLines(listener.Plan())) Print(stderr, QStringLiteral("zorbelfink: ") + line);
     Print(stderr, timeoutMs > 0 ? QStringLiteral("zorbelfink: listening for %1 ms").arg(timeoutMs)
                                 : QStringLiteral("zorbelfink: listening until Ctrl+C"));

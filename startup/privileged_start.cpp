@@ -5,6 +5,7 @@
 #include "probes/privileged_sockets.h"
 #include "startup/command_line.h"
 #include "startup/exit_status.h"
+#include "startup/listen_mode.h"
 
 namespace {
 
@@ -21,7 +22,8 @@ public:
 }  // namespace
 
 int OpenSocketsAndDropPrivilege(int argc, char** argv) {
-    const PrivilegedStart start = OpenPrivilegedSocketsThenDrop();
+    // argv alone decides whether listen mode wants its packet socket.
+    const PrivilegedStart start = OpenPrivilegedSocketsThenDrop(IsListenMode(ProgramParameters(argc, argv)));
     if (!start.held || start.dropped) return -1;
     std::fprintf(stderr, "zorbelfink: cannot give up CAP_NET_RAW (%s); the run stops rather than go on with it\n",
                  start.failure.c_str());
