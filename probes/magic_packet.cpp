@@ -1,5 +1,7 @@
 #include "probes/magic_packet.h"
 
+#include <QCoreApplication>
+
 #include <errno.h>
 #include <linux/rtnetlink.h>
 #include <net/if.h>
@@ -17,6 +19,11 @@
 #include "probes/route_lookup.h"
 
 namespace {
+
+// Why a packet did not leave, in the user's language.
+struct Words {
+    Q_DECLARE_TR_FUNCTIONS(MagicPacket)
+};
 
 constexpr int kUdpHeaderBytes = 8;
 
@@ -193,15 +200,15 @@ QStringList ChooseWakeInterfaces(const QString& serverAddress) {
 
 QString ErrnoWords(int error) {
     switch (error) {
-    case -1: return QStringLiteral("only part of it went out");
-    case ENETUNREACH: return QStringLiteral("network unreachable");
-    case EHOSTUNREACH: return QStringLiteral("host unreachable");
+    case -1: return Words::tr("only part of it went out");
+    case ENETUNREACH: return Words::tr("network unreachable");
+    case EHOSTUNREACH: return Words::tr("host unreachable");
     case EPERM:
-    case EACCES: return QStringLiteral("permission denied");
-    case ENODEV: return QStringLiteral("no such network interface");
-    case ENOBUFS: return QStringLiteral("no buffer space");
-    case EADDRNOTAVAIL: return QStringLiteral("address not available");
-    case ENETDOWN: return QStringLiteral("network is down");
+    case EACCES: return Words::tr("permission denied");
+    case ENODEV: return Words::tr("no such network interface");
+    case ENOBUFS: return Words::tr("no buffer space");
+    case EADDRNOTAVAIL: return Words::tr("address not available");
+    case ENETDOWN: return Words::tr("network is down");
     default: break;
     }
     QString words = QString::fromLocal8Bit(strerror(error));
@@ -234,7 +241,7 @@ WakeReport SendWakePacket(const WakeRequest& request) {
     unsigned char packet[kWakePacketMostBytes];
     report.bytes = BuildWakePacket(request.macText, request.password, packet);
     if (report.bytes == 0) {
-        report.reason = QStringLiteral("magic packet not sent: the password must be 4 or 6 bytes");
+        report.reason = Words::tr("magic packet not sent: the password must be 4 or 6 bytes");
         return report;
     }
     uint32_t destination = PackIPv4(request.addressText);
@@ -255,7 +262,7 @@ WakeReport SendWakePacket(const WakeRequest& request) {
     if (!request.alsoAddress.isEmpty()) {
         const QString shown = QLatin1Char('\'') + EscapeControls(request.alsoAddress) + QLatin1Char('\'');
         if (!IsValidIPv4(request.alsoAddress)) {
-            notices.append(QStringLiteral("broadcast %1: not an IPv4 address; no packet sent there").arg(shown));
+            notices.append(Words::tr("broadcast %1: not an IPv4 address; no packet sent there").arg(shown));
         } else {
             int alsoPort = 0;
             const int failure =
@@ -263,19 +270,19 @@ WakeReport SendWakePacket(const WakeRequest& request) {
             report.alsoSent = failure == 0 ? 1 : 0;
             if (report.alsoSent) report.port = alsoPort;
             if (!report.alsoSent)
-                notices.append(QStringLiteral("magic packet not sent to %1: %2").arg(request.alsoAddress, ErrnoWords(failure)));
+                notices.append(Words::tr("magic packet not sent to %1: %2").arg(request.alsoAddress, ErrnoWords(failure)));
             else if (!report.sent)
-                notices.append(QStringLiteral("magic packet sent to %1 only: the broadcast failed, %2")
+                notices.append(Words::tr("magic packet sent to %1 only: the broadcast failed, %2")
                                    .arg(request.alsoAddress, broadcastFailure));
         }
     }
     if (!report.sent && !report.alsoSent) {
-        report.reason = QStringLiteral("magic packet not sent: ") + broadcastFailure;
+        report.reason = Words::tr("magic packet not sent: %1").arg(broadcastFailure);
         return report;
     }
     report.sent = 1;
     if (request.portGiven && report.port != request.port)
-        notices.prepend(QStringLiteral("magic packet sent to port %1: port %2 needs CAP_NET_RAW")
+        notices.prepend(Words::tr("magic packet sent to port %1: port %2 needs CAP_NET_RAW")
                             .arg(report.port)
                             .arg(request.port));
     report.notice = notices.join(QStringLiteral("; "));

@@ -1,8 +1,18 @@
 #include "sequence/cycle_words.h"
 
+#include <QCoreApplication>
+
 #include "common/mac_text.h"
 #include "common/printable_text.h"
 #include "probes/address.h"
+
+namespace {
+// The words of the information texts and of the reports, in the user's
+// language; the values in them (addresses, patterns, MACs) stay as typed.
+struct Words {
+    Q_DECLARE_TR_FUNCTIONS(CycleWords)
+};
+}  // namespace
 
 QString QuotedValue(const QString& text) { return QLatin1Char('\'') + EscapeControls(text) + QLatin1Char('\''); }
 
@@ -17,45 +27,44 @@ QString SecondsText(int32_t ms) {
     return text + QStringLiteral(" s");
 }
 
-QString NoServerWords() { return QStringLiteral("no server given: nothing to wait for"); }
+QString NoServerWords() { return Words::tr("no server given: nothing to wait for"); }
 
 QString BadAddressWords(const QString& role, const QString& text) {
-    return role + QLatin1Char(' ') + QuotedValue(text) + QStringLiteral(": not an IPv4 address or host name");
+    return Words::tr("%1 %2: not an IPv4 address or host name").arg(role, QuotedValue(text));
 }
 
 QString BadAddressInfo(const QString& text) {
-    return QuotedValue(text) + QStringLiteral(" is not an IPv4 address or host name");
+    return Words::tr("%1 is not an IPv4 address or host name").arg(QuotedValue(text));
 }
 
 QString BadPatternWords(const QString& pattern) {
-    return QStringLiteral("adapter pattern ") + QuotedValue(pattern) + QStringLiteral(" is not valid");
+    return Words::tr("adapter pattern %1 is not valid").arg(QuotedValue(pattern));
 }
 
 QString UnresolvedWords(const QString& role, const QString& name) {
-    return role + QLatin1Char(' ') + QuotedValue(name) + QStringLiteral(": cannot resolve");
+    return Words::tr("%1 %2: cannot resolve").arg(role, QuotedValue(name));
 }
 
-QString UnresolvedInfo(const QString& name) { return QStringLiteral("cannot resolve ") + name; }
+QString UnresolvedInfo(const QString& name) { return Words::tr("cannot resolve %1").arg(name); }
 
 QString AdapterMatchWords(const QString& pattern) {
-    return QStringLiteral("a local address matches ") + EscapeControls(pattern);
+    return Words::tr("a local address matches %1").arg(EscapeControls(pattern));
 }
 
 QString NoAdapterMatchWords(const QString& pattern) {
-    return QStringLiteral("no local address matches ") + EscapeControls(pattern);
+    return Words::tr("no local address matches %1").arg(EscapeControls(pattern));
 }
 
-QString NoAnswerWithinWords(int32_t retryMs) { return QStringLiteral("no answer within ") + SecondsText(retryMs); }
+QString NoAnswerWithinWords(int32_t retryMs) { return Words::tr("no answer within %1").arg(SecondsText(retryMs)); }
 
-QString NoAnswerInfo(int32_t timeoutMs) { return QStringLiteral("no answer after ") + SecondsText(timeoutMs); }
+QString NoAnswerInfo(int32_t timeoutMs) { return Words::tr("no answer after %1").arg(SecondsText(timeoutMs)); }
 
 QString GiveUpWords(const QString& server, int32_t timeoutMs) {
-    return QStringLiteral("server ") + server + QStringLiteral(": ") + NoAnswerInfo(timeoutMs) +
-           QStringLiteral(", giving up");
+    return Words::tr("server %1: %2, giving up").arg(server, NoAnswerInfo(timeoutMs));
 }
 
 QString EthersMacInfo(const QString& mac, const QString& name) {
-    return QStringLiteral("MAC ") + mac + QStringLiteral(" from /etc/ethers (") + name + QLatin1Char(')');
+    return Words::tr("MAC %1 from /etc/ethers (%2)").arg(mac, name);
 }
 
 QString LongPingText(const QString& name, const QString& address, int32_t rttMs, const QString& mac) {
@@ -67,8 +76,8 @@ QString ShortPingText(int32_t rttMs) { return QStringLiteral("ping ") + QString:
 
 QString TargetProblemText(const QString& address, TargetRole role) {
     switch (role) {
-        case TargetThisMachine: return address + QStringLiteral(" is this machine");
-        case TargetBroadcast: return address + QStringLiteral(" is a broadcast address");
+        case TargetThisMachine: return Words::tr("%1 is this machine").arg(address);
+        case TargetBroadcast: return Words::tr("%1 is a broadcast address").arg(address);
         case TargetElsewhere: break;
     }
     return QString();
@@ -76,15 +85,13 @@ QString TargetProblemText(const QString& address, TargetRole role) {
 
 QString MacProblemText(const QString& mac) {
     if (IsNoDeviceMac(mac))
-        return QStringLiteral("mac ") + QuotedValue(NormalisedMac(mac)) +
-               QStringLiteral(" is no device's MAC address: no magic packet is sent");
+        return Words::tr("mac %1 is no device's MAC address: no magic packet is sent").arg(QuotedValue(NormalisedMac(mac)));
     if (IsValidMac(mac)) return QString();
-    if (mac.isEmpty()) return QStringLiteral("no MAC address: no magic packet is sent");
+    if (mac.isEmpty()) return Words::tr("no MAC address: no magic packet is sent");
     // A name has been looked up in /etc/ethers before it comes to this.
     if (IsValidHostName(mac))
-        return QStringLiteral("mac ") + QuotedValue(mac) +
-               QStringLiteral(" is neither a MAC address nor a name in /etc/ethers");
-    return QStringLiteral("mac ") + QuotedValue(mac) + QStringLiteral(" is not a MAC address: six pairs of hex digits");
+        return Words::tr("mac %1 is neither a MAC address nor a name in /etc/ethers").arg(QuotedValue(mac));
+    return Words::tr("mac %1 is not a MAC address: six pairs of hex digits").arg(QuotedValue(mac));
 }
 
 QString NamedShortPingText(const QString& name, const QString& address, int32_t rttMs) {
@@ -92,41 +99,41 @@ QString NamedShortPingText(const QString& name, const QString& address, int32_t 
 }
 
 QString OtherHostWords(const QString& address, const QString& answeredMac, const QString& wokenMac) {
-    return QStringLiteral("%1 answers from %2, not the woken %3: another host has this address?")
+    return Words::tr("%1 answers from %2, not the woken %3: another host has this address?")
         .arg(address, answeredMac, wokenMac);
 }
 
 QString MacUncheckedWords(const QString& address, const QString& gateway) {
-    return QStringLiteral("%1 is behind the router %2: the MAC that answers cannot be checked there")
+    return Words::tr("%1 is behind the router %2: the MAC that answers cannot be checked there")
         .arg(address, gateway);
 }
 
 QString GiveUpWhyWords(const QString& server, int32_t timeoutMs, const QString& why) {
-    return QStringLiteral("server %1: %2, giving up after %3").arg(server, why, SecondsText(timeoutMs));
+    return Words::tr("server %1: %2, giving up after %3").arg(server, why, SecondsText(timeoutMs));
 }
 
 QString MacUncheckedInfo(const QString& gateway) {
-    return QStringLiteral("MAC not checked: behind the router ") + gateway;
+    return Words::tr("MAC not checked: behind the router %1").arg(gateway);
 }
 
 QString ServiceWords(int32_t rttMs, int port, ServiceAnswer answer) {
-    QString words = rttMs > 0 ? QStringLiteral("ping %1 ms, ").arg(rttMs) : QStringLiteral("no ping answer, ");
+    const QString ping = rttMs > 0 ? Words::tr("ping %1 ms").arg(rttMs) : Words::tr("no ping answer");
     const QString number = QString::number(port);
     switch (answer) {
-    case ServiceAccepted: return words + QStringLiteral("port ") + number + QStringLiteral(" open");
-    case ServiceRefused: return words + QStringLiteral("port ") + number + QStringLiteral(" refused");
-    case ServiceWaiting: return words + QStringLiteral("waiting for port ") + number;
-    default: return words + QStringLiteral("no answer on port ") + number;
+    case ServiceAccepted: return Words::tr("%1, port %2 open").arg(ping, number);
+    case ServiceRefused: return Words::tr("%1, port %2 refused").arg(ping, number);
+    case ServiceWaiting: return Words::tr("%1, waiting for port %2").arg(ping, number);
+    default: return Words::tr("%1, no answer on port %2").arg(ping, number);
     }
 }
 
 QString RouteWords(const QString& address, const RouteDescription& route) {
     if (!IsValidIPv4(address)) return QString();
-    if (!route.found) return QStringLiteral("no route to ") + address;
-    if (route.local) return address + QStringLiteral(" is this machine");
-    QString words = QStringLiteral("to ") + address + QStringLiteral(" via ") + route.interfaceName;
-    if (!route.sourceAddress.isEmpty()) words += QStringLiteral(", from ") + route.sourceAddress;
-    if (!route.gatewayAddress.isEmpty()) words += QStringLiteral(", gateway ") + route.gatewayAddress;
+    if (!route.found) return Words::tr("no route to %1").arg(address);
+    if (route.local) return Words::tr("%1 is this machine").arg(address);
+    QString words = Words::tr("to %1 via %2").arg(address, route.interfaceName);
+    if (!route.sourceAddress.isEmpty()) words += Words::tr(", from %1").arg(route.sourceAddress);
+    if (!route.gatewayAddress.isEmpty()) words += Words::tr(", gateway %1").arg(route.gatewayAddress);
     return words;
 }
 

@@ -9,6 +9,137 @@
     </message>
 </context>
 <context>
+    <name>CycleWords</name>
+    <message>
+        <source>no server given: nothing to wait for</source>
+        <translation>kein Server angegeben: nichts, worauf zu warten wäre</translation>
+    </message>
+    <message>
+        <source>%1 %2: not an IPv4 address or host name</source>
+        <translation>%1 %2: keine IPv4-Adresse und kein Rechnername</translation>
+    </message>
+    <message>
+        <source>%1 is not an IPv4 address or host name</source>
+        <translation>%1 ist keine IPv4-Adresse und kein Rechnername</translation>
+    </message>
+    <message>
+        <source>adapter pattern %1 is not valid</source>
+        <translation>das Adaptermuster %1 ist ungültig</translation>
+    </message>
+    <message>
+        <source>%1 %2: cannot resolve</source>
+        <translation>%1 %2: lässt sich nicht auflösen</translation>
+    </message>
+    <message>
+        <source>cannot resolve %1</source>
+        <translation>%1 lässt sich nicht auflösen</translation>
+    </message>
+    <message>
+        <source>a local address matches %1</source>
+        <translation>eine lokale Adresse passt zu %1</translation>
+    </message>
+    <message>
+        <source>no local address matches %1</source>
+        <translation>keine lokale Adresse passt zu %1</translation>
+    </message>
+    <message>
+        <source>no answer within %1</source>
+        <translation>keine Antwort binnen %1</translation>
+    </message>
+    <message>
+        <source>no answer after %1</source>
+        <translation>keine Antwort nach %1</translation>
+    </message>
+    <message>
+        <source>server %1: %2, giving up</source>
+        <translation>Server %1: %2, gebe auf</translation>
+    </message>
+    <message>
+        <source>MAC %1 from /etc/ethers (%2)</source>
+        <translation>MAC %1 aus /etc/ethers (%2)</translation>
+    </message>
+    <message>
+        <source>%1 is this machine</source>
+        <translation>%1 ist dieser Rechner</translation>
+    </message>
+    <message>
+        <source>%1 is a broadcast address</source>
+        <translation>%1 ist eine Rundrufadresse</translation>
+    </message>
+    <message>
+        <source>mac %1 is no device's MAC address: no magic packet is sent</source>
+        <translation>mac %1 ist die MAC-Adresse keines Geräts: es wird kein Magic Packet gesendet</translation>
+    </message>
+    <message>
+        <source>no MAC address: no magic packet is sent</source>
+        <translation>keine MAC-Adresse: es wird kein Magic Packet gesendet</translation>
+    </message>
+    <message>
+        <source>mac %1 is neither a MAC address nor a name in /etc/ethers</source>
+        <translation>mac %1 ist weder eine MAC-Adresse noch ein Name in /etc/ethers</translation>
+    </message>
+    <message>
+        <source>mac %1 is not a MAC address: six pairs of hex digits</source>
+        <translation>mac %1 ist keine MAC-Adresse: sechs Paare Hex-Ziffern</translation>
+    </message>
+    <message>
+        <source>%1 answers from %2, not the woken %3: another host has this address?</source>
+        <translation>%1 antwortet von %2, nicht von der geweckten %3: hat ein anderer Rechner diese Adresse?</translation>
+    </message>
+    <message>
+        <source>%1 is behind the router %2: the MAC that answers cannot be checked there</source>
+        <translation>%1 liegt hinter dem Router %2: die antwortende MAC lässt sich dort nicht prüfen</translation>
+    </message>
+    <message>
+        <source>server %1: %2, giving up after %3</source>
+        <translation>Server %1: %2, gebe nach %3 auf</translation>
+    </message>
+    <message>
+        <source>MAC not checked: behind the router %1</source>
+        <translation>MAC nicht geprüft: hinter dem Router %1</translation>
+    </message>
+    <message>
+        <source>ping %1 ms</source>
+        <translation>Ping %1 ms</translation>
+    </message>
+    <message>
+        <source>no ping answer</source>
+        <translation>keine Ping-Antwort</translation>
+    </message>
+    <message>
+        <source>%1, port %2 open</source>
+        <translation>%1, Port %2 offen</translation>
+    </message>
+    <message>
+        <source>%1, port %2 refused</source>
+        <translation>%1, Port %2 abgelehnt</translation>
+    </message>
+    <message>
+        <source>%1, waiting for port %2</source>
+        <translation>%1, warte auf Port %2</translation>
+    </message>
+    <message>
+        <source>%1, no answer on port %2</source>
+        <translation>%1, keine Antwort auf Port %2</translation>
+    </message>
+    <message>
+        <source>no route to %1</source>
+        <translation>kein Weg zu %1</translation>
+    </message>
+    <message>
+        <source>to %1 via %2</source>
+        <translation>zu %1 über %2</translation>
+    </message>
+    <message>
+        <source>, from %1</source>
+        <translation>, von %1</translation>
+    </message>
+    <message>
+        <source>, gateway %1</source>
+        <translation>, Gateway %1</translation>
+    </message>
+</context>
+<context>
     <name>HelpText</name>
     <message>
         <source>help.txt</source>
@@ -143,6 +274,65 @@
     <message>
         <source>awake</source>
         <translation>wach</translation>
+    </message>
+</context>
+<context>
+    <name>MagicPacket</name>
+    <message>
+        <source>only part of it went out</source>
+        <translation>nur ein Teil davon ging hinaus</translation>
+    </message>
+    <message>
+        <source>network unreachable</source>
+        <translation>Netz nicht erreichbar</translation>
+    </message>
+    <message>
+        <source>host unreachable</source>
+        <translation>Rechner nicht erreichbar</translation>
+    </message>
+    <message>
+        <source>permission denied</source>
+        <translation>keine Berechtigung</translation>
+    </message>
+    <message>
+        <source>no such network interface</source>
+        <translation>keine solche Netzwerkschnittstelle</translation>
+    </message>
+    <message>
+        <source>no buffer space</source>
+        <translation>kein Pufferplatz</translation>
+    </message>
+    <message>
+        <source>address not available</source>
+        <translation>Adresse nicht verfügbar</translation>
+    </message>
+    <message>
+        <source>network is down</source>
+        <translation>Netz ist aus</translation>
+    </message>
+    <message>
+        <source>magic packet not sent: the password must be 4 or 6 bytes</source>
+        <translation>Magic Packet nicht gesendet: das Passwort muss 4 oder 6 Bytes haben</translation>
+    </message>
+    <message>
+        <source>broadcast %1: not an IPv4 address; no packet sent there</source>
+        <translation>Rundruf %1: keine IPv4-Adresse; dorthin wird kein Paket gesendet</translation>
+    </message>
+    <message>
+        <source>magic packet not sent to %1: %2</source>
+        <translation>Magic Packet nicht an %1 gesendet: %2</translation>
+    </message>
+    <message>
+        <source>magic packet sent to %1 only: the broadcast failed, %2</source>
+        <translation>Magic Packet nur an %1 gesendet: der Rundruf schlug fehl, %2</translation>
+    </message>
+    <message>
+        <source>magic packet not sent: %1</source>
+        <translation>Magic Packet nicht gesendet: %1</translation>
+    </message>
+    <message>
+        <source>magic packet sent to port %1: port %2 needs CAP_NET_RAW</source>
+        <translation>Magic Packet an Port %1 gesendet: Port %2 braucht CAP_NET_RAW</translation>
     </message>
 </context>
 <context>

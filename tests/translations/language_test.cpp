@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,6 +13,7 @@
 #include <QPushButton>
 
 #include "resources/help_text.h"
+#include "sequence/cycle_words.h"
 #include "sequence/led_words.h"
 #include "startup/command_line.h"
 #include "startup/standard_options.h"
@@ -75,6 +77,9 @@ TEST_F(ZF_TEST_SUITE, ConfigurationWindowCaptionsTooltipsAndNames) {
     EXPECT_EQ(window.GadgetWidget(LedRouter)->accessibleDescription(),
               Said("weiß, noch nicht geprüft", "white, not checked yet"));
     EXPECT_TRUE(window.Window()->windowTitle().endsWith(Said("Wake-on-LAN mit Bestätigung", "wake-on-LAN and confirm")));
+    const QString dir = QStringLiteral(ZF_ARTIFACT_DIR);
+    QDir().mkpath(dir);
+    EXPECT_TRUE(window.Window()->grab().save(dir + (kGerman ? "/status_config_de.png" : "/status_config_C.png")));
     // Every caption still fits its box on one line.
     for (const auto& c : captions) {
         auto* label = qobject_cast<QLabel*>(window.GadgetWidget(c.gadget));
@@ -85,6 +90,10 @@ TEST_F(ZF_TEST_SUITE, ConfigurationWindowCaptionsTooltipsAndNames) {
 TEST_F(ZF_TEST_SUITE, LedWordsMessageBoxUsageAndQtsOwnTexts) {
     EXPECT_EQ(LedWords(LedSubject(LedServer, "198.51.100.2"), LedGreen, AnsweredWords(3)).description,
               Said("grün, antwortet in 3 ms", "green, answered in 3 ms"));
+    // The reason of a red LED, with the value as typed.
+    EXPECT_EQ(LedWords(LedSubject(LedRouter, "nas.local"), LedRed, UnresolvedInfo("nas.local")).toolTip,
+              Said("nas.local lässt sich nicht auflösen", "cannot resolve nas.local"));
+    EXPECT_EQ(NoAnswerWithinWords(1200), Said("keine Antwort binnen 1.2 s", "no answer within 1.2 s"));
     EXPECT_EQ(UnknownParameterText("fast"), Said("Unbekannter Parameter: fast", "Unknown parameter: fast"));
     EXPECT_TRUE(UsageText().startsWith(Said("Aufruf: zorbelfink", "Usage: zorbelfink")));
     // Qt's own catalogue: the context menu of an edit field.
@@ -112,8 +121,9 @@ TEST_F(ZF_TEST_SUITE, HelpTextOfTheLanguageKeepsTheByteRules) {
         EXPECT_LE(line.size(), 83) << "line " << i + 1;
         for (char ch : line) EXPECT_TRUE(ch >= 0x20 && ch < 0x7F) << "line " << i + 1 << " byte " << int(ch);
         // An underline (not the full-width rules) is as long as its heading.
-        if (i > 0 && !line.isEmpty() && line.count('-') == line.size() && line.size() != 79)
+        if (i > 0 && !line.isEmpty() && line.count('-') == line.size() && line.size() != 79) {
             EXPECT_EQ(line.size(), lines[i - 1].size() - 1) << "line " << i + 1;
+        }
     }
     EXPECT_TRUE(lines[0].startsWith("Zorbelfink v1.44 - "));
     EXPECT_TRUE(text.contains(kGerman ? "Parameter der Befehlszeile\r\n" : "Commandline parameters\r\n"));
