@@ -3,19 +3,26 @@
 # in network namespaces of their own (run as root), side by side: the default
 # schedule (retry 1200, default linger), `quick linger 0`, and a shell loop of
 # wakeonlan + ping -c1 -W1.
-#   1. one run against an awake host: wall time, CPU time, peak memory;
-#   2. IDLE_S seconds with a host that never wakes: CPU time, voluntary context
-#      switches, and the echo requests on the wire, counted in a tshark capture;
+#   1. one run against an awake host: wall time, CPU time, peak memory; and
+#      from exec to the first magic packet on the wire, beside wakeonlan's;
+#   2. IDLE_S seconds with a host that never wakes (and answers no ARP): CPU
+#      time, voluntary context switches, and the echo requests and ARP requests
+#      on the wire, counted in a tshark capture;
 #   3. WAKES wake moments from 1 to 5.5 s after the first magic packet, their
 #      phases spread over the tenth of a second: from the moment the host starts
 #      answering to its first answered echo, to the program's green server LED
-#      (its status line) and to its exit; once with a resolver that answers (the
-#      hosts file names the server) and once with one that never does (a name
+#      (its status line) and to its exit. Side by side for three hosts: one
+#      that answers no ARP while asleep (a sleeping NIC), one that still
+#      answers ARP (only its ICMP sleeps), and one that is ARP-silent and sends
+#      a gratuitous ARP at wake. Both sides forget their neighbours before each
+#      run, as after hours of sleep. The resolver answers (the hosts file names
+#      the server); RESOLVERS="answers silent" adds one that never does (a name
 #      server that swallows every query).
 # Each series runs in namespaces of its own, and the series run side by side.
 #   bench/run_wake_bench.sh <build folder with tests and benchmarks>
 # WAKES (default 11), IDLE_S (default 60); PROGRAM runs another build of the
-# program; QUICK=0 leaves the quick series out (for a build without it).
+# program; QUICK=0 leaves the quick series out (for a build without it);
+# PEERS (default "silent answers announce") and RESOLVERS pick the series.
 set -euo pipefail
 build=$(cd "${1:?build folder}" && pwd)
 wakes=${WAKES:-11}
@@ -29,6 +36,8 @@ mac=02:5E:10:00:00:02
 server=198.51.100.2
 dns=198.51.100.53
 retry=1200
+read -r -a peers <<<"${PEERS:-silent answers announce}"
+read -r -a resolvers <<<"${RESOLVERS:-answers}"
 
 [ "$(id -u)" -eq 0 ] || { echo "run as root: it makes network namespaces" >&2; exit 1; }
 for f in "$program" "$peer" "$runner" "$sink" /usr/bin/wakeonlan /usr/bin/ping /usr/bin/tshark; do
@@ -115,11 +124,14 @@ run_waker() {
   esac
 }
 
-# start_peer <lab> <log> <boot delay ms, <0 awake> <seconds>: sets peer_pid
+# start_peer <lab> <log> <boot delay ms, <0 awake> <seconds> [answers|silent|announce]:
+# sets peer_pid; both sides forget their neighbours first
 start_peer() {
   local h="$tag${1}h"
   : >"$2"
-  ip netns exec "$h" "$peer" "$mac" "$2" "$3" "$4" >/dev/null 2>&1 &
+  ip -n "$tag${1}c" neigh flush all
+  ip -n "$h" neigh flush all
+  ip netns exec "$h" "$peer" "$mac" "$2" "$3" "$4" "${5:-answers}" >/dev/null 2>&1 &
   peer_pid=$!
   for _ in $(seq 300); do
     grep -q '^ready' "$2" && return 0
@@ -168,6 +180,29 @@ for kind in "${kinds[@]}"; do
     "$((($(exit_field "$work/aw.$kind" 4) + $(exit_field "$work/aw.$kind" 5)) / 1000))" \
     "$(exit_field "$work/aw.$kind" 7)" "$(grep -c '^magic' "$work/aw.peer" || true)"
 done
+# exec -> first magic packet, WAKES runs each against the awake host
+first_magic() { awk '/^magic/ {print $2; exit}' "$1"; }
+for kind in "${kinds[@]}" wakeonlan; do
+  [ "$kind" = loop ] && continue
+  for _ in $(seq "$wakes"); do
+    start_peer aw "$work/aw.peer" -1 60
+    if [ "$kind" = wakeonlan ]; then
+      "$runner" "$work/aw.$kind" 0 10 ip netns exec "${tag}awc" wakeonlan -i 255.255.255.255 "$mac"
+    else
+      run_waker "$kind" aw "$work/aw.$kind" 0 60
+    fi
+    sleep 0.05
+    stop_peer
+    m=$(first_magic "$work/aw.peer")
+    [ -n "$m" ] && echo $((m - $(start_ms "$work/aw.$kind")))
+  done >"$work/aw.$kind.magic"
+done
+printf 'exec -> first magic packet (ms, min / median / max of %s):' "$wakes"
+for kind in "${kinds[@]}" wakeonlan; do
+  [ "$kind" = loop ] && continue
+  printf '  %s %s' "$kind" "$(spread <"$work/aw.$kind.magic")"
+done
+echo
 echo
 
 # ---- 2. a host that never wakes -------------------------------------------
@@ -175,8 +210,8 @@ echo "== ${idle_s} s with a host that never wakes (ended by SIGTERM)"
 idle_one() {
   local kind=$1 name="i${1:0:1}"
   local h="$tag${name}h"
-  start_peer "$name" "$work/$name.peer" 100000000 $((idle_s + 30))
-  ip netns exec "$h" tshark -q -i "$tag${name}b" -f 'icmp[icmptype] == icmp-echo' \
+  start_peer "$name" "$work/$name.peer" 100000000 $((idle_s + 30)) silent
+  ip netns exec "$h" tshark -q -i "$tag${name}b" -f 'icmp[icmptype] == icmp-echo or arp[6:2] == 1' \
     -w "$work/$name.pcap" >/dev/null 2>"$work/$name.tshark" &
   local capture=$!
   for _ in $(seq 500); do grep -q 'Capturing on' "$work/$name.tshark" && break; sleep 0.02; done
@@ -185,12 +220,16 @@ idle_one() {
   kill -INT "$capture" 2>/dev/null || true
   wait "$capture" 2>/dev/null || true
   stop_peer
-  # echo requests per second on the wire: the most in any 1 s window, and the mean
-  tshark -r "$work/$name.pcap" -T fields -e frame.time_epoch 2>/dev/null |
-    awk -v s="$idle_s" '{t[NR] = $1} END {
-      most = 0; j = 1
-      for (i = 1; i <= NR; i++) { while (t[i] - t[j] >= 1) j++; if (i - j + 1 > most) most = i - j + 1 }
-      printf "%d %.2f %d\n", most, NR / s, NR }' >"$work/$name.echoes"
+  # echo and ARP requests per second on the wire: the most in any 1 s window,
+  # the mean and the count
+  local what
+  for what in icmp arp; do
+    tshark -r "$work/$name.pcap" -Y "$what" -T fields -e frame.time_epoch 2>/dev/null |
+      awk -v s="$idle_s" '{t[NR] = $1} END {
+        most = 0; j = 1
+        for (i = 1; i <= NR; i++) { while (t[i] - t[j] >= 1) j++; if (i - j + 1 > most) most = i - j + 1 }
+        printf "%d %.2f %d\n", most, NR / s, NR }' >"$work/$name.$what"
+  done
 }
 for kind in "${kinds[@]}"; do lab "i${kind:0:1}" answers; done
 jobs_started=()
@@ -199,27 +238,33 @@ for kind in "${kinds[@]}"; do
   jobs_started+=($!)
 done
 wait "${jobs_started[@]}"
-printf '%-8s %12s %10s %14s %16s %14s %8s\n' "" "CPU (ms)" "vs loop" "switches/s" "echoes/s (mean)" "most in 1 s" "echoes"
+printf '%-8s %10s %8s %11s %16s %12s %7s %14s %12s %6s\n' "" "CPU (ms)" "vs loop" "switches/s" \
+  "echoes/s (mean)" "most in 1 s" "echoes" "ARP/s (mean)" "most in 1 s" "ARP"
 loop_cpu=$((($(exit_field "$work/il.run" 4) + $(exit_field "$work/il.run" 5)) / 1000))
 for kind in "${kinds[@]}"; do
   f="$work/i${kind:0:1}"
   cpu=$((($(exit_field "$f.run" 4) + $(exit_field "$f.run" 5)) / 1000))
-  read -r most mean total <"$f.echoes"
-  printf '%-8s %12d %10s %14s %16s %14s %8s\n' "$kind" "$cpu" "$(ratio "$cpu" "$loop_cpu")" \
-    "$(awk -v n="$(exit_field "$f.run" 6)" -v s="$idle_s" 'BEGIN {printf "%.1f", n / s}')" "$mean" "$most" "$total"
+  read -r most mean total <"$f.icmp"
+  read -r amost amean atotal <"$f.arp"
+  printf '%-8s %10d %8s %11s %16s %12s %7s %14s %12s %6s\n' "$kind" "$cpu" "$(ratio "$cpu" "$loop_cpu")" \
+    "$(awk -v n="$(exit_field "$f.run" 6)" -v s="$idle_s" 'BEGIN {printf "%.1f", n / s}')" "$mean" "$most" "$total" \
+    "$amean" "$amost" "$atotal"
 done
 echo
 
 # ---- 3. wake latency ------------------------------------------------------
 # Boot delays: 1000 + i x 5000 / WAKES ms, which spreads their phase over the
 # tenth of a second (with 11: 0, 54, 9, 63, 18, 72, 27, 81, 36, 90, 45 ms).
+# A series' lab is named <kind><resolver><peer>, by their first letters (g
+# for the host that announces itself).
+pl() { [ "$1" = announce ] && echo g || echo "${1:0:1}"; }
 series() {
-  local kind=$1 resolver=$2 name=$3
+  local kind=$1 resolver=$2 arp=$3 name=$4
   : >"$work/$name.rows"
   local i
   for i in $(seq 0 $((wakes - 1))); do
     local delay=$((1000 + i * 5000 / wakes))
-    start_peer "$name" "$work/$name.peer" "$delay" 60
+    start_peer "$name" "$work/$name.peer" "$delay" 60 "$arp"
     run_waker "$kind" "$name" "$work/$name.run" 0 50
     stop_peer
     local awake first green end status
@@ -236,48 +281,58 @@ series() {
     echo "ok $delay $((first - awake)) $((${green:-$end} - awake)) $((end - awake)) $((end - first))" >>"$work/$name.rows"
   done
 }
-resolvers=(answers silent)
 for kind in "${kinds[@]}"; do
-  for resolver in "${resolvers[@]}"; do lab "${kind:0:1}${resolver:0:1}" "$resolver"; done
+  for resolver in "${resolvers[@]}"; do
+    for arp in "${peers[@]}"; do lab "${kind:0:1}${resolver:0:1}$(pl "$arp")" "$resolver"; done
+  done
 done
 jobs_started=()
 for kind in "${kinds[@]}"; do
   for resolver in "${resolvers[@]}"; do
-    series "$kind" "$resolver" "${kind:0:1}${resolver:0:1}" &
-    jobs_started+=($!)
+    for arp in "${peers[@]}"; do
+      series "$kind" "$resolver" "$arp" "${kind:0:1}${resolver:0:1}$(pl "$arp")" &
+      jobs_started+=($!)
+    done
   done
 done
 wait "${jobs_started[@]}"
 
 column_of() { awk -v n="$2" '$1 == "ok" {print $n}' "$1"; }
+peer_title() {
+  case $1 in
+    silent) echo "ARP-silent host" ;;
+    answers) echo "host answers ARP" ;;
+    announce) echo "gratuitous ARP at wake" ;;
+  esac
+}
 for resolver in "${resolvers[@]}"; do
+  r=${resolver:0:1}
   echo "== wake latency, resolver that $([ "$resolver" = answers ] && echo answers || echo never answers):" \
     "ms from the host's first answering moment, min / median / max"
-  printf '%-22s' ""
-  for kind in "${kinds[@]}"; do printf ' %-20s' "$kind"; done
-  for kind in "${kinds[@]}"; do [ "$kind" = loop ] || printf ' %-12s' "$kind/loop"; done
-  [ "$with_quick" = 1 ] && printf ' %-12s' "quick/default"
-  echo
   for col in "3 first answered echo" "4 noticed (LED green)" "5 exit" "6 first answer->exit"; do
     set -- $col
     n=$1
     shift
-    printf '%-22s' "$*"
-    for kind in "${kinds[@]}"; do printf ' %-20s' "$(column_of "$work/${kind:0:1}${resolver:0:1}.rows" "$n" | spread)"; done
-    loop_median=$(column_of "$work/l${resolver:0:1}.rows" "$n" | median)
-    for kind in "${kinds[@]}"; do
-      [ "$kind" = loop ] && continue
-      printf ' %-12s' "$(ratio "$(column_of "$work/${kind:0:1}${resolver:0:1}.rows" "$n" | median)" "$loop_median")"
-    done
-    if [ "$with_quick" = 1 ]; then
-      printf ' %-12s' "$(ratio "$(column_of "$work/q${resolver:0:1}.rows" "$n" | median)" \
-        "$(column_of "$work/d${resolver:0:1}.rows" "$n" | median)")"
-    fi
+    printf '%-10s' "$*"
+    for arp in "${peers[@]}"; do printf ' %-24s' "$(peer_title "$arp")"; done
+    [ "${peers[0]}" = silent ] && [ "${peers[1]:-}" = answers ] && printf ' %s' "silent/answers"
     echo
+    for kind in "${kinds[@]}"; do
+      printf '  %-8s' "$kind"
+      for arp in "${peers[@]}"; do printf ' %-24s' "$(column_of "$work/${kind:0:1}$r$(pl "$arp").rows" "$n" | spread)"; done
+      if [ "${peers[0]}" = silent ] && [ "${peers[1]:-}" = answers ]; then
+        printf ' %s' "$(ratio "$(column_of "$work/${kind:0:1}${r}s.rows" "$n" | median)" \
+          "$(column_of "$work/${kind:0:1}${r}a.rows" "$n" | median)")"
+      fi
+      echo
+    done
   done
   for kind in "${kinds[@]}"; do
-    failed=$(grep -c '^fail' "$work/${kind:0:1}${resolver:0:1}.rows" || true)
-    [ "$failed" -gt 0 ] && echo "  $kind: $failed of $wakes runs failed: $(grep '^fail' "$work/${kind:0:1}${resolver:0:1}.rows" | tr '\n' ';')"
+    for arp in "${peers[@]}"; do
+      f="$work/${kind:0:1}$r$(pl "$arp").rows"
+      failed=$(grep -c '^fail' "$f" || true)
+      [ "$failed" -gt 0 ] && echo "  $kind, $(peer_title "$arp"): $failed of $wakes runs failed: $(grep '^fail' "$f" | tr '\n' ';')"
+    done
   done
   echo
 done

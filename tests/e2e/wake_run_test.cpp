@@ -21,7 +21,7 @@ const char* kServer = "198.51.100.2";
 constexpr int kRetryMs = 1200;
 
 struct PeerLog {
-    long long ready = -1, awake = -1;
+    long long ready = -1, awake = -1, garp = -1;
     std::vector<std::pair<long long, int>> magic;  // time, UDP port
     std::vector<long long> echoes;                 // times of the echo requests seen
 };
@@ -35,6 +35,7 @@ PeerLog ParsePeerLog(const std::string& text) {
         in >> t;
         if (word == "ready") log.ready = t;
         if (word == "awake") log.awake = t;
+        if (word == "garp") log.garp = t;
         if (word == "magic") {
             int port = -1;
             in >> port;
@@ -62,7 +63,7 @@ protected:
 
     // Starts the sleeping host: it wakes `bootDelayMs` after the first magic
     // packet (awake from the start when negative).
-    void StartPeer(int bootDelayMs) { HostLab::StartPeer(kMac, bootDelayMs); }
+    void StartPeer(int bootDelayMs, PeerArp arp = PeerArp::Answers) { HostLab::StartPeer(kMac, bootDelayMs, arp); }
 
     // Starts the program headless in the client namespace.
     bool StartProgram(ChildProcess& child, const std::vector<std::string>& args,
@@ -290,6 +291,40 @@ TEST_F(WakeRunTimed, QuickNoticesAWakingServerAtOnce) {
     for (size_t i = 1; i < asleep.size(); ++i) EXPECT_LT(asleep[i] - asleep[i - 1], 400) << "echo " << i;
     for (size_t i = 1; i < log.magic.size(); ++i)
         EXPECT_LE(log.magic[i].first - log.magic[i - 1].first, kRetryMs + 100) << "magic " << i;
+}
+
+// A host whose NIC slept answers no ARP: no echo reaches it before it wakes,
+// and the run still ends green, within about the kernel's one-second ARP
+// retry in quick and about a pass in the default run. A host that announces
+// itself at wake releases the queued echo at once.
+TEST_F(WakeRun, ArpSilentServerIsWokenAndNoticed) {
+    struct Case {
+        const char* name;
+        PeerArp arp;
+        std::vector<std::string> extra;
+        long long wakeToEndMs;
+    };
+    const std::vector<Case> cases = {
+        {"quick, silent", PeerArp::Silent, {"quick", "linger", "0"}, 2500},
+        {"quick, announces", PeerArp::Announce, {"quick", "linger", "0"}, 600},
+        {"default, silent", PeerArp::Silent, {}, 4 * kRetryMs + 1500 + 2000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartPeer(1500, c.arp);
+        std::vector<std::string> args = {"server", kServer, "mac", kMac, "retry", std::to_string(kRetryMs)};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        Result r = RunProgram(args);
+        PeerLog log = ReadPeer();
+        peer_.Stop();
+        ASSERT_EQ(r.status, 0) << r.err;
+        ASSERT_GE(log.awake, 0) << "the peer never saw a magic packet\n" << PeerLogText() << r.err;
+        EXPECT_NE(r.err.find("server 198.51.100.2: green"), std::string::npos) << r.err;
+        for (long long t : log.echoes) EXPECT_GE(t, log.awake) << "an echo reached the host asleep";
+        EXPECT_EQ(log.garp >= 0, c.arp == PeerArp::Announce);
+        EXPECT_EQ(Count(PeerLogText(), "garp-failed"), 0u);
+        EXPECT_LT(r.endMs - log.awake, c.wakeToEndMs) << r.err;
+    }
 }
 
 TEST_F(WakeRun, UnknownParameterIsReportedOnStandardError) {

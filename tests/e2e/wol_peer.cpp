@@ -2,8 +2,19 @@
 // until it sees a magic packet for its MAC, then (after an optional boot delay)
 // answers them. Every magic packet and every echo request seen is logged with
 // its monotonic time ("magic <ms> <port>", "echo <ms> <id> <seq>").
-//   wol_peer <mac aa:bb:..> <log file> <boot delay ms, <0 awake> <max seconds>
+//   wol_peer <mac aa:bb:..> <log file> <boot delay ms, <0 awake> <max seconds> [arp]
+// arp says how it treats ARP while asleep:
+//   answers  (the default) it still answers ARP, as only its ICMP slept;
+//   silent   it answers no ARP until woken, like a sleeping NIC
+//            (arp_ignore=8 on every interface of its namespace, 0 at wake);
+//   announce silent, and at wake it sends one gratuitous ARP for each of its
+//            addresses ("garp <ms>", then "garp-failed" if none could be
+//            sent), as many hosts do when they come up.
 #include <arpa/inet.h>
+#include <dirent.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <net/if_arp.h>
 #include <linux/if_ether.h>
 #include <linux/if_packet.h>
 #include <netinet/ip.h>
@@ -16,6 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 namespace {
 
@@ -37,6 +49,57 @@ void SetEchoIgnore(int value) {
     if (!f) return;
     std::fprintf(f, "%d\n", value);
     std::fclose(f);
+}
+
+// arp_ignore for "all" and each interface: the kernel obeys the larger of
+// the two, so both are set.
+void SetArpIgnore(int value) {
+    DIR* dir = opendir("/proc/sys/net/ipv4/conf");
+    if (!dir) return;
+    while (dirent* e = readdir(dir)) {
+        if (e->d_name[0] == '.' || std::strcmp(e->d_name, "default") == 0) continue;
+        const std::string path = std::string("/proc/sys/net/ipv4/conf/") + e->d_name + "/arp_ignore";
+        if (FILE* f = std::fopen(path.c_str(), "w")) {
+            std::fprintf(f, "%d\n", value);
+            std::fclose(f);
+        }
+    }
+    closedir(dir);
+}
+
+// One gratuitous ARP (a request whose sender and target are the address
+// itself, to the broadcast) for each IPv4 address on an Ethernet interface.
+int AnnounceAddresses() {
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) return 0;
+    int fd = socket(AF_PACKET, SOCK_DGRAM, htons(ETH_P_ARP));
+    int sent = 0;
+    for (ifaddrs* a = list; fd >= 0 && a; a = a->ifa_next) {
+        if (!a->ifa_addr || a->ifa_addr->sa_family != AF_INET || (a->ifa_flags & IFF_LOOPBACK)) continue;
+        const unsigned index = if_nametoindex(a->ifa_name);
+        unsigned char own[6] = {};
+        for (ifaddrs* l = list; l; l = l->ifa_next) {
+            if (l->ifa_addr && l->ifa_addr->sa_family == AF_PACKET && std::strcmp(l->ifa_name, a->ifa_name) == 0) {
+                const sockaddr_ll* ll = reinterpret_cast<const sockaddr_ll*>(l->ifa_addr);
+                if (ll->sll_halen == 6) std::memcpy(own, ll->sll_addr, 6);
+            }
+        }
+        const in_addr ip = reinterpret_cast<const sockaddr_in*>(a->ifa_addr)->sin_addr;
+        unsigned char arp[28] = {0, 1, 8, 0, 6, 4, 0, ARPOP_REQUEST};
+        std::memcpy(arp + 8, own, 6);
+        std::memcpy(arp + 14, &ip, 4);
+        std::memcpy(arp + 24, &ip, 4);
+        sockaddr_ll to{};
+        to.sll_family = AF_PACKET;
+        to.sll_protocol = htons(ETH_P_ARP);
+        to.sll_ifindex = static_cast<int>(index);
+        to.sll_halen = 6;
+        std::memset(to.sll_addr, 0xFF, 6);
+        sent += sendto(fd, arp, sizeof arp, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to) == sizeof arp;
+    }
+    if (fd >= 0) close(fd);
+    freeifaddrs(list);
+    return sent;
 }
 
 // Returns the UDP destination port when `pkt` (an IPv4 packet) is a magic
@@ -76,10 +139,13 @@ bool EchoRequest(const unsigned char* pkt, ssize_t len, int* id, int* seq) {
 
 int main(int argc, char** argv) {
     unsigned char mac[6];
-    if (argc != 5 || !ParseMac(argv[1], mac)) {
-        std::fprintf(stderr, "usage: wol_peer <mac> <log> <boot delay ms> <max seconds>\n");
+    const std::string arp = argc == 6 ? argv[5] : "answers";
+    if ((argc != 5 && argc != 6) || !ParseMac(argv[1], mac) ||
+        (arp != "answers" && arp != "silent" && arp != "announce")) {
+        std::fprintf(stderr, "usage: wol_peer <mac> <log> <boot delay ms> <max seconds> [answers|silent|announce]\n");
         return 2;
     }
+    const bool arpSilent = arp != "answers";
     FILE* log = std::fopen(argv[2], "w");
     long long bootDelay = std::atoll(argv[3]);
     long long end = NowMs() + std::atoll(argv[4]) * 1000LL;
@@ -90,6 +156,7 @@ int main(int argc, char** argv) {
     }
     // A negative boot delay means the host is awake from the start.
     SetEchoIgnore(bootDelay < 0 ? 0 : 1);
+    SetArpIgnore(arpSilent && bootDelay >= 0 ? 8 : 0);
     std::fprintf(log, "ready %lld\n", NowMs());
     std::fflush(log);
     long long wakeAt = -1;
@@ -97,8 +164,15 @@ int main(int argc, char** argv) {
     while (NowMs() < end) {
         if (wakeAt >= 0 && NowMs() >= wakeAt) {
             SetEchoIgnore(0);
+            SetArpIgnore(0);
             std::fprintf(log, "awake %lld\n", NowMs());
+            if (arp == "announce") std::fprintf(log, "garp %lld\n", NowMs());
+            // flushed before the announcement: the run it ends may end this peer at once
             std::fflush(log);
+            if (arp == "announce" && AnnounceAddresses() == 0) {
+                std::fprintf(log, "garp-failed\n");
+                std::fflush(log);
+            }
             wakeAt = -2;
         }
         pollfd pfd{fd, POLLIN, 0};

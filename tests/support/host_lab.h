@@ -36,6 +36,13 @@ enum class RunAs {
     NobodyWithoutPingSockets,
 };
 
+// How the sleeping host treats ARP while asleep (see wol_peer).
+enum class PeerArp {
+    Answers,   // it still answers ARP: only its ICMP sleeps
+    Silent,    // it answers nothing until woken, as a sleeping NIC
+    Announce,  // silent, and one gratuitous ARP at wake
+};
+
 class HostLab : public ::testing::Test {
 protected:
     struct RunResult {
@@ -73,12 +80,18 @@ protected:
 
     // Starts the sleeping host in server_: it answers pings `bootDelayMs` after
     // the first magic packet for `mac` (awake from the start when negative).
-    // A peer still running from an earlier call is ended first.
-    void StartPeer(const std::string& mac, long long bootDelayMs) {
+    // A peer still running from an earlier call is ended first, and both
+    // sides forget their neighbours, as after hours of sleep.
+    void StartPeer(const std::string& mac, long long bootDelayMs, PeerArp arp = PeerArp::Answers) {
         peer_.Stop();
+        ASSERT_TRUE(NetnsLab::Ip(client_, "neigh flush all"));
+        ASSERT_TRUE(NetnsLab::Ip(server_, "neigh flush all"));
         peerLog_ = Path("peer.log");
+        // an earlier peer's "ready" must not pass for this one's
+        unlink(peerLog_.c_str());
+        const char* arpWord = arp == PeerArp::Answers ? "answers" : arp == PeerArp::Silent ? "silent" : "announce";
         ASSERT_TRUE(peer_.Start({"ip", "netns", "exec", server_, WOL_PEER, mac, peerLog_,
-                                 std::to_string(bootDelayMs), "90"},
+                                 std::to_string(bootDelayMs), "90", arpWord},
                                 {kToolPath}, Path("peer.out"), Path("peer.err")));
         for (int i = 0; i < 300 && !PeerReady(); ++i) usleep(10000);
         ASSERT_TRUE(PeerReady()) << "peer did not start";
