@@ -103,13 +103,16 @@ int32_t WaitBeforeGivingUp(const CycleContext& ctx, int32_t wait) {
 // The next wait: a quarter (an eighth with the history) of the retry time,
 // the last one ending just past the deadline (or the run's time-out).
 // Quick: a passed step only looks for events, and a due magic packet
-// ends the wait too.
+// ends the wait too. A stage that is not used (skipped) holds nothing
+// either, so the first magic packet leaves right after start; configuration
+// mode keeps its turn there, or a cycle of skipped stages would spin.
 int32_t NextWaitMs(const CycleContext& ctx) {
     const Settings& s = ctx.settings;
     int32_t turn = TurnBefore(ctx.state.deadline, s.historyOn ? s.retryMs / 8 : s.retryMs / 4);
     turn = WaitBeforeGivingUp(ctx, turn);
     if (!Quick(ctx)) return turn;
     if (ctx.state.stepState == StepPassed) return 0;
+    if (ctx.state.stepState == StepSkipped && !s.configMode) return 0;
     const int32_t magic = MagicDueInMs(ctx);
     return magic >= 0 ? SmallerOf(turn, magic) : turn;
 }

@@ -45,7 +45,8 @@ QString UsageText() {
         "  -h, --help         this text\n"
         "  -V, --version      the version\n"
         "\n"
-        "More in `zorbelfink help` and `man zorbelfink`.\n");
+        "More in `zorbelfink help` and `man zorbelfink`; what setcap cap_net_raw+ep\n"
+        "gives the program is under PING PERMISSIONS there.\n");
 }
 
 QString VersionText() {

@@ -102,7 +102,7 @@ TEST(QuickCycle, NoticesTheServerWithinOneEchoWhicheverStageRuns) {
         SCOPED_TRACE(testing::Message() << "wakes " << wake << " ms after the first magic packet");
         CycleRig r;
         MakeQuick(r);
-        const int32_t firstMagic = TickAdd(r.clock.Now(), 300 + 300);  // after two skipped stages
+        const int32_t firstMagic = r.clock.Now();  // the two skipped stages hold nothing
         const int32_t awake = TickAdd(firstMagic, wake);
         r.probes.hosts[PackIPv4(kServer)] = {awake, 3};
         r.Run();
@@ -186,6 +186,49 @@ TEST(QuickCycle, RepeatedServerStagesFollowTheEchoesWithoutSpinning) {
     EXPECT_LT(r.window.waits.size(), 4 * echoes.size());
 }
 
+// When the first magic packet leaves: quick holds no stage that is not used
+// (no adapter pattern, a pattern that is not valid, no router), nor one that
+// passed; a failed stage, the default schedule and configuration mode keep
+// their waits.
+TEST(QuickCycle, FirstMagicPacketLeavesAsSoonAsNoStageHoldsIt) {
+    struct Case {
+        const char* name;
+        int quick, configMode;
+        const char* pattern;
+        int adapterAnswer;  // 0: as the pattern and the addresses say
+        bool router;        // a router that answers in 1 ms
+        bool adapterMatches;
+        int32_t firstMagicMs;
+    } cases[] = {
+        {"quick, nothing to check", 1, 0, "", 0, false, true, 0},
+        {"quick, pattern not valid", 1, 0, "300.*", AdapterAnswerBadPattern, false, true, 0},
+        {"quick, matching pattern, router", 1, 0, "198.51.100.*", 0, true, true, 1},
+        {"quick, no adapter matches", 1, 0, "192.0.2.*", 0, false, false, 1201},
+        {"quick, configuration mode", 1, 1, "", 0, false, true, 300 + 300},
+        {"default, nothing to check", 0, 0, "", 0, false, true, 300 + 300},
+        {"default, matching pattern, router", 0, 0, "198.51.100.*", 0, true, true, 300 + 2 * 300},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CycleRig r;
+        r.settings.quickMode = c.quick;
+        r.settings.configMode = c.configMode;
+        r.settings.serverAddress = kServer;
+        r.settings.macAddress = kMac;
+        r.settings.adapterPattern = c.pattern;
+        r.probes.adapterMatches = c.adapterMatches;
+        r.probes.adapterAnswer = c.adapterAnswer;
+        if (c.router) {
+            r.settings.routerAddress = kRouter;
+            r.probes.hosts[PackIPv4(kRouter)] = {r.clock.Now(), 1};
+        }
+        r.window.Push(TickAdd(r.clock.Now(), 5000), EventClose);
+        r.Run();
+        ASSERT_FALSE(r.probes.magicLog.empty());
+        EXPECT_EQ(TickElapsed(r.probes.magicLog[0].first, r.state.startTick), c.firstMagicMs);
+    }
+}
+
 // Without quick the same answer is seen only when the wait's turn is over.
 TEST(QuickCycle, DefaultScheduleIsUnchanged) {
     for (int quick : {0, 1}) {
@@ -195,9 +238,10 @@ TEST(QuickCycle, DefaultScheduleIsUnchanged) {
         r.probes.hosts[PackIPv4(kServer)] = {r.clock.Now(), 3};
         r.Run();
         ASSERT_EQ(r.state.stage, StageDone);
-        // three skipped stages of one turn; the default sees the answer after the
-        // server's first turn and ends after the next
-        EXPECT_EQ(r.Elapsed(), quick ? 3 * 300 + 3 : 3 * 300 + 2 * 300) << "quick " << quick;
+        // the default waits a turn in each of three skipped stages, sees the answer
+        // after the server's first turn and ends after the next; quick skips
+        // without waiting and takes the answer when it comes
+        EXPECT_EQ(r.Elapsed(), quick ? 3 : 3 * 300 + 2 * 300) << "quick " << quick;
         EXPECT_EQ(r.window.wokenWaits > 0, quick == 1);
     }
 }

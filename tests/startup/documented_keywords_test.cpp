@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "startup/command_line.h"
+#include "startup/standard_options.h"
 
 namespace {
 
@@ -97,6 +98,21 @@ TEST(DocumentedKeywords, ManualPageKeywordList) {
         named.append(words);
     }
     EXPECT_EQ(Sorted(named), Sorted(KeywordNames()));
+}
+
+// --help sends the reader to a section of the manual page for what the
+// capability gives; that section must exist, and the README's counterpart
+// must say the same limits.
+TEST(DocumentedKeywords, HelpPointsToTheManualsCapabilitySection) {
+    const QRegularExpression pointer(QStringLiteral("under ([A-Z][A-Z ]+[A-Z]) there"));
+    const QRegularExpressionMatch named = pointer.match(QString(UsageText()).replace(u'\n', u' '));
+    ASSERT_TRUE(named.hasMatch()) << UsageText().toStdString();
+    const QStringList section = Section(SourceText("packaging/zorbelfink.1.in"),
+                                        QStringLiteral(".SH ") + named.captured(1), QStringLiteral(".SH "));
+    const QString text = section.join(u' ');
+    EXPECT_TRUE(text.contains(QStringLiteral("setcap cap_net_raw+ep"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("neighbour entry"))) << text.toStdString();
+    EXPECT_TRUE(SourceText("README.md").contains(QStringLiteral("What `cap_net_raw` buys on a real LAN")));
 }
 
 TEST(DocumentedKeywords, BashCompletion) {
