@@ -509,7 +509,8 @@ Options (as the first parameter):
   -h, --help         this text
   -V, --version      the version
 
-More in `zorbelfink help` and `man zorbelfink`.
+More in `zorbelfink help` and `man zorbelfink`; what setcap cap_net_raw+ep
+gives the program is under PING PERMISSIONS there.
 </source>
         <translation>Aufruf: zorbelfink [SCHLÜSSELWORT [WERT]...]...
         zorbelfink listen [timeout MS] [wakeport PORT]
@@ -548,7 +549,8 @@ Optionen (als erster Parameter):
   -h, --help         dieser Text
   -V, --version      die Version
 
-Mehr in `zorbelfink help` und `man zorbelfink`.
+Mehr in `zorbelfink help` und `man zorbelfink`; was setcap cap_net_raw+ep
+dem Programm gibt, steht dort unter PING PERMISSIONS.
 </translation>
     </message>
 </context>
