@@ -266,6 +266,9 @@ series() {
     local delay=$((1000 + i * 5000 / wakes))
     start_peer "$name" "$work/$name.peer" "$delay" 60 "$arp"
     run_waker "$kind" "$name" "$work/$name.run" 0 50
+    # the host logs the echoes it has taken in before it is ended: an answer
+    # released by a gratuitous ARP can end the waker before the host's next read
+    sleep 0.3
     stop_peer
     local awake first green end status
     awake=$(awk '/^awake/ {print $2; exit}' "$work/$name.peer")
