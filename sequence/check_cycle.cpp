@@ -7,6 +7,7 @@
 #include "probes/ping_worker.h"
 #include "sequence/cycle_output.h"
 #include "sequence/cycle_words.h"
+#include "sequence/give_up_hint.h"
 #include "sequence/led_words.h"
 #include "sequence/long_texts.h"
 #include "sequence/name_lookups.h"
@@ -155,6 +156,17 @@ bool GiveUpDue(const CycleContext& ctx) {
     return TickPassed(TickNow(), TickAdd(ctx.state.startTick, s.timeoutMs));
 }
 
+// The facts the give-up hint is picked from: the way to where the server
+// was last known to be.
+QString GiveUpHintFor(CycleContext& ctx) {
+    const QString& target = !ctx.state.serverTarget.isEmpty() ? ctx.state.serverTarget : ctx.settings.serverAddress;
+    GiveUpFacts facts;
+    if (IsValidIPv4(target)) facts.route = ctx.probes.DescribeRoute(target);
+    if (facts.route.found) facts.carrier = ctx.probes.LinkHasCarrier(facts.route.interfaceName);
+    facts.broadcastGiven = !ctx.settings.broadcastAddress.isEmpty();
+    return GiveUpHint(facts);
+}
+
 void GiveUp(CycleContext& ctx) {
     CycleState& st = ctx.state;
     const Settings& s = ctx.settings;
@@ -167,11 +179,15 @@ void GiveUp(CycleContext& ctx) {
                 NoAnswerInfo(s.timeoutMs));
     }
     st.shownServerAddress.clear();
+    // A server that never answered may never have got the packet: one hint
+    // says what the sender knows. One that answered is up, and needs none.
+    const QString hint = why.isEmpty() ? GiveUpHintFor(ctx) : QString();
     ShowInfo(ctx, InfoServer,
-             why.isEmpty() ? NoAnswerInfo(s.timeoutMs)
+             why.isEmpty() ? NoAnswerInfo(s.timeoutMs) + QStringLiteral("; ") + hint
                            : why + QStringLiteral("; gave up after ") + SecondsText(s.timeoutMs));
     ReportOnce(ctx, why.isEmpty() ? GiveUpWords(s.serverAddress, s.timeoutMs)
                                   : GiveUpWhyWords(s.serverAddress, s.timeoutMs, why));
+    if (!hint.isEmpty()) ReportOnce(ctx, QStringLiteral("server ") + s.serverAddress + QStringLiteral(": ") + hint);
     st.stage = StageTimedOut;
 }
 

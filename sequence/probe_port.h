@@ -47,6 +47,8 @@ public:
     virtual WakeReport SendWakePacket(const WakeRequest& request) = 0;
     // The way the kernel would send to a dotted address.
     virtual RouteDescription DescribeRoute(const QString& address) = 0;
+    // Whether the named interface has a carrier; an unknown one counts as having it.
+    virtual bool LinkHasCarrier(const QString& /*interfaceName*/) { return true; }
     // The MAC the neighbour table holds for an address; nothing is sent.
     virtual QString NeighbourMac(const QString& address) = 0;
     // One TCP connect try at a time, never blocking: Start (ending the last

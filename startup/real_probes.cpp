@@ -1,5 +1,7 @@
 #include "startup/real_probes.h"
 
+#include "probes/wake_on.h"
+
 #include "probes/adapter_check.h"
 #include "probes/address.h"
 #include "probes/address_role.h"
@@ -63,6 +65,12 @@ WakeReport RealProbes::SendWakePacket(const WakeRequest& request) {
 }
 
 RouteDescription RealProbes::DescribeRoute(const QString& address) { return ::DescribeRoute(address); }
+
+bool RealProbes::LinkHasCarrier(const QString& interfaceName) {
+    for (const LinkFacts& link : MachineLinks())
+        if (link.name == interfaceName) return link.carrier;
+    return true;
+}
 
 QString RealProbes::NeighbourMac(const QString& address) { return NeighbourTableMac(address); }
 

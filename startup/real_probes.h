@@ -19,6 +19,7 @@ public:
     AdapterReport CheckAdapter(const QString& pattern) override;
     WakeReport SendWakePacket(const WakeRequest& request) override;
     RouteDescription DescribeRoute(const QString& address) override;
+    bool LinkHasCarrier(const QString& interfaceName) override;
     QString NeighbourMac(const QString& address) override;
     ServiceAnswer StartServiceTry(const QString& address, int port, int32_t boundMs) override;
     ServiceAnswer PollServiceTry() override;

@@ -186,6 +186,33 @@ TEST_F(CheckedRun, ServerBehindARouterIsToldOnceThatItsMacCannotBeChecked) {
     EXPECT_EQ(Count(Err(), "server 198.51.100.130: green"), 1u) << Err();
 }
 
+// A server behind the router that never answers: the give-up line comes with
+// the hint that a limited broadcast does not cross the router.
+TEST_F(CheckedRun, SilentServerBehindARouterGivesUpWithTheBroadcastHint) {
+    ASSERT_TRUE(NetnsLab::Ip(lan_, "addr add 198.51.100.126/25 dev br0"));
+    ASSERT_TRUE(NetnsLab::Exec(lan_, "sysctl -qw net.ipv4.ip_forward=1"));
+    ASSERT_TRUE(NetnsLab::Ip(client_, "route add default via 198.51.100.126"));
+    std::string far = lab_.Add("f");
+    ASSERT_FALSE(far.empty());
+    Quieten(far);
+    ASSERT_TRUE(NetnsLab::Exec(far, "sysctl -qw net.ipv4.icmp_echo_ignore_all=1"));
+    ASSERT_TRUE(NetnsLab::Ip(lan_, "link add zr0 type veth peer name zf0 netns " + far));
+    ASSERT_TRUE(NetnsLab::Ip(lan_, "addr add 198.51.100.129/25 dev zr0"));
+    ASSERT_TRUE(NetnsLab::Ip(lan_, "link set zr0 up"));
+    ASSERT_TRUE(NetnsLab::Ip(far, "addr add 198.51.100.130/25 dev zf0"));
+    ASSERT_TRUE(NetnsLab::Ip(far, "link set zf0 up"));
+    ASSERT_TRUE(NetnsLab::Ip(far, "route add default via 198.51.100.129"));
+    StartProgram({"server", "198.51.100.130", "mac", kWokenMac, "retry", kRetry, "timeout", "3000"});
+    long long end = 0;
+    ASSERT_EQ(Finish(30000, &end), 0) << Err();
+    EXPECT_EQ(Count(Err(), "zorbelfink: server 198.51.100.130: no answer after 3 s, giving up\n"
+                           "zorbelfink: server 198.51.100.130: hint: the server is behind the router 198.51.100.126, "
+                           "which a broadcast to 255.255.255.255 does not cross; add broadcast with the server's "
+                           "subnet broadcast address (or its own address)\n"),
+              1u)
+        << Err();
+}
+
 // ---- the service ready -------------------------------------------------------
 
 TEST_F(CheckedRun, LateServiceKeepsTheLedYellowUntilThePortAccepts) {

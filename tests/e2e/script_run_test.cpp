@@ -106,6 +106,9 @@ void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
 
 const char* kGiveUp = "zorbelfink: server 198.51.100.2: no answer after 4 s, giving up";
 const char* kNoPacket = "zorbelfink: magic packet not sent: network unreachable";
+// a server on the link that never answers: only it can tell whether the packet came
+const char* kListenHint =
+    "zorbelfink: server 198.51.100.2: hint: run `zorbelfink listen` on the server to see whether the packet arrives";
 const char* kNoIcmp =
     "zorbelfink: cannot ping: no ICMP socket allowed. Allow ping sockets for your group (sysctl "
     "net.ipv4.ping_group_range=\"0 2147483647\") or give the program the right with setcap cap_net_raw+ep";
@@ -120,8 +123,8 @@ const char* kThisMachine = "zorbelfink: 198.51.100.1 is this machine";
 // worker wait and the start-up); with `status` the bad command line ends at
 // once and the incurable errors in the first pass.
 const Row kRows[] = {
-    {"never_answers_status", NeverAnswers, true, 1, 4000, 5500, kGiveUp, ""},
-    {"never_answers", NeverAnswers, false, 0, 4000, 5500, kGiveUp, ""},
+    {"never_answers_status", NeverAnswers, true, 1, 4000, 5500, kGiveUp, kListenHint},
+    {"never_answers", NeverAnswers, false, 0, 4000, 5500, kGiveUp, kListenHint},
     {"no_server_status", NoServer, true, 2, 0, 1500, kNoServer, ""},
     {"no_server", NoServer, false, 0, 2400, 4000, kNoServer, ""},
     {"no_route_status", NoRoute, true, 3, 500, 2500, kNoPacket, ""},

@@ -34,11 +34,36 @@ TEST(RunTimeout, ASilentServerIsGivenUpOnTimeWithOneWord) {
         // the wait that would pass the time-out is cut short: the run ends 1 ms after it
         EXPECT_EQ(r.Elapsed(), 30001);
         EXPECT_EQ(r.window.leds[LedServer], LedRed);
-        EXPECT_EQ(r.window.texts[InfoServer], "no answer after 30 s");
-        EXPECT_EQ(r.problems, QStringList("server 198.51.100.2: no answer after 30 s, giving up"));
+        // on the link, with a carrier: only the server itself can tell whether the packet came
+        const QString hint = "hint: run `zorbelfink listen` on the server to see whether the packet arrives";
+        EXPECT_EQ(r.window.texts[InfoServer], "no answer after 30 s; " + hint);
+        EXPECT_EQ(r.problems, QStringList({"server 198.51.100.2: no answer after 30 s, giving up",
+                                           "server 198.51.100.2: " + hint}));
         // the passes went on in slow mode until then
         EXPECT_EQ(r.settings.slowMode, 1);
         EXPECT_GE(r.probes.magicLog.size(), 5u);
+    }
+}
+
+TEST(RunTimeout, AServerBehindTheRouterGetsTheBroadcastHintUnlessBroadcastIsGiven) {
+    for (const char* broadcast : {"", "198.51.100.255"}) {
+        SCOPED_TRACE(broadcast);
+        Rig r;
+        r.settings.timeoutMs = 5000;
+        r.settings.broadcastAddress = QString::fromLatin1(broadcast);
+        RouteDescription routed;
+        routed.found = 1;
+        routed.interfaceName = QStringLiteral("eth0");
+        routed.gatewayAddress = QStringLiteral("192.0.2.1");
+        r.probes.routes.insert(QStringLiteral("198.51.100.2"), routed);
+        r.Run();
+        EXPECT_EQ(r.state.stage, StageTimedOut);
+        const QString told = *broadcast ? "server 198.51.100.2: hint: run `zorbelfink listen` on the server to see "
+                                          "whether the packet arrives"
+                                        : "server 198.51.100.2: hint: the server is behind the router 192.0.2.1, "
+                                          "which a broadcast to 255.255.255.255 does not cross; add broadcast with "
+                                          "the server's subnet broadcast address (or its own address)";
+        EXPECT_EQ(r.problems.filter("hint").join('|'), told);
     }
 }
 

@@ -1,0 +1,14 @@
+#include "sequence/give_up_hint.h"
+
+QString GiveUpHint(const GiveUpFacts& facts) {
+    const RouteDescription& route = facts.route;
+    if (route.found && !route.interfaceName.isEmpty() && !facts.carrier)
+        return QStringLiteral("hint: %1 has no carrier (cable or link down), so the packet cannot leave")
+            .arg(route.interfaceName);
+    if (route.found && !route.gatewayAddress.isEmpty() && !facts.broadcastGiven)
+        return QStringLiteral(
+                   "hint: the server is behind the router %1, which a broadcast to 255.255.255.255 does not cross; "
+                   "add broadcast with the server's subnet broadcast address (or its own address)")
+            .arg(route.gatewayAddress);
+    return QStringLiteral("hint: run `zorbelfink listen` on the server to see whether the packet arrives");
+}

@@ -1,0 +1,17 @@
+#pragma once
+// The one hint a run adds when it gives up on the server: what the sender
+// knows of the way to it, picked from facts alone.
+#include <QString>
+
+#include "probes/route_lookup.h"
+
+struct GiveUpFacts {
+    RouteDescription route;     // the way to the server; found = 0 when unknown
+    bool carrier = true;        // the route's interface has a carrier
+    bool broadcastGiven = false;  // `broadcast` already sends past the router
+};
+
+// Behind a router (and no `broadcast`): the limited broadcast does not cross
+// it. An interface without carrier: nothing leaves. Otherwise the server
+// itself is to be asked.
+QString GiveUpHint(const GiveUpFacts& facts);
