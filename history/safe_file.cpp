@@ -128,7 +128,9 @@ QString TakeLock(const QString& lockPath, int32_t waitMs, int& fd) {
             fd = -1;
             return QStringLiteral("cannot lock %1 (%2)").arg(lockPath, ErrorText(error));
         }
-        if (MonotonicMs() - start >= waitMs) break;
+        // Whole milliseconds on both ends: only a difference past the wait
+        // proves that the full wait has gone by.
+        if (MonotonicMs() - start > waitMs) break;
         SleepMs(kLockPollMs);
     }
     ReleaseLock(fd);
