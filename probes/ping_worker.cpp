@@ -20,6 +20,7 @@
 #include "common/main_wake.h"
 #include "probes/echo_packet.h"
 #include "probes/privileged_sockets.h"
+#include "probes/arp_prompt.h"
 #include "probes/shared_icmp.h"
 
 namespace {
@@ -316,7 +317,8 @@ public:
     Watch(EchoLine& line, PingRequest* request)
         : line_(line), fd_(line.fd()), kind_(line.kind()), request_(request),
           intervalNs_(static_cast<int64_t>(request->repeatMs) * kNsPerMs),
-          timeoutNs_(static_cast<int64_t>(request->timeoutMs > 0 ? request->timeoutMs : 1) * kNsPerMs) {
+          timeoutNs_(static_cast<int64_t>(request->timeoutMs > 0 ? request->timeoutMs : 1) * kNsPerMs),
+          arp_(SharedArpSocket(), request->address) {
         PrepareSocket(fd_, kind_);
         if (kind_ == IcmpDatagram) {
             // Bound now, so that the identifier is known before the first echo.
@@ -386,6 +388,8 @@ private:
             if (sent != 0) FinishOneOff(job_, sent);
             return;
         }
+        // The echo is let through at once if the host has answered this ARP request.
+        arp_.PromptIfUnresolved();
         SentEcho& echo = recent_[next_++ % kRecentEchoes];
         echo.probe = NextProbe(request_->address);
         echo.sentNs = now;
@@ -437,6 +441,7 @@ private:
     uint16_t seq_ = 0;
     SentEcho recent_[kRecentEchoes];
     unsigned next_ = 0;
+    ArpPrompt arp_;
     OneOff job_;
     IcmpPacket packet_;
 };

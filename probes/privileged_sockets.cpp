@@ -21,6 +21,7 @@ namespace {
 std::atomic<SharedIcmpSocket*> sharedIcmp{nullptr};
 std::atomic<int> sharedUdp{-1};
 std::atomic<int> sharedPacket{-1};
+std::atomic<int> sharedArp{-1};
 
 std::string Failed(const char* step, int error) { return std::string(step) + ": " + std::strerror(error); }
 
@@ -48,10 +49,15 @@ void ReceiveNothing(int fd) {
 
 // Every socket the run can need that needs CAP_NET_RAW, each kind once. A
 // further kind is opened here too.
-void OpenSockets(bool packetSocket) {
+void OpenSockets(bool packetSocket, bool arpSocket) {
     if (packetSocket) {
         const int packet = socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC | SOCK_NONBLOCK, htons(ETH_P_ALL));
         if (packet >= 0) sharedPacket.store(packet);
+    }
+    if (arpSocket) {
+        // Protocol 0: bound to no EtherType, it is given no frame to queue.
+        const int arp = socket(AF_PACKET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (arp >= 0) sharedArp.store(arp);
     }
     // A ping socket needs no privilege and is what the workers take first.
     int ping = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_ICMP);
@@ -101,7 +107,7 @@ std::string DropNetRaw() {
 
 }  // namespace
 
-PrivilegedStart OpenPrivilegedSocketsThenDrop(bool packetSocket) {
+PrivilegedStart OpenPrivilegedSocketsThenDrop(bool packetSocket, bool arpSocket) {
     PrivilegedStart start;
     cap_t caps = cap_get_proc();
     if (caps != nullptr) {
@@ -115,7 +121,7 @@ PrivilegedStart OpenPrivilegedSocketsThenDrop(bool packetSocket) {
         cap_free(caps);
     }
     if (start.held) {
-        OpenSockets(packetSocket);
+        OpenSockets(packetSocket, arpSocket);
         start.failure = DropNetRaw();
     }
     // Nothing this process starts may gain a privilege, held or not.
@@ -134,10 +140,14 @@ int SharedRawUdp() { return sharedUdp.load(); }
 
 int SharedPacketSocket() { return sharedPacket.load(); }
 
+int SharedArpSocket() { return sharedArp.load(); }
+
 void ClosePrivilegedSockets() {
     delete sharedIcmp.exchange(nullptr);
     int udp = sharedUdp.exchange(-1);
     if (udp >= 0) close(udp);
     const int packet = sharedPacket.exchange(-1);
     if (packet >= 0) close(packet);
+    const int arp = sharedArp.exchange(-1);
+    if (arp >= 0) close(arp);
 }

@@ -24,6 +24,7 @@ struct PeerLog {
     long long ready = -1, awake = -1, garp = -1;
     std::vector<std::pair<long long, int>> magic;  // time, UDP port
     std::vector<long long> echoes;                 // times of the echo requests seen
+    std::vector<long long> arps;                   // times of the ARP requests seen
 };
 
 PeerLog ParsePeerLog(const std::string& text) {
@@ -36,6 +37,7 @@ PeerLog ParsePeerLog(const std::string& text) {
         if (word == "ready") log.ready = t;
         if (word == "awake") log.awake = t;
         if (word == "garp") log.garp = t;
+        if (word == "arp") log.arps.push_back(t);
         if (word == "magic") {
             int port = -1;
             in >> port;
@@ -324,6 +326,37 @@ TEST_F(WakeRun, ArpSilentServerIsWokenAndNoticed) {
         EXPECT_EQ(log.garp >= 0, c.arp == PeerArp::Announce);
         EXPECT_EQ(Count(PeerLogText(), "garp-failed"), 0u);
         EXPECT_LT(r.endMs - log.awake, c.wakeToEndMs) << r.err;
+    }
+}
+
+// quick with the capability asks for an ARP-silent server itself every echo
+// turn, so its first ARP answer lets an echo through within a turn; the
+// kernel alone asks once a second, which is all a run without the capability
+// gets. Either way no more than ten of ours and the kernel's one a second.
+TEST_F(WakeRun, QuickPromptsTheNeighbourEntryOnlyWithTheCapability) {
+    for (RunAs who : {RunAs::Root, RunAs::Nobody}) {
+        const bool prompts = who == RunAs::Root;
+        SCOPED_TRACE(prompts ? "root" : "nobody");
+        StartPeer(2000, PeerArp::Silent);
+        Result r = RunProgram({"server", kServer, "mac", kMac, "quick", "linger", "0"}, ZF_BINARY, who);
+        PeerLog log = ReadPeer();
+        peer_.Stop();
+        ASSERT_EQ(r.status, 0) << r.err;
+        ASSERT_GE(log.awake, 0) << PeerLogText();
+        std::vector<long long> asleep;
+        for (long long t : log.arps)
+            if (t < log.awake) asleep.push_back(t);
+        ASSERT_GE(asleep.size(), 2u) << PeerLogText();
+        long long widest = 0;
+        for (size_t i = 1; i < asleep.size(); ++i) widest = std::max(widest, asleep[i] - asleep[i - 1]);
+        for (size_t i = 0; i + 12 < asleep.size(); ++i) EXPECT_GE(asleep[i + 12] - asleep[i], 1000) << "ARP " << i;
+        if (prompts) {
+            EXPECT_GE(asleep.size(), 15u);
+            EXPECT_LT(widest, 400) << PeerLogText();
+            EXPECT_LT(r.endMs - log.awake, 500) << r.err;
+        } else {
+            EXPECT_GT(widest, 700) << PeerLogText();
+        }
     }
 }
 

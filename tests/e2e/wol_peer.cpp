@@ -1,7 +1,8 @@
 // A sleeping test host: run inside its own network namespace, it ignores pings
 // until it sees a magic packet for its MAC, then (after an optional boot delay)
 // answers them. Every magic packet and every echo request seen is logged with
-// its monotonic time ("magic <ms> <port>", "echo <ms> <id> <seq>").
+// its monotonic time ("magic <ms> <port>", "echo <ms> <id> <seq>"), and so
+// is every ARP request that arrives ("arp <ms>").
 //   wol_peer <mac aa:bb:..> <log file> <boot delay ms, <0 awake> <max seconds> [arp]
 // arp says how it treats ARP while asleep:
 //   answers  (the default) it still answers ARP, as only its ICMP slept;
@@ -150,7 +151,8 @@ int main(int argc, char** argv) {
     long long bootDelay = std::atoll(argv[3]);
     long long end = NowMs() + std::atoll(argv[4]) * 1000LL;
     int fd = socket(AF_PACKET, SOCK_DGRAM, htons(ETH_P_IP));
-    if (!log || fd < 0) {
+    int arpFd = socket(AF_PACKET, SOCK_DGRAM, htons(ETH_P_ARP));
+    if (!log || fd < 0 || arpFd < 0) {
         std::perror("wol_peer");
         return 2;
     }
@@ -175,9 +177,20 @@ int main(int argc, char** argv) {
             }
             wakeAt = -2;
         }
-        pollfd pfd{fd, POLLIN, 0};
+        pollfd pfd[2] = {{fd, POLLIN, 0}, {arpFd, POLLIN, 0}};
         long long turn = wakeAt >= 0 && wakeAt - NowMs() < 20 ? wakeAt - NowMs() : 20;
-        if (poll(&pfd, 1, static_cast<int>(turn < 0 ? 0 : turn)) <= 0) continue;
+        if (poll(pfd, 2, static_cast<int>(turn < 0 ? 0 : turn)) <= 0) continue;
+        if (pfd[1].revents & POLLIN) {
+            sockaddr_ll from{};
+            socklen_t fromLength = sizeof from;
+            ssize_t got = recvfrom(arpFd, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
+            // its own announcement is not counted
+            if (got >= 8 && from.sll_pkttype != PACKET_OUTGOING && buf[6] == 0 && buf[7] == ARPOP_REQUEST) {
+                std::fprintf(log, "arp %lld\n", NowMs());
+                std::fflush(log);
+            }
+        }
+        if (!(pfd[0].revents & POLLIN)) continue;
         ssize_t n = recv(fd, buf, sizeof buf, 0);
         int id = 0, seq = 0;
         if (EchoRequest(buf, n, &id, &seq)) {
