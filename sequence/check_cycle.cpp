@@ -180,10 +180,11 @@ void GiveUp(CycleContext& ctx) {
     }
     st.shownServerAddress.clear();
     // A server that never answered may never have got the packet: one hint
-    // says what the sender knows. One that answered is up, and needs none.
-    const QString hint = why.isEmpty() ? GiveUpHintFor(ctx) : QString();
+    // says what the sender knows. One that answered is up, and a run with no
+    // packet to send has told why already: neither needs one.
+    const QString hint = why.isEmpty() && st.wake.hasPacket ? GiveUpHintFor(ctx) : QString();
     ShowInfo(ctx, InfoServer,
-             why.isEmpty() ? NoAnswerInfo(s.timeoutMs) + QStringLiteral("; ") + hint
+             why.isEmpty() ? NoAnswerInfo(s.timeoutMs) + (hint.isEmpty() ? QString() : QStringLiteral("; ") + hint)
                            : why + QStringLiteral("; gave up after ") + SecondsText(s.timeoutMs));
     ReportOnce(ctx, why.isEmpty() ? GiveUpWords(s.serverAddress, s.timeoutMs)
                                   : GiveUpWhyWords(s.serverAddress, s.timeoutMs, why));

@@ -369,6 +369,9 @@ TEST(EthersMac, TableOfWhereTheMacComesFrom) {
         if (!c.note.isEmpty()) told << "server " + c.server + ": " + c.note;
         if (!c.report.isEmpty()) told << c.report;
         told << "server " + c.server + ": no answer after 8 s, giving up";
+        // the hint only where a packet went out
+        if (!c.sent.isEmpty())
+            told << "server " + c.server + ": hint: run `zorbelfink listen` on the server to see whether the packet arrives";
         EXPECT_EQ(r.problems, told);
         // each text is looked up in /etc/ethers once per run
         std::vector<QString> looked = r.probes.ethersLog;
