@@ -210,7 +210,11 @@ void FailPendingPing(CycleContext& ctx) {
     ShowStageLed(ctx, t, LedRed, noIcmp ? IcmpUnavailableAdvice() : NoAnswerWithinWords(ctx.settings.retryMs));
     t.shownAddress.clear();
     if (st.stage == StageServer && noIcmp) ReportOnce(ctx, IcmpUnavailableAdvice());
-    ShowInfo(ctx, t.info, QString());
+    // A server still silent in slow mode, a packet sent every pass: its text
+    // says what the sender knows of why (the LED's red alone says nothing).
+    const bool hinted = st.stage == StageServer && !noIcmp && ctx.settings.slowMode && !ctx.settings.configMode &&
+                        st.wake.hasPacket && st.targetProblem.isEmpty();
+    ShowInfo(ctx, t.info, hinted ? GiveUpHintFor(ctx) : QString());
     st.stepState = StepFailed;
 }
 

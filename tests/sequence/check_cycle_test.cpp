@@ -426,7 +426,12 @@ TEST(CheckCycle, WakeSendsOnlyForAMacAddressAndTellsWhyNot) {
         r.window.Push(TickAdd(r.clock.Now(), 15000), EventClose);
         r.Run();
         EXPECT_EQ(r.window.leds[LedServer], LedRed);
-        EXPECT_EQ(r.window.texts[InfoServer], QString::fromLatin1(c.reason));
+        // A packet went out every slow pass: the silent server's text gives
+        // the hint; without a packet, the reason why none was sent.
+        EXPECT_EQ(r.window.texts[InfoServer],
+                  c.sent != nullptr
+                      ? QStringLiteral("hint: run `zorbelfink listen` on the server to see whether the packet arrives")
+                      : QString::fromLatin1(c.reason));
         if (c.sent == nullptr) {
             EXPECT_TRUE(r.probes.magicLog.empty());
             EXPECT_EQ(r.problems, QStringList{QString::fromLatin1(c.reason)});
