@@ -120,7 +120,7 @@ TEST(DocumentedKeywords, BashCompletion) {
     QStringList keywords = KeywordNames();
     keywords.removeAll(QStringLiteral("?"));
     keywords.removeAll(QStringLiteral("/?"));
-    const QStringList options = {"--help", "--version", "-h", "-V"};
+    const QStringList options = {"--help", "--version", "-h", "-V", "listen"};
     struct Case {
         QStringList words;
         QStringList expected;
@@ -139,6 +139,11 @@ TEST(DocumentedKeywords, BashCompletion) {
         {{"zorbelfink", "WINDOW", "1"}, {"1"}},
         {{"zorbelfink", "color", ""}, {}},
         {{"zorbelfink", "color", "$FFFFFF", ""}, {}},
+        {{"zorbelfink", "lis"}, {"listen"}},
+        {{"zorbelfink", "listen", ""}, {"timeout", "wakeport"}},
+        {{"zorbelfink", "LISTEN", "w"}, {"wakeport"}},
+        {{"zorbelfink", "listen", "timeout", ""}, {}},
+        {{"zorbelfink", "server", "listen", ""}, keywords},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.words.join(u' ').toStdString());
