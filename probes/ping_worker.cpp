@@ -533,13 +533,6 @@ void PingWorker(PingRequest* request) {
     }
 }
 
-QString IcmpUnavailableAdvice() {
-    return QStringLiteral(
-        "cannot ping: no ICMP socket allowed. Allow ping sockets for your group (sysctl "
-        "net.ipv4.ping_group_range=\"0 2147483647\") or give the program the right with "
-        "setcap cap_net_raw+ep");
-}
-
 int StartPingThread(PingRequest* request) {
     if (request->repeatMs == 0) {
         bool watching = false;

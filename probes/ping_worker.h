@@ -25,9 +25,6 @@ int OpenIcmpSocket(IcmpKind* kind);
 // not pass and unreachable reports do not end it.
 void PingWorker(PingRequest* request);
 
-// What to tell the user, once, when a worker set `icmpUnavailable`.
-QString IcmpUnavailableAdvice();
-
 // Starts PingWorker on a detached thread; thread number from 1, or 0. While a
 // watch runs, a one-echo request is handed to the watch's thread instead (its
 // echo takes the watch's next turn) and gets a number of its own; a second

@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include "probes/ping_worker.h"
+#include "sequence/cycle_words.h"
 #include "sequence/led_words.h"
 #include "sequence/window_port.h"
 

@@ -27,6 +27,13 @@ QString SecondsText(int32_t ms) {
     return text + QStringLiteral(" s");
 }
 
+QString IcmpUnavailableAdvice() {
+    return Words::tr(
+        "cannot ping: no ICMP socket allowed. Allow ping sockets for your group (sysctl "
+        "net.ipv4.ping_group_range=\"0 2147483647\") or give the program the right with "
+        "setcap cap_net_raw+ep");
+}
+
 QString NoServerWords() { return Words::tr("no server given: nothing to wait for"); }
 
 QString BadAddressWords(const QString& role, const QString& text) {

@@ -52,6 +52,9 @@ QString NoAdapterMatchWords(const QString& pattern);
 // A red router or server LED's reason: "no answer within 0.5 s".
 QString NoAnswerWithinWords(int32_t retryMs);
 
+// What to tell the user, once, when a ping worker found no ICMP socket.
+QString IcmpUnavailableAdvice();
+
 // Information text: "no answer after 30 s".
 QString NoAnswerInfo(int32_t timeoutMs);
 // Report: "server 198.51.100.2: no answer after 30 s, giving up".

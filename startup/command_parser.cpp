@@ -1,6 +1,8 @@
 // The keyword table and the corrections that follow it.
 #include <cstdint>
 
+#include <QCoreApplication>
+
 #include "common/hex_text.h"
 #include "common/mac_text.h"
 #include "common/number_text.h"
@@ -8,6 +10,12 @@
 #include "startup/command_line.h"
 
 namespace {
+
+// The notes on numbers and ports are in the user's language; the keywords
+// and the values in them stay as typed.
+struct Notes {
+    Q_DECLARE_TR_FUNCTIONS(NumberNotes)
+};
 
 using Apply = void (*)(Settings&, const QString& first, const QString& second);
 
@@ -123,8 +131,8 @@ struct PortTarget {
 };
 
 const PortTarget kPortTargets[] = {
-    {u"service", &Settings::servicePort, 1, 0, "no port is checked"},
-    {u"wakeport", &Settings::wakePort, 0, -1, "the default port is used"},
+    {u"service", &Settings::servicePort, 1, 0, QT_TRANSLATE_NOOP("NumberNotes", "no port is checked")},
+    {u"wakeport", &Settings::wakePort, 0, -1, QT_TRANSLATE_NOOP("NumberNotes", "the default port is used")},
 };
 
 void NotePorts(Settings& s, QStringView keyword, const QStringList& tokens, qsizetype i,
@@ -139,28 +147,29 @@ void NotePorts(Settings& s, QStringView keyword, const QStringList& tokens, qsiz
         NumberNote note;
         note.keyword = keyword.toString();
         note.told = i + 1 < tokens.size()
-                        ? QStringLiteral("%1 '%2' is not a port (%3 to 65535); %4")
-                              .arg(note.keyword, text, QString::number(t.lowest), QLatin1String(t.instead))
-                        : QStringLiteral("%1 has no port; %2").arg(note.keyword, QLatin1String(t.instead));
+                        ? Notes::tr("%1 '%2' is not a port (%3 to 65535); %4")
+                              .arg(note.keyword, text, QString::number(t.lowest), Notes::tr(t.instead))
+                        : Notes::tr("%1 has no port; %2").arg(note.keyword, Notes::tr(t.instead));
         notes.append(note);
     }
 }
 
 QString NumberNoteText(const NumberNote& note, int32_t used) {
     if (!note.told.isEmpty()) return note.told;
-    const QString value =
-        note.part.isEmpty() ? QStringLiteral("value") : note.part + QStringLiteral(" value");
-    QString what;
+    const QString number = QString::number(used);
+    const bool front = note.part == u"front";
     if (note.missing) {
-        what = note.keyword + QStringLiteral(" has no ") + value;
-    } else {
-        what = note.keyword + (note.part.isEmpty() ? QString() : u' ' + value) +
-               QStringLiteral(" '") + note.text + QStringLiteral("' is ") +
-               (note.negative               ? QStringLiteral("negative")
-                : note.fit == NumberOutOfRange ? QStringLiteral("out of range")
-                                               : QStringLiteral("not a number"));
+        if (note.part.isEmpty()) return Notes::tr("%1 has no value; %2 is used").arg(note.keyword, number);
+        return (front ? Notes::tr("%1 has no front value; %2 is used") : Notes::tr("%1 has no back value; %2 is used"))
+            .arg(note.keyword, number);
     }
-    return what + QStringLiteral("; ") + QString::number(used) + QStringLiteral(" is used");
+    const QString subject = note.part.isEmpty() ? note.keyword
+                            : front             ? Notes::tr("%1 front value").arg(note.keyword)
+                                                : Notes::tr("%1 back value").arg(note.keyword);
+    const QString text = note.negative                   ? Notes::tr("%1 '%2' is negative; %3 is used")
+                         : note.fit == NumberOutOfRange ? Notes::tr("%1 '%2' is out of range; %3 is used")
+                                                        : Notes::tr("%1 '%2' is not a number; %3 is used");
+    return text.arg(subject, note.text, number);
 }
 
 // Handles the token at `i` and returns the index of the next unread token.

@@ -2,6 +2,8 @@
 
 #include <csignal>
 
+#include <QCoreApplication>
+
 #include "common/mac_text.h"
 #include "probes/address.h"
 #include "sequence/cycle_words.h"
@@ -28,7 +30,7 @@ QString SignalName(int signal) {
         case SIGINT: return QStringLiteral("SIGINT");
         case SIGTERM: return QStringLiteral("SIGTERM");
         case SIGHUP: return QStringLiteral("SIGHUP");
-        default: return QStringLiteral("signal %1").arg(signal);
+        default: return QCoreApplication::translate("ExitStatus", "signal %1").arg(signal);
     }
 }
 
@@ -51,8 +53,8 @@ QStringList CommandLineFaults(const Settings& s, const std::function<QString(con
         faults.append(BadAddressWords(QStringLiteral("router"), s.routerAddress));
     // A name is no broadcast address: only an IPv4 address is sent to.
     if (!s.broadcastAddress.isEmpty() && !IsValidIPv4(s.broadcastAddress))
-        faults.append(QStringLiteral("broadcast ") + QuotedValue(s.broadcastAddress) +
-                      QStringLiteral(": not an IPv4 address"));
+        faults.append(QCoreApplication::translate("ExitStatus", "broadcast %1: not an IPv4 address")
+                          .arg(QuotedValue(s.broadcastAddress)));
     const QString& mac = s.macAddress;
     if (IsNoDeviceMac(mac)) {
         faults.append(MacProblemText(mac));

@@ -105,6 +105,10 @@ void TellFaults(const QStringList& faults, bool screen) {
     for (const QString& fault : faults) PrintLine(stderr, QStringLiteral("zorbelfink: ") + fault);
 }
 
+QString StoppedByLine(int stopSignal) {
+    return QStringLiteral("zorbelfink: ") + QCoreApplication::translate("Program", "stopped by %1").arg(SignalName(stopSignal));
+}
+
 // Everything that lives from start-up to the end of the process.
 struct Run {
     Settings settings;
@@ -161,13 +165,14 @@ void RunCycleIn(Run& run, WindowPort& window, EventPump& pump, bool screen, bool
         QString problem;
         if (!SaveHistory(run.historyPath, run.store, &problem)) {
             port.SetText(LedHistory, problem);
-            if (!screen) PrintLine(stderr, QStringLiteral("zorbelfink: history: ") + problem);
+            if (!screen) PrintLine(stderr, QStringLiteral("zorbelfink: ") + QCoreApplication::translate("Program", "history: %1").arg(problem));
         }
         return outcome;
     };
     WakeOutcome outcome = CompleteRun(completion);
     if (outcome.bootClass == kBootFail && !closable) {
-        PrintLine(stderr, QStringLiteral("zorbelfink: the wake-up took %1 ms (fail); no window to hold open")
+        PrintLine(stderr, QStringLiteral("zorbelfink: ") +
+                              QCoreApplication::translate("Program", "the wake-up took %1 ms (fail); no window to hold open")
                               .arg(outcome.wakeTimeMs));
     }
 }
@@ -207,7 +212,7 @@ int RunSequence(const QStringList& params, bool screen, const QString& noScreenW
     // A stop signal that ended a message box (or came during the intake) ends
     // the program before the run starts, as it would end the run.
     if (const int stopSignal = StopRequested()) {
-        if (!screen) PrintLine(stderr, QStringLiteral("zorbelfink: stopped by ") + SignalName(stopSignal));
+        if (!screen) PrintLine(stderr, StoppedByLine(stopSignal));
         return ExitCode(run.settings.exitStatus, RunQuit, stopSignal);
     }
     // Asked for the help with no screen: the printed text was the answer.
@@ -243,7 +248,7 @@ int RunSequence(const QStringList& params, bool screen, const QString& noScreenW
     run.state.startTick = TickNow();
     RunWindowAndCycle(run, screen);
     const int stopSignal = StopRequested();
-    if (stopSignal && !screen) PrintLine(stderr, QStringLiteral("zorbelfink: stopped by ") + SignalName(stopSignal));
+    if (stopSignal && !screen) PrintLine(stderr, StoppedByLine(stopSignal));
     return ExitCode(s.exitStatus, EndOfCycle(run.state.stage), stopSignal);
 }
 

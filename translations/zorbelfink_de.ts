@@ -67,7 +67,7 @@
         <translation>%1 ist eine Rundrufadresse</translation>
     </message>
     <message>
-        <source>mac %1 is no device's MAC address: no magic packet is sent</source>
+        <source>mac %1 is no device&apos;s MAC address: no magic packet is sent</source>
         <translation>mac %1 ist die MAC-Adresse keines Geräts: es wird kein Magic Packet gesendet</translation>
     </message>
     <message>
@@ -137,6 +137,21 @@
     <message>
         <source>, gateway %1</source>
         <translation>, Gateway %1</translation>
+    </message>
+    <message>
+        <source>cannot ping: no ICMP socket allowed. Allow ping sockets for your group (sysctl net.ipv4.ping_group_range=&quot;0 2147483647&quot;) or give the program the right with setcap cap_net_raw+ep</source>
+        <translation>Ping nicht möglich: kein ICMP-Socket erlaubt. Ping-Sockets für die eigene Gruppe erlauben (sysctl net.ipv4.ping_group_range=&quot;0 2147483647&quot;) oder dem Programm das Recht mit setcap cap_net_raw+ep geben</translation>
+    </message>
+</context>
+<context>
+    <name>ExitStatus</name>
+    <message>
+        <source>signal %1</source>
+        <translation>Signal %1</translation>
+    </message>
+    <message>
+        <source>broadcast %1: not an IPv4 address</source>
+        <translation>broadcast %1: keine IPv4-Adresse</translation>
     </message>
 </context>
 <context>
@@ -336,6 +351,57 @@
     </message>
 </context>
 <context>
+    <name>NumberNotes</name>
+    <message>
+        <source>no port is checked</source>
+        <translation>es wird kein Port geprüft</translation>
+    </message>
+    <message>
+        <source>the default port is used</source>
+        <translation>der Standardport wird verwendet</translation>
+    </message>
+    <message>
+        <source>%1 &apos;%2&apos; is not a port (%3 to 65535); %4</source>
+        <translation>%1 &apos;%2&apos; ist kein Port (%3 bis 65535); %4</translation>
+    </message>
+    <message>
+        <source>%1 has no port; %2</source>
+        <translation>%1 hat keinen Port; %2</translation>
+    </message>
+    <message>
+        <source>%1 has no value; %2 is used</source>
+        <translation>%1 hat keinen Wert; %2 wird verwendet</translation>
+    </message>
+    <message>
+        <source>%1 has no front value; %2 is used</source>
+        <translation>%1 hat keinen Wert für den Vordergrund; %2 wird verwendet</translation>
+    </message>
+    <message>
+        <source>%1 has no back value; %2 is used</source>
+        <translation>%1 hat keinen Wert für den Hintergrund; %2 wird verwendet</translation>
+    </message>
+    <message>
+        <source>%1 front value</source>
+        <translation>%1 (Vordergrund)</translation>
+    </message>
+    <message>
+        <source>%1 back value</source>
+        <translation>%1 (Hintergrund)</translation>
+    </message>
+    <message>
+        <source>%1 &apos;%2&apos; is negative; %3 is used</source>
+        <translation>%1 &apos;%2&apos; ist negativ; %3 wird verwendet</translation>
+    </message>
+    <message>
+        <source>%1 &apos;%2&apos; is out of range; %3 is used</source>
+        <translation>%1 &apos;%2&apos; liegt außerhalb des Bereichs; %3 wird verwendet</translation>
+    </message>
+    <message>
+        <source>%1 &apos;%2&apos; is not a number; %3 is used</source>
+        <translation>%1 &apos;%2&apos; ist keine Zahl; %3 wird verwendet</translation>
+    </message>
+</context>
+<context>
     <name>Program</name>
     <message>
         <source>wake-on-LAN and confirm</source>
@@ -354,12 +420,43 @@
         <translation>für die Wayland-Anzeige qt6-wayland installieren</translation>
     </message>
     <message>
-        <source>WAYLAND_DISPLAY is set (%1), but Qt's Wayland platform plugin (libqwayland) is not installed: install the package qt6-wayland</source>
+        <source>WAYLAND_DISPLAY is set (%1), but Qt&apos;s Wayland platform plugin (libqwayland) is not installed: install the package qt6-wayland</source>
         <translation>WAYLAND_DISPLAY ist gesetzt (%1), aber das Wayland-Plattform-Plugin von Qt (libqwayland) ist nicht installiert: bitte das Paket qt6-wayland installieren</translation>
     </message>
     <message>
         <source>; meanwhile the window uses X</source>
         <translation>; bis dahin nutzt das Fenster X</translation>
+    </message>
+    <message>
+        <source>stopped by %1</source>
+        <translation>beendet durch %1</translation>
+    </message>
+    <message>
+        <source>history: %1</source>
+        <translation>Verlauf: %1</translation>
+    </message>
+    <message>
+        <source>the wake-up took %1 ms (fail); no window to hold open</source>
+        <translation>das Aufwecken dauerte %1 ms (fehlgeschlagen); kein Fenster, das offen bleiben könnte</translation>
+    </message>
+</context>
+<context>
+    <name>StartLine</name>
+    <message>
+        <source>waking %1</source>
+        <translation>wecke %1</translation>
+    </message>
+    <message>
+        <source>checking %1 every %2 ms</source>
+        <translation>prüfe %1 alle %2 ms</translation>
+    </message>
+    <message>
+        <source>no server to check</source>
+        <translation>kein Server zu prüfen</translation>
+    </message>
+    <message>
+        <source>giving up after %1</source>
+        <translation>gebe nach %1 auf</translation>
     </message>
 </context>
 <context>
@@ -470,6 +567,45 @@
     </message>
 </context>
 <context>
+    <name>StatusLines</name>
+    <message>
+        <source>red</source>
+        <translation>rot</translation>
+    </message>
+    <message>
+        <source>green</source>
+        <translation>grün</translation>
+    </message>
+    <message>
+        <source>white</source>
+        <translation>weiß</translation>
+    </message>
+    <message>
+        <source>yellow</source>
+        <translation>gelb</translation>
+    </message>
+    <message>
+        <source>cyan</source>
+        <translation>türkis</translation>
+    </message>
+    <message>
+        <source>adapter %1</source>
+        <translation>Adapter %1</translation>
+    </message>
+    <message>
+        <source>router %1</source>
+        <translation>Router %1</translation>
+    </message>
+    <message>
+        <source>server %1</source>
+        <translation>Server %1</translation>
+    </message>
+    <message>
+        <source>history</source>
+        <translation>Verlauf</translation>
+    </message>
+</context>
+<context>
     <name>Usage</name>
     <message>
         <source>Usage: zorbelfink [KEYWORD [VALUE]...]...
@@ -490,7 +626,7 @@ Keywords (any case):
   slow               every check waits its full retry time
   all                not done while the adapter or router LED is red
   quick              ping the sleeping server ten times a second, go on at once
-  history            learn and predict the server's wake-up times
+  history            learn and predict the server&apos;s wake-up times
   clear              with history: start the history file afresh
   border N           0 no window, 1 no border, 2 tool frame (also window)
   color FRONT BACK   text and background colours as $BBGGRR

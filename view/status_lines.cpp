@@ -1,17 +1,24 @@
 #include "view/status_lines.h"
 
+#include <QCoreApplication>
+
 #include "common/printable_text.h"
 #include "common/stop_signals.h"
 
 namespace {
-const char* ColourName(int image) {
+// The lines are in the user's language; the values in them stay as typed.
+struct Words {
+    Q_DECLARE_TR_FUNCTIONS(StatusLines)
+};
+
+QString ColourName(int image) {
     switch (image) {
-        case LedRed: return "red";
-        case LedGreen: return "green";
-        case LedWhite: return "white";
-        case LedYellow: return "yellow";
-        case LedCyan: return "cyan";
-        default: return "?";
+        case LedRed: return Words::tr("red");
+        case LedGreen: return Words::tr("green");
+        case LedWhite: return Words::tr("white");
+        case LedYellow: return Words::tr("yellow");
+        case LedCyan: return Words::tr("cyan");
+        default: return QStringLiteral("?");
     }
 }
 
@@ -30,18 +37,17 @@ StatusLinesWindow::StatusLinesWindow(WindowPort& inner, const Settings& settings
 QString StatusLinesWindow::StatusLine(int gadget, int image, const Settings& s, const CycleState* targets) {
     QString what;
     switch (gadget) {
-        case LedAdapter: what = QStringLiteral("adapter ") + s.adapterPattern; break;
+        case LedAdapter: what = Words::tr("adapter %1").arg(s.adapterPattern); break;
         case LedRouter:
-            what = QStringLiteral("router ") + WithTarget(s.routerAddress, targets ? &targets->routerTarget : nullptr);
+            what = Words::tr("router %1").arg(WithTarget(s.routerAddress, targets ? &targets->routerTarget : nullptr));
             break;
         case LedServer:
-            what = QStringLiteral("server ") + WithTarget(s.serverAddress, targets ? &targets->serverTarget : nullptr);
+            what = Words::tr("server %1").arg(WithTarget(s.serverAddress, targets ? &targets->serverTarget : nullptr));
             break;
-        case LedHistory: what = QStringLiteral("history"); break;
+        case LedHistory: what = Words::tr("history"); break;
         default: return QString();
     }
-    return QStringLiteral("zorbelfink: ") + EscapeControls(what.trimmed()) + QStringLiteral(": ") +
-           QLatin1String(ColourName(image));
+    return QStringLiteral("zorbelfink: ") + EscapeControls(what.trimmed()) + QStringLiteral(": ") + ColourName(image);
 }
 
 void StatusLinesWindow::SetLed(int gadget, int image) {

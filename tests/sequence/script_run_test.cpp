@@ -8,6 +8,7 @@
 #include "tests/startup/qstring_print.h"
 
 #include "probes/ping_worker.h"
+#include "sequence/cycle_words.h"
 #include "tests/sequence/cycle_rig.h"
 
 namespace {

@@ -15,13 +15,16 @@
 #include "resources/help_text.h"
 #include "sequence/cycle_words.h"
 #include "sequence/led_words.h"
+#include "sequence/start_line.h"
 #include "startup/command_line.h"
+#include "startup/exit_status.h"
 #include "startup/standard_options.h"
 #include "startup/translations.h"
 #include "tests/startup/qstring_print.h"
 #include "tests/support/scripted_window.h"
 #include "ui/composer.h"
 #include "ui/status_window.h"
+#include "view/status_lines.h"
 
 namespace {
 
@@ -128,6 +131,73 @@ TEST_F(ZF_TEST_SUITE, HelpTextOfTheLanguageKeepsTheByteRules) {
     EXPECT_TRUE(lines[0].startsWith("Zorbelfink v1.44 - "));
     EXPECT_TRUE(text.contains(kGerman ? "Parameter der Befehlszeile\r\n" : "Commandline parameters\r\n"));
     EXPECT_TRUE(text.contains("MIT License"));
+}
+
+// Parser hooks that take every note and ask for nothing.
+struct QuietHooks : ParserHooks {
+    int ReadAutorun(QString*) override { return 1; }
+    void ReportUnknown(const QString& token) override { unknown.append(token); }
+    void ReportNumber(const QString&, const QString& note) override { notes.append(note); }
+    void ShowHelp() override {}
+    QStringList unknown;
+    QStringList notes;
+};
+
+// The notes on numbers and ports that the parser gives (the retry tooltip,
+// the `status` fault lines), with the keyword and the value as typed.
+TEST_F(ZF_TEST_SUITE, NumberNotesOfTheParser) {
+    const struct {
+        QStringList params;
+        const char* german;
+        const char* english;
+    } cases[] = {
+        {{"retry", "fast"}, "retry 'fast' ist keine Zahl; 1200 wird verwendet", "retry 'fast' is not a number; 1200 is used"},
+        {{"timeout", "-5"}, "timeout '-5' ist negativ; 0 wird verwendet", "timeout '-5' is negative; 0 is used"},
+        {{"linger"}, "linger hat keinen Wert; 0 wird verwendet", "linger has no value; 0 is used"},
+        {{"color", "1", "x"}, "color (Hintergrund) 'x' ist keine Zahl; 0 wird verwendet",
+         "color back value 'x' is not a number; 0 is used"},
+        {{"service", "70000"}, "service '70000' ist kein Port (1 bis 65535); es wird kein Port geprüft",
+         "service '70000' is not a port (1 to 65535); no port is checked"},
+        {{"wakeport"}, "wakeport hat keinen Port; der Standardport wird verwendet",
+         "wakeport has no port; the default port is used"},
+    };
+    for (const auto& c : cases) {
+        QuietHooks hooks;
+        Settings s;
+        ParseCommandLine(s, c.params, hooks);
+        EXPECT_EQ(hooks.notes, QStringList{Said(c.german, c.english)}) << c.english;
+    }
+}
+
+// The lines of a run without a screen: the start line, the LED lines, the
+// stop and the `status` faults. Addresses and MACs stay as typed.
+TEST_F(ZF_TEST_SUITE, HeadlessRunLines) {
+    Settings s;
+    s.serverAddress = "198.51.100.2";
+    s.routerAddress = "198.51.100.1";
+    s.macAddress = "00:11:22:33:44:55";
+    s.retryMs = 700;
+    s.timeoutMs = 1500;
+    s.broadcastAddress = "nas.local";
+    const auto noEthers = [](const QString&) { return QString(); };
+    const struct {
+        QString line;
+        const char* german;
+        const char* english;
+    } lines[] = {
+        {StartLine(s, noEthers), "zorbelfink: wecke 00:11:22:33:44:55, prüfe 198.51.100.2 alle 700 ms, gebe nach 1.5 s auf",
+         "zorbelfink: waking 00:11:22:33:44:55, checking 198.51.100.2 every 700 ms, giving up after 1.5 s"},
+        {StartLine(Settings{}, noEthers), "zorbelfink: kein Server zu prüfen", "zorbelfink: no server to check"},
+        {StatusLinesWindow::StatusLine(LedRouter, LedGreen, s, nullptr), "zorbelfink: Router 198.51.100.1: grün",
+         "zorbelfink: router 198.51.100.1: green"},
+        {StatusLinesWindow::StatusLine(LedHistory, LedRed, s, nullptr), "zorbelfink: Verlauf: rot",
+         "zorbelfink: history: red"},
+        {SignalName(40), "Signal 40", "signal 40"},
+        {CommandLineFaults(s, noEthers, [](const QString&) { return false; }).join(u'|'),
+         "broadcast 'nas.local': keine IPv4-Adresse", "broadcast 'nas.local': not an IPv4 address"},
+    };
+    for (const auto& l : lines) EXPECT_EQ(l.line, Said(l.german, l.english));
+    EXPECT_EQ(SignalName(2), "SIGINT");
 }
 
 // The parser knows the English keywords only, and the composed command line
