@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QSaveFile>
 
 namespace {
@@ -39,6 +40,14 @@ QString TrimEntryLine(QStringView line) {
 }
 
 }  // namespace
+
+QList<DesktopKey> LocalisedKeys(const QString& name, const QString& english, const QString& translated) {
+    QList<DesktopKey> keys{{name, english}};
+    const QString language = QLocale().name().section(u'_', 0, 0);
+    if (translated != english && !language.isEmpty() && language != u"C")
+        keys.append({name + u'[' + language + u']', translated});
+    return keys;
+}
 
 QString EscapeDesktopString(const QString& text) {
     QString out;

@@ -12,6 +12,11 @@ struct DesktopKey {
     QString value;  // plain text; escaped on writing
 };
 
+// The key, and beside it the key for the user's language ("Comment[de]")
+// when the text has a translation there; the plain key stays English, so the
+// entry reads the same to every other user of the desktop.
+QList<DesktopKey> LocalisedKeys(const QString& name, const QString& english, const QString& translated);
+
 // The string-type escapes: "\" as "\\", newline, tab and carriage return as
 // "\n", "\t", "\r", and spaces at either end as "\s" (readers strip them).
 QString EscapeDesktopString(const QString& text);

@@ -1,5 +1,7 @@
 #include "sequence/check_cycle.h"
 
+#include <QCoreApplication>
+
 #include "common/numbers.h"
 #include "common/tick.h"
 #include "history/wake_class.h"
@@ -185,10 +187,11 @@ void GiveUp(CycleContext& ctx) {
     const QString hint = why.isEmpty() && st.wake.hasPacket ? GiveUpHintFor(ctx) : QString();
     ShowInfo(ctx, InfoServer,
              why.isEmpty() ? NoAnswerInfo(s.timeoutMs) + (hint.isEmpty() ? QString() : QStringLiteral("; ") + hint)
-                           : why + QStringLiteral("; gave up after ") + SecondsText(s.timeoutMs));
+                           : QCoreApplication::translate("CycleWords", "%1; gave up after %2").arg(why, SecondsText(s.timeoutMs)));
     ReportOnce(ctx, why.isEmpty() ? GiveUpWords(s.serverAddress, s.timeoutMs)
                                   : GiveUpWhyWords(s.serverAddress, s.timeoutMs, why));
-    if (!hint.isEmpty()) ReportOnce(ctx, QStringLiteral("server ") + s.serverAddress + QStringLiteral(": ") + hint);
+    if (!hint.isEmpty())
+        ReportOnce(ctx, QCoreApplication::translate("CycleWords", "server %1: %2").arg(s.serverAddress, hint));
     st.stage = StageTimedOut;
 }
 

@@ -1,5 +1,7 @@
 #include "sequence/server_step.h"
 
+#include <QCoreApplication>
+
 #include "common/mac_text.h"
 #include "sequence/cycle_output.h"
 #include "sequence/cycle_words.h"
@@ -49,7 +51,7 @@ bool CheckMac(CycleContext& ctx) {
     ReportOnce(ctx, words);
     ShowServerWords(ctx, words);
     if (!s.verifyMac) return true;
-    step.lastFailure = QStringLiteral("another host answers at this address (%1)").arg(answered);
+    step.lastFailure = QCoreApplication::translate("CycleWords", "another host answers at this address (%1)").arg(answered);
     if (s.servicePort > 0) ctx.probes.EndServiceTry();
     ShowServerLed(ctx, LedRed, step.lastFailure);
     return false;
@@ -70,12 +72,12 @@ StepState LookAtService(CycleContext& ctx, int32_t rttMs, bool deadlinePassed) {
     if (verdict.led >= 0) ShowServerLed(ctx, verdict.led, ServiceWords(rttMs, port, shown));
     if ((!step.otherHost || shown == ServiceAccepted) && (verdict.led >= 0 || shown == ServiceAccepted))
         ShowServerWords(ctx, ServiceWords(rttMs, port, shown));
-    const QString portWords = QStringLiteral("port %1 ").arg(port);
     if (shown == ServiceRefused) {
-        ReportOnce(ctx, step.address + QStringLiteral(": ") + portWords + QStringLiteral("refused"));
-        step.lastFailure = portWords + QStringLiteral("refused");
+        const QString refused = QCoreApplication::translate("CycleWords", "port %1 refused").arg(port);
+        ReportOnce(ctx, step.address + QStringLiteral(": ") + refused);
+        step.lastFailure = refused;
     } else if (deadlinePassed && rttMs > 0) {
-        step.lastFailure = QStringLiteral("no answer on port %1").arg(port);
+        step.lastFailure = QCoreApplication::translate("CycleWords", "no answer on port %1").arg(port);
     }
     if (verdict.state == StepPassed) step.lastFailure.clear();
     // A refusal or an error may clear up within the step: ask again at the next look.

@@ -3,18 +3,25 @@
 #include <errno.h>
 #include <linux/ethtool.h>
 
+#include <QCoreApplication>
+
 #include "probes/magic_packet.h"
 
 namespace {
 
+// The words are in the user's language; the commands and the mode letters stay.
+struct Words {
+    Q_DECLARE_TR_FUNCTIONS(WakeOnWords)
+};
+
 QStringList ArmingLines(const QString& name) {
     return {
-        QStringLiteral("  arm it now: sudo ethtool -s %1 wol g").arg(name),
-        QStringLiteral("  and after a reboot: a systemd .link file, e.g. /etc/systemd/network/50-wol-%1.link "
-                       "with [Match] OriginalName=%1 and [Link] WakeOnLan=magic")
+        Words::tr("  arm it now: sudo ethtool -s %1 wol g").arg(name),
+        Words::tr("  and after a reboot: a systemd .link file, e.g. /etc/systemd/network/50-wol-%1.link "
+                  "with [Match] OriginalName=%1 and [Link] WakeOnLan=magic")
             .arg(name),
-        QStringLiteral("  or with NetworkManager: nmcli connection modify <its connection> "
-                       "802-3-ethernet.wake-on-lan magic"),
+        Words::tr("  or with NetworkManager: nmcli connection modify <its connection> "
+                  "802-3-ethernet.wake-on-lan magic"),
     };
 }
 
@@ -38,22 +45,22 @@ QStringList WakeOnReport(const LinkFacts& link, const WakeOnFacts& facts) {
     switch (facts.state) {
     case WakeOnRefused:
         if (facts.error == EOPNOTSUPP)
-            return {QStringLiteral("%1%2: cannot wake this machine: its driver has no Wake-on-LAN").arg(name, kind)};
-        return {QStringLiteral("%1%2: Wake-on setting not known: %3").arg(name, kind, ErrnoWords(facts.error))};
+            return {Words::tr("%1%2: cannot wake this machine: its driver has no Wake-on-LAN").arg(name, kind)};
+        return {Words::tr("%1%2: Wake-on setting not known: %3").arg(name, kind, ErrnoWords(facts.error))};
     case WakeOnUnknown:
-        return {QStringLiteral("%1%2: Wake-on setting not known: %3")
+        return {Words::tr("%1%2: Wake-on setting not known: %3")
                     .arg(name, kind,
-                         facts.error == EBADMSG ? QStringLiteral("the kernel's answer could not be read")
+                         facts.error == EBADMSG ? Words::tr("the kernel's answer could not be read")
                                                 : ErrnoWords(facts.error))};
     case WakeOnKnown:
         break;
     }
-    const QString modes = QStringLiteral("Wake-on %1, supports %2")
+    const QString modes = Words::tr("Wake-on %1, supports %2")
                               .arg(WakeOnLetters(facts.active), WakeOnLetters(facts.supported));
     if (!(facts.supported & WAKE_MAGIC))
-        return {QStringLiteral("%1%2: %3: cannot wake on a magic packet").arg(name, kind, modes)};
+        return {Words::tr("%1%2: %3: cannot wake on a magic packet").arg(name, kind, modes)};
     if (facts.active & WAKE_MAGIC)
-        return {QStringLiteral("%1%2: %3: a magic packet wakes this machine").arg(name, kind, modes)};
-    return QStringList{QStringLiteral("%1%2: %3: magic packet wake is off").arg(name, kind, modes)} +
+        return {Words::tr("%1%2: %3: a magic packet wakes this machine").arg(name, kind, modes)};
+    return QStringList{Words::tr("%1%2: %3: magic packet wake is off").arg(name, kind, modes)} +
            ArmingLines(name);
 }

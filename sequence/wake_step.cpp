@@ -1,5 +1,7 @@
 #include "sequence/wake_step.h"
 
+#include <QCoreApplication>
+
 #include "common/mac_text.h"
 #include "common/numbers.h"
 #include "common/tick.h"
@@ -53,7 +55,7 @@ QString WakeMac(CycleContext& ctx) {
         return QString();
     }
     wake.ethersNote = EthersMacInfo(found, source);
-    ReportOnce(ctx, QStringLiteral("server ") + s.serverAddress + QStringLiteral(": ") + wake.ethersNote);
+    ReportOnce(ctx, QCoreApplication::translate("CycleWords", "server %1: %2").arg(s.serverAddress, wake.ethersNote));
     return found;
 }
 
@@ -112,11 +114,12 @@ WakeRequest WakeOrder(const Settings& settings, const QString& mac, QString* pro
     problem->clear();
     const bool fromFile = settings.wakePassword.startsWith(u'@');
     if (fromFile && !settings.wakePasswordProblem.isEmpty()) {
-        *problem = QStringLiteral("magic packet not sent: ") + settings.wakePasswordProblem;
+        *problem = QCoreApplication::translate("MagicPacket", "magic packet not sent: %1").arg(settings.wakePasswordProblem);
         return request;
     }
     const QString& password = fromFile ? settings.wakePasswordRead : settings.wakePassword;
     if (!settings.wakePassword.isEmpty() && !ParseWakePassword(password, &request.password))
-        *problem = QStringLiteral("magic packet not sent: the password must be 4 or 6 bytes written like a MAC");
+        *problem = QCoreApplication::translate(
+            "MagicPacket", "magic packet not sent: the password must be 4 or 6 bytes written like a MAC");
     return request;
 }

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <cerrno>
 
@@ -40,10 +41,14 @@ int StoreAutorunEntryAt(const QString& file, const QString& programPath, const Q
     // The desktop starts the program in run mode with the parameters that the
     // intake turns back into this command line.
     const QString exec = ExecValue(programPath, LaunchParameters(commandLine));
-    const QList<DesktopKey> keys = {
+    static const char* const kComment = QT_TRANSLATE_NOOP("Autorun", "Wake a computer on the network at logon");
+    QList<DesktopKey> keys = {
         {QStringLiteral("Type"), QStringLiteral("Application")},
         {QStringLiteral("Name"), QStringLiteral("Zorbelfink")},
-        {QStringLiteral("Comment"), QStringLiteral("Wake a computer on the network at logon")},
+    };
+    keys += LocalisedKeys(QStringLiteral("Comment"), QString::fromUtf8(kComment),
+                          QCoreApplication::translate("Autorun", kComment));
+    keys += QList<DesktopKey>{
         {QStringLiteral("Exec"), exec},
         // A desktop skips the entry once the program is gone.
         {QStringLiteral("TryExec"), programPath},

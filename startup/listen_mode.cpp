@@ -1,5 +1,6 @@
 #include "startup/listen_mode.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <cstdio>
 
@@ -13,6 +14,10 @@
 #include "sequence/wake_on_words.h"
 
 namespace {
+
+struct Words {
+    Q_DECLARE_TR_FUNCTIONS(Listen)
+};
 
 void Print(std::FILE* out, const QString& line) {
     std::fputs(line.toLocal8Bit().constData(), out);
@@ -38,13 +43,13 @@ int RunListen(const QStringList& params) {
             if (key == u"timeout" && number >= 0) timeoutMs = number;
             else if (key == u"wakeport" && number > 0 && number <= 65535 && !ports.contains(number)) ports.append(number);
             else {
-                Print(stderr, QStringLiteral("zorbelfink: %1 '%2' is not valid here").arg(key, value));
+                Print(stderr, QStringLiteral("zorbelfink: ") + Words::tr("%1 '%2' is not valid here").arg(key, value));
                 return 2;
             }
             ++i;
             continue;
         }
-        Print(stderr, QStringLiteral("zorbelfink: listen takes timeout <ms> and wakeport <n>, not '%1'").arg(params[i]));
+        Print(stderr, QStringLiteral("zorbelfink: ") + Words::tr("listen takes timeout <ms> and wakeport <n>, not '%1'").arg(params[i]));
         return 2;
     }
     InstallStopSignals();
@@ -55,8 +60,8 @@ int RunListen(const QStringList& params) {
     }
     MagicListener listener(SharedPacketSocket(), ports);
     for (const QString& line : ListenPlanLines(listener.Plan())) Print(stderr, QStringLiteral("zorbelfink: ") + line);
-    Print(stderr, timeoutMs > 0 ? QStringLiteral("zorbelfink: listening for %1 ms").arg(timeoutMs)
-                                : QStringLiteral("zorbelfink: listening until Ctrl+C"));
+    Print(stderr, QStringLiteral("zorbelfink: ") + (timeoutMs > 0 ? Words::tr("listening for %1 ms").arg(timeoutMs)
+                                                                 : Words::tr("listening until Ctrl+C")));
     const int32_t start = TickNow();
     int seen = 0;
     while (true) {
@@ -72,10 +77,10 @@ int RunListen(const QStringList& params) {
         for (const MagicSighting& s : arrived) Print(stdout, SightingLine(when, s, links));
         seen += static_cast<int>(arrived.size());
         if (!goOn || StopRequested() != 0) {
-            Print(stderr, QStringLiteral("zorbelfink: stopped, %1 magic packet(s) seen").arg(seen));
+            Print(stderr, QStringLiteral("zorbelfink: ") + Words::tr("stopped, %1 magic packet(s) seen").arg(seen));
             return 0;
         }
     }
-    Print(stderr, QStringLiteral("zorbelfink: time is up, %1 magic packet(s) seen").arg(seen));
+    Print(stderr, QStringLiteral("zorbelfink: ") + Words::tr("time is up, %1 magic packet(s) seen").arg(seen));
     return 0;
 }

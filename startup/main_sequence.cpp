@@ -269,7 +269,12 @@ int RunProgram(int argc, char** argv) {
         return PrintStandardOption(params, stdout, stderr);
     }
     // Listen mode needs neither Qt's platform nor a window.
-    if (IsListenMode(params)) return RunListen(params);
+    if (IsListenMode(params)) {
+        // Only the catalogues: no platform, no display.
+        QCoreApplication app(qtArgc, qtArgv);
+        InstallTranslations(ProgramPath());
+        return RunListen(params);
+    }
     HoldQtMessages();
     if (!MayHaveScreen(DisplayEnvironment::OfThisProcess())) {
         int code = 0;

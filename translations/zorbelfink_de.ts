@@ -2,6 +2,13 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
+    <name>Autorun</name>
+    <message>
+        <source>Wake a computer on the network at logon</source>
+        <translation>Bei der Anmeldung einen Rechner im Netzwerk wecken</translation>
+    </message>
+</context>
+<context>
     <name>CommandLine</name>
     <message>
         <source>Unknown parameter: %1</source>
@@ -142,6 +149,26 @@
         <source>cannot ping: no ICMP socket allowed. Allow ping sockets for your group (sysctl net.ipv4.ping_group_range=&quot;0 2147483647&quot;) or give the program the right with setcap cap_net_raw+ep</source>
         <translation>Ping nicht möglich: kein ICMP-Socket erlaubt. Ping-Sockets für die eigene Gruppe erlauben (sysctl net.ipv4.ping_group_range=&quot;0 2147483647&quot;) oder dem Programm das Recht mit setcap cap_net_raw+ep geben</translation>
     </message>
+    <message>
+        <source>%1; gave up after %2</source>
+        <translation>%1; nach %2 aufgegeben</translation>
+    </message>
+    <message>
+        <source>another host answers at this address (%1)</source>
+        <translation>unter dieser Adresse antwortet ein anderer Rechner (%1)</translation>
+    </message>
+    <message>
+        <source>port %1 refused</source>
+        <translation>Port %1 abgelehnt</translation>
+    </message>
+    <message>
+        <source>no answer on port %1</source>
+        <translation>keine Antwort auf Port %1</translation>
+    </message>
+    <message>
+        <source>server %1: %2</source>
+        <translation>Server %1: %2</translation>
+    </message>
 </context>
 <context>
     <name>ExitStatus</name>
@@ -152,6 +179,21 @@
     <message>
         <source>broadcast %1: not an IPv4 address</source>
         <translation>broadcast %1: keine IPv4-Adresse</translation>
+    </message>
+</context>
+<context>
+    <name>GiveUpHint</name>
+    <message>
+        <source>hint: %1 has no carrier (cable or link down), so the packet cannot leave</source>
+        <translation>Hinweis: %1 hat keinen Träger (Kabel oder Verbindung getrennt), daher kann das Paket nicht hinaus</translation>
+    </message>
+    <message>
+        <source>hint: the server is behind the router %1, which a broadcast to 255.255.255.255 does not cross; add broadcast with the server&apos;s subnet broadcast address (or its own address)</source>
+        <translation>Hinweis: der Server liegt hinter dem Router %1, den ein Rundruf an 255.255.255.255 nicht überquert; broadcast mit der Rundrufadresse des Server-Subnetzes (oder seiner eigenen Adresse) angeben</translation>
+    </message>
+    <message>
+        <source>hint: run `zorbelfink listen` on the server to see whether the packet arrives</source>
+        <translation>Hinweis: `zorbelfink listen` auf dem Server zeigt, ob das Paket ankommt</translation>
     </message>
 </context>
 <context>
@@ -174,6 +216,13 @@
     <message>
         <source>Ok</source>
         <translation>Ok</translation>
+    </message>
+</context>
+<context>
+    <name>Launcher</name>
+    <message>
+        <source>Wake %1 and wait until it answers</source>
+        <translation>%1 wecken und warten, bis er antwortet</translation>
     </message>
 </context>
 <context>
@@ -292,6 +341,84 @@
     </message>
 </context>
 <context>
+    <name>Listen</name>
+    <message>
+        <source>%1 &apos;%2&apos; is not valid here</source>
+        <translation>%1 &apos;%2&apos; ist hier nicht gültig</translation>
+    </message>
+    <message>
+        <source>listen takes timeout &lt;ms&gt; and wakeport &lt;n&gt;, not &apos;%1&apos;</source>
+        <translation>listen nimmt timeout &lt;ms&gt; und wakeport &lt;n&gt;, nicht &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>listening for %1 ms</source>
+        <translation>lausche %1 ms lang</translation>
+    </message>
+    <message>
+        <source>listening until Ctrl+C</source>
+        <translation>lausche bis Strg+C</translation>
+    </message>
+    <message>
+        <source>stopped, %1 magic packet(s) seen</source>
+        <translation>beendet, %1 Magic Packet(s) gesehen</translation>
+    </message>
+    <message>
+        <source>time is up, %1 magic packet(s) seen</source>
+        <translation>Zeit ist um, %1 Magic Packet(s) gesehen</translation>
+    </message>
+</context>
+<context>
+    <name>ListenWords</name>
+    <message>
+        <source>: magic packet for %1</source>
+        <translation>: Magic Packet für %1</translation>
+    </message>
+    <message>
+        <source>, for another MAC</source>
+        <translation>, für eine andere MAC</translation>
+    </message>
+    <message>
+        <source>, for this machine (%1)</source>
+        <translation>, für diesen Rechner (%1)</translation>
+    </message>
+    <message>
+        <source>(MAC not seen)</source>
+        <translation>(MAC nicht gesehen)</translation>
+    </message>
+    <message>
+        <source>, from %1</source>
+        <translation>, von %1</translation>
+    </message>
+    <message>
+        <source> to UDP port %1</source>
+        <translation> an UDP-Port %1</translation>
+    </message>
+    <message>
+        <source> as EtherType 0x0842</source>
+        <translation> als EtherType 0x0842</translation>
+    </message>
+    <message>
+        <source>, SecureOn password of %1 bytes</source>
+        <translation>, SecureOn-Passwort mit %1 Bytes</translation>
+    </message>
+    <message>
+        <source>watching every interface: UDP to any port and EtherType 0x0842 frames</source>
+        <translation>beobachte jede Schnittstelle: UDP an jeden Port und EtherType-0x0842-Rahmen</translation>
+    </message>
+    <message>
+        <source>watching UDP ports %1 on every interface</source>
+        <translation>beobachte die UDP-Ports %1 auf jeder Schnittstelle</translation>
+    </message>
+    <message>
+        <source>watching UDP port %1 on every interface</source>
+        <translation>beobachte den UDP-Port %1 auf jeder Schnittstelle</translation>
+    </message>
+    <message>
+        <source>watching nothing: no socket could be had</source>
+        <translation>beobachte nichts: kein Socket war zu bekommen</translation>
+    </message>
+</context>
+<context>
     <name>MagicPacket</name>
     <message>
         <source>only part of it went out</source>
@@ -349,6 +476,10 @@
         <source>magic packet sent to port %1: port %2 needs CAP_NET_RAW</source>
         <translation>Magic Packet an Port %1 gesendet: Port %2 braucht CAP_NET_RAW</translation>
     </message>
+    <message>
+        <source>magic packet not sent: the password must be 4 or 6 bytes written like a MAC</source>
+        <translation>Magic Packet nicht gesendet: das Passwort muss 4 oder 6 Bytes haben, geschrieben wie eine MAC</translation>
+    </message>
 </context>
 <context>
     <name>NumberNotes</name>
@@ -399,6 +530,29 @@
     <message>
         <source>%1 &apos;%2&apos; is not a number; %3 is used</source>
         <translation>%1 &apos;%2&apos; ist keine Zahl; %3 wird verwendet</translation>
+    </message>
+</context>
+<context>
+    <name>PasswordFile</name>
+    <message>
+        <source>password &apos;@&apos; names no file</source>
+        <translation>password &apos;@&apos; nennt keine Datei</translation>
+    </message>
+    <message>
+        <source>password file %1 cannot be read (%2)</source>
+        <translation>die Passwortdatei %1 lässt sich nicht lesen (%2)</translation>
+    </message>
+    <message>
+        <source>password file %1 is not a regular file</source>
+        <translation>die Passwortdatei %1 ist keine gewöhnliche Datei</translation>
+    </message>
+    <message>
+        <source>password file %1 may be read by other users (mode %2): it must be 0600 or stricter</source>
+        <translation>die Passwortdatei %1 ist für andere Benutzer lesbar (Modus %2): sie muss 0600 oder strenger sein</translation>
+    </message>
+    <message>
+        <source>password file %1 holds more than a password</source>
+        <translation>die Passwortdatei %1 enthält mehr als ein Passwort</translation>
     </message>
 </context>
 <context>
@@ -688,6 +842,49 @@ Optionen (als erster Parameter):
 Mehr in `zorbelfink help` und `man zorbelfink`; was setcap cap_net_raw+ep
 dem Programm gibt, steht dort unter PING PERMISSIONS.
 </translation>
+    </message>
+</context>
+<context>
+    <name>WakeOnWords</name>
+    <message>
+        <source>  arm it now: sudo ethtool -s %1 wol g</source>
+        <translation>  jetzt einschalten: sudo ethtool -s %1 wol g</translation>
+    </message>
+    <message>
+        <source>  and after a reboot: a systemd .link file, e.g. /etc/systemd/network/50-wol-%1.link with [Match] OriginalName=%1 and [Link] WakeOnLan=magic</source>
+        <translation>  und nach einem Neustart: eine systemd-.link-Datei, z. B. /etc/systemd/network/50-wol-%1.link mit [Match] OriginalName=%1 und [Link] WakeOnLan=magic</translation>
+    </message>
+    <message>
+        <source>  or with NetworkManager: nmcli connection modify &lt;its connection&gt; 802-3-ethernet.wake-on-lan magic</source>
+        <translation>  oder mit NetworkManager: nmcli connection modify &lt;ihre Verbindung&gt; 802-3-ethernet.wake-on-lan magic</translation>
+    </message>
+    <message>
+        <source>%1%2: cannot wake this machine: its driver has no Wake-on-LAN</source>
+        <translation>%1%2: kann diesen Rechner nicht wecken: sein Treiber kennt kein Wake-on-LAN</translation>
+    </message>
+    <message>
+        <source>%1%2: Wake-on setting not known: %3</source>
+        <translation>%1%2: Wake-on-Einstellung unbekannt: %3</translation>
+    </message>
+    <message>
+        <source>the kernel&apos;s answer could not be read</source>
+        <translation>die Antwort des Kernels ließ sich nicht lesen</translation>
+    </message>
+    <message>
+        <source>Wake-on %1, supports %2</source>
+        <translation>Wake-on %1, unterstützt %2</translation>
+    </message>
+    <message>
+        <source>%1%2: %3: cannot wake on a magic packet</source>
+        <translation>%1%2: %3: kann nicht durch ein Magic Packet aufwachen</translation>
+    </message>
+    <message>
+        <source>%1%2: %3: a magic packet wakes this machine</source>
+        <translation>%1%2: %3: ein Magic Packet weckt diesen Rechner</translation>
+    </message>
+    <message>
+        <source>%1%2: %3: magic packet wake is off</source>
+        <translation>%1%2: %3: Wecken per Magic Packet ist aus</translation>
     </message>
 </context>
 </TS>

@@ -1,5 +1,6 @@
 #include "ui/desktop_shortcut.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QList>
 
@@ -67,10 +68,14 @@ int CreateDesktopShortcutAt(const QString& desktopFolder, const QString& program
     const QString folder = FolderOf(programPath);
     // The composed line ends with a space; it separates nothing, so the
     // launcher gets one argument per token and no empty trailing argument.
-    const QList<DesktopKey> keys = {
+    static const char* const kComment = QT_TRANSLATE_NOOP("Launcher", "Wake %1 and wait until it answers");
+    QList<DesktopKey> keys = {
         {QStringLiteral("Type"), QStringLiteral("Application")},
         {QStringLiteral("Name"), QStringLiteral("Zorbelfink ") + serverAddress},
-        {QStringLiteral("Comment"), QStringLiteral("Wake ") + serverAddress + QStringLiteral(" and wait until it answers")},
+    };
+    keys += LocalisedKeys(QStringLiteral("Comment"), QString::fromUtf8(kComment).arg(serverAddress),
+                          QCoreApplication::translate("Launcher", kComment).arg(serverAddress));
+    keys += QList<DesktopKey>{
         {QStringLiteral("Exec"), ExecValue(programPath, LaunchParameters(commandLine))},
         {QStringLiteral("TryExec"), programPath},  // hidden once the program is gone
         {QStringLiteral("Path"), folder},

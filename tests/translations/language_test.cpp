@@ -13,16 +13,25 @@
 #include <QPushButton>
 
 #include "resources/help_text.h"
+#include <linux/ethtool.h>
+
+#include "common/desktop_entry.h"
 #include "sequence/cycle_words.h"
+#include "sequence/give_up_hint.h"
 #include "sequence/led_words.h"
+#include "sequence/listen_words.h"
 #include "sequence/start_line.h"
+#include "sequence/wake_on_words.h"
+#include "startup/autorun.h"
 #include "startup/command_line.h"
 #include "startup/exit_status.h"
+#include "startup/password_file.h"
 #include "startup/standard_options.h"
 #include "startup/translations.h"
 #include "tests/startup/qstring_print.h"
 #include "tests/support/scripted_window.h"
 #include "ui/composer.h"
+#include "ui/desktop_shortcut.h"
 #include "ui/status_window.h"
 #include "view/status_lines.h"
 
@@ -198,6 +207,83 @@ TEST_F(ZF_TEST_SUITE, HeadlessRunLines) {
     };
     for (const auto& l : lines) EXPECT_EQ(l.line, Said(l.german, l.english));
     EXPECT_EQ(SignalName(2), "SIGINT");
+}
+
+// What listen tells on the machine that should wake, the hint of a run that
+// gives up, the ping and password faults. Names, MACs, ports and the
+// commands to type stay as they are.
+TEST_F(ZF_TEST_SUITE, ListenWakeOnHintsAndFaults) {
+    LinkFacts link;
+    link.name = "eth0";
+    link.mac = "00:11:22:33:44:55";
+    WakeOnFacts off;
+    off.state = WakeOnKnown;
+    off.supported = WAKE_MAGIC | WAKE_PHY;
+    MagicSighting udp;
+    udp.interfaceName = "eth0";
+    udp.sourceAddress = "198.51.100.7";
+    udp.port = 9;
+    udp.targetMac = "00:11:22:33:44:55";
+    udp.passwordBytes = 6;
+    ListenPlan ports;
+    ports.udpPorts = {9, 7};
+    GiveUpFacts behind;
+    behind.route.found = 1;
+    behind.route.interfaceName = "eth0";
+    behind.route.gatewayAddress = "198.51.100.1";
+    QString password;
+    const struct {
+        QString line;
+        const char* german;
+        const char* english;
+    } lines[] = {
+        {WakeOnReport(link, off).first(), "eth0: Wake-on d, unterstützt pg: Wecken per Magic Packet ist aus",
+         "eth0: Wake-on d, supports pg: magic packet wake is off"},
+        {WakeOnReport(link, off).value(1), "  jetzt einschalten: sudo ethtool -s eth0 wol g",
+         "  arm it now: sudo ethtool -s eth0 wol g"},
+        {SightingLine("12:00:00.000", udp, {link}),
+         "12:00:00.000 eth0: Magic Packet für 00:11:22:33:44:55, für diesen Rechner (eth0), von 198.51.100.7 "
+         "(MAC nicht gesehen) an UDP-Port 9, SecureOn-Passwort mit 6 Bytes",
+         "12:00:00.000 eth0: magic packet for 00:11:22:33:44:55, for this machine (eth0), from 198.51.100.7 "
+         "(MAC not seen) to UDP port 9, SecureOn password of 6 bytes"},
+        {ListenPlanLines(ports).first(), "beobachte die UDP-Ports 9, 7 auf jeder Schnittstelle",
+         "watching UDP ports 9, 7 on every interface"},
+        {GiveUpHint(behind).left(52), "Hinweis: der Server liegt hinter dem Router 198.51.1",
+         "hint: the server is behind the router 198.51.100.1, "},
+        {IcmpUnavailableAdvice().left(45), "Ping nicht möglich: kein ICMP-Socket erlaubt.",
+         "cannot ping: no ICMP socket allowed. Allow pi"},
+        {ReadPasswordFile(QString(), &password), "password '@' nennt keine Datei", "password '@' names no file"},
+    };
+    for (const auto& l : lines) EXPECT_EQ(l.line, Said(l.german, l.english));
+}
+
+// The entries the program writes keep their Comment in English, for every
+// user of the desktop, and add the user's language beside it.
+TEST_F(ZF_TEST_SUITE, AutorunAndLauncherEntriesAddTheLanguage) {
+    const QString dir = QDir::tempPath() + QStringLiteral("/zf_language_") + QString::number(QCoreApplication::applicationPid());
+    ASSERT_TRUE(QDir().mkpath(dir));
+    const QString autorun = dir + QStringLiteral("/autorun.desktop");
+    ASSERT_EQ(StoreAutorunEntryAt(autorun, QStringLiteral("/usr/bin/zorbelfink"), QStringLiteral("server 198.51.100.2 ")), 0);
+    ASSERT_EQ(CreateDesktopShortcutAt(dir, QStringLiteral("/usr/bin/zorbelfink"), QStringLiteral("198.51.100.2"),
+                                      QStringLiteral("server 198.51.100.2 ")),
+              0);
+    const QString launcher = dir + u'/' + LauncherFileName(QStringLiteral("198.51.100.2"));
+    const struct {
+        QString file;
+        const char* english;
+        const char* german;
+    } entries[] = {
+        {autorun, "Wake a computer on the network at logon", "Bei der Anmeldung einen Rechner im Netzwerk wecken"},
+        {launcher, "Wake 198.51.100.2 and wait until it answers", "198.51.100.2 wecken und warten, bis er antwortet"},
+    };
+    for (const auto& e : entries) {
+        QString comment, german;
+        EXPECT_EQ(ReadDesktopKey(e.file, QStringLiteral("Comment"), &comment), 0);
+        EXPECT_EQ(comment, QString::fromUtf8(e.english));
+        EXPECT_EQ(ReadDesktopKey(e.file, QStringLiteral("Comment[de]"), &german) == 0, kGerman) << e.english;
+        EXPECT_EQ(german, kGerman ? QString::fromUtf8(e.german) : QString()) << e.english;
+    }
+    QDir(dir).removeRecursively();
 }
 
 // The parser knows the English keywords only, and the composed command line
