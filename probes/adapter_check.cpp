@@ -47,17 +47,6 @@ QString FoldAdapterPattern(const QString& pattern) {
     return prefix;
 }
 
-QString AdapterInfoText(const QString& hostName, const QString& hostAddress,
-                        const QStringList& addresses, const QStringList& macs) {
-    QString text = hostName + QLatin1Char(' ') + hostAddress + QLatin1Char(' ') +
-                   QString::number(addresses.size()) + QStringLiteral(" adapter(s)");
-    for (int i = 0; i < addresses.size(); ++i) {
-        text += QStringLiteral("\r\n") + QString::number(i + 1) + QStringLiteral(" - ") + addresses[i] +
-                QStringLiteral(" - ") + (i < macs.size() ? macs[i] : QString());
-    }
-    return text;
-}
-
 int IsValidAdapterPattern(const QString& pattern) {
     if (pattern.size() < 2 || !pattern.contains(QLatin1Char('.'))) return 0;
     const QStringList parts = pattern.split(QLatin1Char('.'));
@@ -77,8 +66,10 @@ AdapterFinding CheckAdapter(const QString& pattern, const AdapterSource& source)
     AdapterFinding finding;
     const QString prefix = FoldAdapterPattern(pattern);
     const QString hostName = source.hostName();
-    QStringList listed;
-    QStringList macs;
+    AdapterListing& listing = finding.listing;
+    listing.hostName = hostName;
+    QStringList& listed = listing.addresses;
+    QStringList& macs = listing.macs;
     bool matched = false;
     for (const QString& address : source.localAddresses()) {
         if (address == QLatin1String("127.0.0.1")) continue;
@@ -87,7 +78,7 @@ AdapterFinding CheckAdapter(const QString& pattern, const AdapterSource& source)
         if (!prefix.isEmpty() && address.startsWith(prefix)) matched = true;
         if (listed.size() == kMostListedAdapters) break;
     }
-    finding.infoText = AdapterInfoText(hostName, source.resolveHost(hostName), listed, macs);
+    listing.hostAddress = source.resolveHost(hostName);
     // The answer follows the pattern as typed, not its folded prefix.
     if (pattern.isEmpty()) {
         finding.match = AdapterPatternEmpty;

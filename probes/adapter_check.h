@@ -28,10 +28,14 @@ QStringList LocalIPv4Addresses();
 // ".*" becomes ".", then ".." becomes "." twice over: "192.168.*.*" -> "192.168.".
 QString FoldAdapterPattern(const QString& pattern);
 
-// First line "<host> <host address> <n> adapter(s)", then per address
-// "\r\n<n> - <address> - <mac>".
-QString AdapterInfoText(const QString& hostName, const QString& hostAddress,
-                        const QStringList& addresses, const QStringList& macs);
+// What the window lists of this machine: its name and address, and its
+// first kMostListedAdapters addresses (not 127.0.0.1) with their MACs.
+struct AdapterListing {
+    QString hostName;     // "" when it cannot be read
+    QString hostAddress;  // the name resolved; "" when it does not
+    QStringList addresses;
+    QStringList macs;  // one per address; "" when not known
+};
 
 // 1 when `pattern` can match an address: at least two characters with a dot,
 // at most four dot-separated parts, each empty, "*" or a number up to 255
@@ -47,7 +51,7 @@ enum AdapterMatch {
 
 struct AdapterFinding {
     AdapterMatch match = AdapterNoMatch;
-    QString infoText;  // AdapterInfoText of this machine
+    AdapterListing listing;
 };
 
 // One look at the machine's addresses against `pattern`.

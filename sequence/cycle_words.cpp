@@ -27,6 +27,16 @@ QString SecondsText(int32_t ms) {
     return text + QStringLiteral(" s");
 }
 
+QString AdapterInfoText(const AdapterListing& listing) {
+    QString text = Words::tr("%1 %2 %3 adapter(s)")
+                       .arg(listing.hostName, listing.hostAddress, QString::number(listing.addresses.size()));
+    for (qsizetype i = 0; i < listing.addresses.size(); ++i) {
+        text += QStringLiteral("\r\n") + QString::number(i + 1) + QStringLiteral(" - ") + listing.addresses[i] +
+                QStringLiteral(" - ") + listing.macs.value(i);
+    }
+    return text;
+}
+
 QString IcmpUnavailableAdvice() {
     return Words::tr(
         "cannot ping: no ICMP socket allowed. Allow ping sockets for your group (sysctl "

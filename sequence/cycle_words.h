@@ -6,6 +6,7 @@
 #include <QString>
 #include <cstdint>
 
+#include "probes/adapter_check.h"
 #include "probes/route_lookup.h"
 #include "probes/service_probe.h"
 #include "sequence/probe_port.h"
@@ -51,6 +52,10 @@ QString NoAdapterMatchWords(const QString& pattern);
 
 // A red router or server LED's reason: "no answer within 0.5 s".
 QString NoAnswerWithinWords(int32_t retryMs);
+
+// The adapter LED's text: first line "<host> <host address> <n> adapter(s)",
+// then per address "\r\n<n> - <address> - <mac>".
+QString AdapterInfoText(const AdapterListing& listing);
 
 // What to tell the user, once, when a ping worker found no ICMP socket.
 QString IcmpUnavailableAdvice();

@@ -10,6 +10,7 @@
 #include "probes/host_lookup.h"
 #include "probes/magic_packet.h"
 #include "probes/ping_worker.h"
+#include "sequence/cycle_words.h"
 #include "probes/route_lookup.h"
 #include "probes/service_probe.h"
 
@@ -30,7 +31,7 @@ bool RealProbes::TakeHostLookup(const QString& address, QString* mac, QString* n
 AdapterReport RealProbes::CheckAdapter(const QString& pattern) {
     const AdapterFinding finding = ::CheckAdapter(pattern);
     AdapterReport report;
-    report.infoText = finding.infoText;
+    report.infoText = AdapterInfoText(finding.listing);
     switch (finding.match) {
         case AdapterMatched: report.answer = AdapterAnswerMatched; break;
         case AdapterNoMatch: report.answer = AdapterAnswerNoMatch; break;

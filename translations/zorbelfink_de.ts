@@ -169,6 +169,10 @@
         <source>server %1: %2</source>
         <translation>Server %1: %2</translation>
     </message>
+    <message>
+        <source>%1 %2 %3 adapter(s)</source>
+        <translation>%1 %2 %3 Adapter</translation>
+    </message>
 </context>
 <context>
     <name>ExitStatus</name>

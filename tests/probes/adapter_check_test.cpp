@@ -68,13 +68,14 @@ TEST(CheckAdapter, JudgesThePatternAgainstTheAddresses) {
     }
 }
 
-TEST(CheckAdapter, WritesTheInformationTextInItsFormat) {
+TEST(CheckAdapter, ListsTheMachineAndItsAddressesWithTheirMacs) {
     QStringList addresses = {QStringLiteral("127.0.0.1"), QStringLiteral("192.168.0.5"),
                              QStringLiteral("10.0.0.7")};
-    const AdapterFinding finding = CheckAdapter(QStringLiteral("192.168.*.*"), FakeSource(addresses));
-    const QString expected = QStringLiteral(
-        "mediabox 192.168.0.5 2 adapter(s)\r\n1 - 192.168.0.5 - 02:00:00:0A:0B:05\r\n2 - 10.0.0.7 - ");
-    EXPECT_EQ(finding.infoText, expected);
+    const AdapterListing listing = CheckAdapter(QStringLiteral("192.168.*.*"), FakeSource(addresses)).listing;
+    EXPECT_EQ(listing.hostName, "mediabox");
+    EXPECT_EQ(listing.hostAddress, "192.168.0.5");
+    EXPECT_EQ(listing.addresses, (QStringList{"192.168.0.5", "10.0.0.7"}));
+    EXPECT_EQ(listing.macs, (QStringList{"02:00:00:0A:0B:05", ""}));
 }
 
 TEST(CheckAdapter, ListsAndComparesOnlyTheFirstTwentyAddresses) {
@@ -83,10 +84,11 @@ TEST(CheckAdapter, ListsAndComparesOnlyTheFirstTwentyAddresses) {
     // 10.0.0.25 would match, but it lies beyond the twentieth.
     const AdapterFinding finding = CheckAdapter(QStringLiteral("10.0.0.25"), FakeSource(addresses));
     EXPECT_EQ(finding.match, AdapterNoMatch);
-    const QString& text = finding.infoText;
-    EXPECT_TRUE(text.startsWith(QStringLiteral("mediabox 192.168.0.5 20 adapter(s)\r\n"))) << qPrintable(text);
-    EXPECT_TRUE(text.endsWith(QStringLiteral("\r\n20 - 10.0.0.20 - "))) << qPrintable(text);
-    EXPECT_EQ(text.count(QStringLiteral("\r\n")), 20);
+    const QStringList& listed = finding.listing.addresses;
+    ASSERT_EQ(listed.size(), 20);
+    EXPECT_EQ(listed.first(), "10.0.0.1");
+    EXPECT_EQ(listed.last(), "10.0.0.20");
+    EXPECT_EQ(finding.listing.macs.size(), 20);
 }
 
 TEST(CheckAdapter, WithNoAddressesShowsCountZeroAndFailsAValidPattern) {
@@ -94,7 +96,8 @@ TEST(CheckAdapter, WithNoAddressesShowsCountZeroAndFailsAValidPattern) {
     source.hostName = [] { return QString(); };
     const AdapterFinding finding = CheckAdapter(QStringLiteral("192.168.*.*"), source);
     EXPECT_EQ(finding.match, AdapterNoMatch);
-    EXPECT_EQ(finding.infoText, QStringLiteral("  0 adapter(s)"));
+    EXPECT_TRUE(finding.listing.hostName.isEmpty());
+    EXPECT_TRUE(finding.listing.addresses.isEmpty());
 }
 
 }  // namespace

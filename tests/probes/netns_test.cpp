@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "probes/adapter_check.h"
+#include "sequence/cycle_words.h"
 #include "probes/address.h"
 #include "probes/address_role.h"
 #include "probes/magic_packet.h"
@@ -1101,7 +1102,7 @@ TEST_F(ProbesOnTheWire, AdapterCheckListsTheFirstTwentyOfTwentySixAddresses) {
     for (const Case& c : cases) {
         const AdapterFinding finding = CheckAdapter(QString::fromLatin1(c.pattern));
         EXPECT_EQ(finding.match, c.match) << c.pattern;
-        texts.append(finding.infoText);
+        texts.append(AdapterInfoText(finding.listing));
     }
     const QString text = texts.value(0);
     EXPECT_TRUE(text.startsWith(LocalHostName() + QLatin1Char(' '))) << qPrintable(text);

@@ -6,6 +6,22 @@
 
 namespace {
 
+// The adapter LED's text: the machine on the first line, then one numbered
+// line per address with its MAC (empty when not known).
+TEST(AdapterInfoText, ListsTheMachineThenEachAddressWithItsMac) {
+    const struct {
+        AdapterListing listing;
+        const char* text;
+    } cases[] = {
+        {{"mediabox", "192.168.0.5", {"192.168.0.5", "10.0.0.7"}, {"02:00:00:0A:0B:05", ""}},
+         "mediabox 192.168.0.5 2 adapter(s)\r\n1 - 192.168.0.5 - 02:00:00:0A:0B:05\r\n2 - 10.0.0.7 - "},
+        {{"", "", {}, {}}, "  0 adapter(s)"},
+        // A name with a placeholder in it is shown as it is.
+        {{"%1box", "", {"10.0.0.1"}, {}}, "%1box  1 adapter(s)\r\n1 - 10.0.0.1 - "},
+    };
+    for (const auto& c : cases) EXPECT_EQ(AdapterInfoText(c.listing), QString::fromLatin1(c.text));
+}
+
 TEST(SecondsText, WritesWholeAndPartSeconds) {
     const std::pair<int32_t, const char*> cases[] = {
         {30000, "30 s"}, {1500, "1.5 s"}, {250, "0.25 s"}, {1, "0.001 s"}, {0, "0 s"}, {600000, "600 s"},

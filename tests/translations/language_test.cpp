@@ -252,6 +252,9 @@ TEST_F(ZF_TEST_SUITE, ListenWakeOnHintsAndFaults) {
          "hint: the server is behind the router 198.51.100.1, "},
         {IcmpUnavailableAdvice().left(45), "Ping nicht möglich: kein ICMP-Socket erlaubt.",
          "cannot ping: no ICMP socket allowed. Allow pi"},
+        {AdapterInfoText({"mediabox", "198.51.100.3", {"198.51.100.3"}, {"02:00:00:00:00:03"}}),
+         "mediabox 198.51.100.3 1 Adapter\r\n1 - 198.51.100.3 - 02:00:00:00:00:03",
+         "mediabox 198.51.100.3 1 adapter(s)\r\n1 - 198.51.100.3 - 02:00:00:00:00:03"},
         {ReadPasswordFile(QString(), &password), "password '@' nennt keine Datei", "password '@' names no file"},
     };
     for (const auto& l : lines) EXPECT_EQ(l.line, Said(l.german, l.english));
