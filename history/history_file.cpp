@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
@@ -18,6 +19,11 @@
 #include "history/safe_file.h"
 
 namespace {
+
+// The problems are told in the user's language; the paths stay as they are.
+struct Words {
+    Q_DECLARE_TR_FUNCTIONS(HistoryFile)
+};
 
 // Code unit order, not locale order: 192.168.0.10 sorts before 192.168.0.6.
 bool TextBefore(QStringView x, QStringView y) {
@@ -141,19 +147,19 @@ QString WriteMerged(int sourceFd, const HistoryStore& store, FileWriter& out, co
         out.buffer.resize(0);
         if (lseek(sourceFd, 0, SEEK_SET) != 0 || lseek(out.fd, 0, SEEK_SET) != 0 ||
             ftruncate(out.fd, 0) != 0) {
-            return QStringLiteral("cannot rewind %1 (%2)").arg(path, ErrorText(errno));
+            return Words::tr("cannot rewind %1 (%2)").arg(path, ErrorText(errno));
         }
         in = StartLineReader(sourceFd);
         outcome = MergeBySorting(in, store, added, out);
     }
     if (outcome == MergeReadFailed) {
-        return QStringLiteral("%1 cannot be read (%2)").arg(path, ErrorText(in.error));
+        return Words::tr("%1 cannot be read (%2)").arg(path, ErrorText(in.error));
     }
     return QString();
 }
 
 QString WriteFailed(const QString& path, int error) {
-    return QStringLiteral("cannot write %1 (%2)").arg(path, ErrorText(error));
+    return Words::tr("cannot write %1 (%2)").arg(path, ErrorText(error));
 }
 
 // The merged content into the temporary file, on the disk before the rename
@@ -184,7 +190,7 @@ QString ReplaceFile(const QString& path, const HistoryStore& store) {
         // A rename replaces the name itself, never what a link of that name points to.
         const QByteArray from = QFile::encodeName(tempPath);
         if (why.isEmpty() && rename(from.constData(), QFile::encodeName(path).constData()) != 0) {
-            why = QStringLiteral("cannot replace %1 (%2)").arg(path, ErrorText(errno));
+            why = Words::tr("cannot replace %1 (%2)").arg(path, ErrorText(errno));
         }
         if (!why.isEmpty()) unlink(from.constData());
     }
@@ -193,7 +199,7 @@ QString ReplaceFile(const QString& path, const HistoryStore& store) {
 }
 
 QString SaveHistoryFile(const QString& path, HistoryStore& store) {
-    if (path.isEmpty()) return QStringLiteral("no place for the history file");
+    if (path.isEmpty()) return Words::tr("no place for the history file");
     const int32_t count = UsedSlots(store);
     std::stable_sort(store.records.begin() + 1, store.records.begin() + 1 + count, AddressBefore);
     QString why = MakeFolder(QDir::cleanPath(QFileInfo(path).path()));
@@ -260,7 +266,7 @@ void LoadHistory(const QString& path, const QString& serverAddress, WakeStats& s
 
 int SaveHistory(const QString& path, HistoryStore& store, QString* problem) {
     const QString why = SaveHistoryFile(path, store);
-    if (problem) *problem = why.isEmpty() ? QString() : QStringLiteral("not saved: ") + why;
+    if (problem) *problem = why.isEmpty() ? QString() : Words::tr("not saved: %1").arg(why);
     return why.isEmpty() ? 1 : 0;
 }
 

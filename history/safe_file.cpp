@@ -10,10 +10,16 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
 namespace {
+
+// The problems are told in the user's language; the paths stay as they are.
+struct Words {
+    Q_DECLARE_TR_FUNCTIONS(HistoryFile)
+};
 
 constexpr qsizetype kWriteBlock = 16384;
 constexpr int kLockPollMs = 20;
@@ -47,10 +53,10 @@ bool IsTemporarySuffix(const char* suffix) {
     return true;
 }
 
-QString Kind(const struct stat& info) {
-    if (S_ISDIR(info.st_mode)) return QStringLiteral("is a folder");
-    if (S_ISLNK(info.st_mode)) return QStringLiteral("is a symbolic link");
-    return QStringLiteral("is not a regular file");
+QString KindWords(const QString& path, const struct stat& info) {
+    if (S_ISDIR(info.st_mode)) return Words::tr("%1 is a folder").arg(path);
+    if (S_ISLNK(info.st_mode)) return Words::tr("%1 is a symbolic link").arg(path);
+    return Words::tr("%1 is not a regular file").arg(path);
 }
 
 }  // namespace
@@ -61,7 +67,7 @@ QString MakeFolder(const QString& folder) {
     const QByteArray native = Native(folder);
     struct stat info {};
     if (stat(native.constData(), &info) == 0) {
-        return S_ISDIR(info.st_mode) ? QString() : folder + QStringLiteral(" is not a folder");
+        return S_ISDIR(info.st_mode) ? QString() : Words::tr("%1 is not a folder").arg(folder);
     }
     const QString parent = QFileInfo(folder).path();
     if (parent != folder) {
@@ -70,7 +76,7 @@ QString MakeFolder(const QString& folder) {
     }
     // Folders of our own are private, as the XDG base directory rules ask.
     if (mkdir(native.constData(), 0700) != 0 && errno != EEXIST) {
-        return QStringLiteral("cannot create %1 (%2)").arg(folder, ErrorText(errno));
+        return Words::tr("cannot create %1 (%2)").arg(folder, ErrorText(errno));
     }
     return QString();
 }
@@ -80,17 +86,17 @@ QString OpenRegularFile(const QString& path, int& fd) {
     if (fd < 0) {
         const int error = errno;
         if (error == ENOENT) return QString();
-        if (error == ELOOP) return path + QStringLiteral(" is a symbolic link");
+        if (error == ELOOP) return Words::tr("%1 is a symbolic link").arg(path);
         // A socket or a device without a driver cannot be opened at all.
         if (error == ENXIO || error == ENODEV)
-            return path + QStringLiteral(" is not a regular file");
-        return QStringLiteral("%1 cannot be read (%2)").arg(path, ErrorText(error));
+            return Words::tr("%1 is not a regular file").arg(path);
+        return Words::tr("%1 cannot be read (%2)").arg(path, ErrorText(error));
     }
     struct stat info {};
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
         fd = -1;
-        return path + QLatin1Char(' ') + Kind(info);
+        return KindWords(path, info);
     }
     // Reading blocks as usual from here on.
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
@@ -104,19 +110,19 @@ QString TakeLock(const QString& lockPath, int32_t waitMs, int& fd) {
                 O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
     if (fd < 0) {
         const int error = errno;
-        if (error == ELOOP) return lockPath + QStringLiteral(" is a symbolic link");
+        if (error == ELOOP) return Words::tr("%1 is a symbolic link").arg(lockPath);
         struct stat there {};
         if (lstat(Native(lockPath).constData(), &there) != 0) {
-            return QStringLiteral("cannot write in %1 (%2)")
+            return Words::tr("cannot write in %1 (%2)")
                 .arg(QFileInfo(lockPath).path(), ErrorText(error));
         }
-        return QStringLiteral("cannot open %1 (%2)").arg(lockPath, ErrorText(error));
+        return Words::tr("cannot open %1 (%2)").arg(lockPath, ErrorText(error));
     }
     struct stat info {};
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ReleaseLock(fd);
         fd = -1;
-        return lockPath + QLatin1Char(' ') + Kind(info);
+        return KindWords(lockPath, info);
     }
     // Polled, so that a run whose neighbour hangs waits a bounded time.
     const int64_t start = MonotonicMs();
@@ -126,7 +132,7 @@ QString TakeLock(const QString& lockPath, int32_t waitMs, int& fd) {
         if (error != EWOULDBLOCK && error != EINTR) {
             ReleaseLock(fd);
             fd = -1;
-            return QStringLiteral("cannot lock %1 (%2)").arg(lockPath, ErrorText(error));
+            return Words::tr("cannot lock %1 (%2)").arg(lockPath, ErrorText(error));
         }
         // Whole milliseconds on both ends: only a difference past the wait
         // proves that the full wait has gone by.
@@ -135,7 +141,7 @@ QString TakeLock(const QString& lockPath, int32_t waitMs, int& fd) {
     }
     ReleaseLock(fd);
     fd = -1;
-    return QStringLiteral("another run held %1 for %2 s").arg(lockPath).arg(waitMs / 1000.0);
+    return Words::tr("another run held %1 for %2 s").arg(lockPath).arg(waitMs / 1000.0);
 }
 
 void ReleaseLock(int fd) {
@@ -185,11 +191,11 @@ QString CreateTemporary(const QString& path, QString& tempPath, int& fd) {
             return QString();
         }
         if (errno != EEXIST) {
-            return QStringLiteral("cannot write in %1 (%2)")
+            return Words::tr("cannot write in %1 (%2)")
                 .arg(QFileInfo(path).path(), ErrorText(errno));
         }
     }
-    return QStringLiteral("cannot find a free temporary name beside %1").arg(path);
+    return Words::tr("cannot find a free temporary name beside %1").arg(path);
 }
 
 FileWriter StartFileWriter(int fd) {

@@ -223,6 +223,73 @@
     </message>
 </context>
 <context>
+    <name>HistoryFile</name>
+    <message>
+        <source>cannot rewind %1 (%2)</source>
+        <translation>%1 lässt sich nicht zurückspulen (%2)</translation>
+    </message>
+    <message>
+        <source>%1 cannot be read (%2)</source>
+        <translation>%1 lässt sich nicht lesen (%2)</translation>
+    </message>
+    <message>
+        <source>cannot write %1 (%2)</source>
+        <translation>%1 lässt sich nicht schreiben (%2)</translation>
+    </message>
+    <message>
+        <source>cannot replace %1 (%2)</source>
+        <translation>%1 lässt sich nicht ersetzen (%2)</translation>
+    </message>
+    <message>
+        <source>no place for the history file</source>
+        <translation>kein Ort für die Verlaufsdatei</translation>
+    </message>
+    <message>
+        <source>not saved: %1</source>
+        <translation>nicht gespeichert: %1</translation>
+    </message>
+    <message>
+        <source>%1 is a folder</source>
+        <translation>%1 ist ein Ordner</translation>
+    </message>
+    <message>
+        <source>%1 is a symbolic link</source>
+        <translation>%1 ist ein symbolischer Link</translation>
+    </message>
+    <message>
+        <source>%1 is not a regular file</source>
+        <translation>%1 ist keine gewöhnliche Datei</translation>
+    </message>
+    <message>
+        <source>%1 is not a folder</source>
+        <translation>%1 ist kein Ordner</translation>
+    </message>
+    <message>
+        <source>cannot create %1 (%2)</source>
+        <translation>%1 lässt sich nicht anlegen (%2)</translation>
+    </message>
+    <message>
+        <source>cannot write in %1 (%2)</source>
+        <translation>in %1 lässt sich nicht schreiben (%2)</translation>
+    </message>
+    <message>
+        <source>cannot open %1 (%2)</source>
+        <translation>%1 lässt sich nicht öffnen (%2)</translation>
+    </message>
+    <message>
+        <source>cannot lock %1 (%2)</source>
+        <translation>%1 lässt sich nicht sperren (%2)</translation>
+    </message>
+    <message>
+        <source>another run held %1 for %2 s</source>
+        <translation>ein anderer Lauf hielt %1 %2 s lang</translation>
+    </message>
+    <message>
+        <source>cannot find a free temporary name beside %1</source>
+        <translation>kein freier vorläufiger Name neben %1 zu finden</translation>
+    </message>
+</context>
+<context>
     <name>Launcher</name>
     <message>
         <source>Wake %1 and wait until it answers</source>

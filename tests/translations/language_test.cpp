@@ -12,6 +12,7 @@
 #include <QLocale>
 #include <QPushButton>
 
+#include "history/history_file.h"
 #include "resources/help_text.h"
 #include <linux/ethtool.h>
 
@@ -286,6 +287,23 @@ TEST_F(ZF_TEST_SUITE, AutorunAndLauncherEntriesAddTheLanguage) {
         EXPECT_EQ(ReadDesktopKey(e.file, QStringLiteral("Comment[de]"), &german) == 0, kGerman) << e.english;
         EXPECT_EQ(german, kGerman ? QString::fromUtf8(e.german) : QString()) << e.english;
     }
+    QDir(dir).removeRecursively();
+}
+
+// Why the history was not saved, with the path as it is.
+TEST_F(ZF_TEST_SUITE, HistoryProblems) {
+    const QString dir = QDir::tempPath() + QStringLiteral("/zf_history_language_") +
+                        QString::number(QCoreApplication::applicationPid());
+    ASSERT_TRUE(QDir().mkpath(dir));
+    QFile blocker(dir + QStringLiteral("/file"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    HistoryStore store;
+    QString nowhere, notAFolder;
+    EXPECT_EQ(SaveHistory(QString(), store, &nowhere), 0);
+    EXPECT_EQ(SaveHistory(dir + QStringLiteral("/file/history.dat"), store, &notAFolder), 0);
+    EXPECT_EQ(nowhere, Said("nicht gespeichert: kein Ort für die Verlaufsdatei", "not saved: no place for the history file"));
+    EXPECT_EQ(notAFolder, Said("nicht gespeichert: ", "not saved: ") + dir + Said("/file ist kein Ordner", "/file is not a folder"));
     QDir(dir).removeRecursively();
 }
 
