@@ -89,8 +89,6 @@ MagicListener::MagicListener(int packetFd, const QList<int>& fallbackPorts) : pa
         plan_.packetSocket = true;
         return;
     }
-    plan_.unseen.append(
-        QStringLiteral("raw EtherType 0x0842 frames and UDP to other ports: not seen, a packet socket needs CAP_NET_RAW"));
     for (int port : fallbackPorts) {
         const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
         if (fd < 0) continue;
@@ -103,11 +101,7 @@ MagicListener::MagicListener(int packetFd, const QList<int>& fallbackPorts) : pa
         if (bind(fd, reinterpret_cast<sockaddr*>(&any), sizeof any) != 0) {
             const int error = errno;
             close(fd);
-            plan_.unseen.append(QStringLiteral("UDP port %1: not seen, %2")
-                                    .arg(port)
-                                    .arg(error == EACCES ? QStringLiteral("ports below 1024 need CAP_NET_BIND_SERVICE")
-                                         : error == EADDRINUSE ? QStringLiteral("another program listens on it")
-                                                               : ErrnoWords(error)));
+            plan_.refusedPorts.append({port, error});
             continue;
         }
         udpFds_.append(fd);

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 struct MagicSighting {
     QString interfaceName;
@@ -29,7 +30,8 @@ bool ReadMagicFrame(const unsigned char* frame, size_t length, MagicSighting* si
 struct ListenPlan {
     bool packetSocket = false;   // every frame is seen
     QList<int> udpPorts;         // ports listened on without the packet socket
-    QStringList unseen;          // what cannot be seen, and why
+    // Without the packet socket raw frames and UDP to other ports go unseen.
+    QList<std::pair<int, int>> refusedPorts;  // port, errno of its bind
 };
 
 class MagicListener {

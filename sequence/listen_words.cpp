@@ -1,6 +1,9 @@
 #include "sequence/listen_words.h"
 
 #include <QCoreApplication>
+#include <cerrno>
+
+#include "probes/magic_packet.h"
 
 namespace {
 // The words are in the user's language; MACs, addresses and ports stay as seen.
@@ -39,6 +42,16 @@ QStringList ListenPlanLines(const ListenPlan& plan) {
     } else {
         lines.append(Words::tr("watching nothing: no socket could be had"));
     }
-    lines += plan.unseen;
+    if (!plan.packetSocket) {
+        lines.append(Words::tr(
+            "raw EtherType 0x0842 frames and UDP to other ports: not seen, a packet socket needs CAP_NET_RAW"));
+    }
+    for (const auto& [port, error] : plan.refusedPorts) {
+        lines.append(Words::tr("UDP port %1: not seen, %2")
+                         .arg(QString::number(port),
+                              error == EACCES       ? Words::tr("ports below 1024 need CAP_NET_BIND_SERVICE")
+                              : error == EADDRINUSE ? Words::tr("another program listens on it")
+                                                    : ErrnoWords(error)));
+    }
     return lines;
 }

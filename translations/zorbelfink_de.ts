@@ -488,6 +488,22 @@
         <source>watching nothing: no socket could be had</source>
         <translation>beobachte nichts: kein Socket war zu bekommen</translation>
     </message>
+    <message>
+        <source>raw EtherType 0x0842 frames and UDP to other ports: not seen, a packet socket needs CAP_NET_RAW</source>
+        <translation>rohe EtherType-0x0842-Rahmen und UDP an andere Ports: nicht gesehen, ein Packet-Socket braucht CAP_NET_RAW</translation>
+    </message>
+    <message>
+        <source>UDP port %1: not seen, %2</source>
+        <translation>UDP-Port %1: nicht gesehen, %2</translation>
+    </message>
+    <message>
+        <source>ports below 1024 need CAP_NET_BIND_SERVICE</source>
+        <translation>Ports unter 1024 brauchen CAP_NET_BIND_SERVICE</translation>
+    </message>
+    <message>
+        <source>another program listens on it</source>
+        <translation>ein anderes Programm lauscht darauf</translation>
+    </message>
 </context>
 <context>
     <name>MagicPacket</name>

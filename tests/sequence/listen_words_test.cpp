@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "tests/startup/qstring_print.h"
 
 namespace {
@@ -42,12 +44,15 @@ TEST(ListenWords, PlanSaysWhatIsWatchedAndWhatNot) {
               QStringList{"watching every interface: UDP to any port and EtherType 0x0842 frames"});
     ListenPlan ports;
     ports.udpPorts = {7, 40009};
-    ports.unseen = {QStringLiteral("UDP port 9: not seen, ports below 1024 need CAP_NET_BIND_SERVICE")};
+    ports.refusedPorts = {{9, EACCES}, {7000, EADDRINUSE}};
+    const QString noRaw =
+        QStringLiteral("raw EtherType 0x0842 frames and UDP to other ports: not seen, a packet socket needs CAP_NET_RAW");
     EXPECT_EQ(ListenPlanLines(ports),
-              (QStringList{"watching UDP ports 7, 40009 on every interface",
-                           "UDP port 9: not seen, ports below 1024 need CAP_NET_BIND_SERVICE"}));
+              (QStringList{"watching UDP ports 7, 40009 on every interface", noRaw,
+                           "UDP port 9: not seen, ports below 1024 need CAP_NET_BIND_SERVICE",
+                           "UDP port 7000: not seen, another program listens on it"}));
     ListenPlan none;
-    EXPECT_EQ(ListenPlanLines(none), QStringList{"watching nothing: no socket could be had"});
+    EXPECT_EQ(ListenPlanLines(none), (QStringList{"watching nothing: no socket could be had", noRaw}));
 }
 
 }  // namespace

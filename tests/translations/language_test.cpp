@@ -249,6 +249,8 @@ TEST_F(ZF_TEST_SUITE, ListenWakeOnHintsAndFaults) {
          "(MAC not seen) to UDP port 9, SecureOn password of 6 bytes"},
         {ListenPlanLines(ports).first(), "beobachte die UDP-Ports 9, 7 auf jeder Schnittstelle",
          "watching UDP ports 9, 7 on every interface"},
+        {ListenPlanLines(ports).value(1).left(34), "rohe EtherType-0x0842-Rahmen und U",
+         "raw EtherType 0x0842 frames and UD"},
         {GiveUpHint(behind).left(52), "Hinweis: der Server liegt hinter dem Router 198.51.1",
          "hint: the server is behind the router 198.51.100.1, "},
         {IcmpUnavailableAdvice().left(45), "Ping nicht möglich: kein ICMP-Socket erlaubt.",
