@@ -29,11 +29,7 @@ weston_pid=""
 app_pid=""
 cleanup() {
   if [ -n "$app_pid" ] && kill -0 "$app_pid" 2>/dev/null; then kill -KILL "$app_pid" 2>/dev/null || true; fi
-  if [ -n "$weston_pid" ] && kill -0 "$weston_pid" 2>/dev/null; then
-    kill "$weston_pid" 2>/dev/null || true
-    for _ in $(seq 50); do kill -0 "$weston_pid" 2>/dev/null || break; sleep 0.1; done
-    kill -KILL "$weston_pid" 2>/dev/null || true
-  fi
+  end_started "$weston_pid"
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -44,15 +40,7 @@ fail() {
   done
   exit 1
 }
-until_true() {
-  local tries=$1
-  shift
-  for _ in $(seq "$tries"); do
-    if "$@"; then return 0; fi
-    sleep 0.1
-  done
-  return 1
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../support/script_waits.sh"
 
 mkdir -p "$work/runtime" "$work/home" "$work/config" "$work/state" "$work/platforms"
 chmod 700 "$work/runtime"

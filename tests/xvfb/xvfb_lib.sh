@@ -7,16 +7,7 @@ fail() {
   exit 1
 }
 
-# until_true <tenths of a second> <command...>
-until_true() {
-  local tries=$1
-  shift
-  for _ in $(seq "$tries"); do
-    if "$@"; then return 0; fi
-    sleep 0.1
-  done
-  return 1
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../support/script_waits.sh"
 
 # R,G,B of one screen pixel in a screenshot.
 pixel() { convert "$1" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:; }
@@ -43,11 +34,4 @@ start_xvfb() {
   return 1
 }
 
-# Ends the Xvfb this script started, by its PID: politely, then for sure.
-stop_xvfb() {
-  if [ -n "$xvfb_pid" ] && kill -0 "$xvfb_pid" 2>/dev/null; then
-    kill "$xvfb_pid" 2>/dev/null || true
-    for _ in $(seq 50); do kill -0 "$xvfb_pid" 2>/dev/null || break; sleep 0.1; done
-    kill -KILL "$xvfb_pid" 2>/dev/null || true
-  fi
-}
+stop_xvfb() { end_started "$xvfb_pid"; }
