@@ -16,8 +16,27 @@ struct PingRequest {
     // 1: the worker wakes the main thread (WakeMainThread) when it has written
     // its outcome and again when it ends.
     int32_t wakeMain = 0;
+    // The woken MAC, for echoes to the server: with the capability its link
+    // is watched and asked (see LinkWatch). hasMac 0: none.
+    int32_t hasMac = 0;
+    unsigned char mac[6] = {};
     std::atomic<int32_t> stop{0};
+    // The Ethernet source of the answer, when the link was watched: the MAC
+    // in the low 48 bits and bit 48 set; 0 when not known. Written before
+    // `result`.
+    std::atomic<uint64_t> replyMac{0};
     std::atomic<int32_t> result{0};  // 0 none yet, >0 round trip ms, -1 bad reply, -2 no reply
     // Set by the worker when neither a datagram nor a raw ICMP socket could be opened.
     std::atomic<int32_t> icmpUnavailable{0};
+};
+
+// Signs of life of a waking host between the echoes of the default run: any
+// frame from the woken MAC on the server's link. The watcher counts them in
+// `signs` and wakes the main thread at each; it ends once `stop` is set.
+struct LifeRequest {
+    uint32_t address = 0;  // network byte order
+    unsigned char mac[6] = {};
+    std::atomic<int32_t> stop{0};
+    std::atomic<int32_t> signs{0};
+    std::atomic<int32_t> watching{0};  // 1 once the link is watched (the capability was there)
 };

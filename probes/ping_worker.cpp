@@ -15,12 +15,13 @@
 #include <memory>
 #include <mutex>
 #include <random>
+#include <system_error>
 #include <thread>
 
 #include "common/main_wake.h"
 #include "probes/echo_packet.h"
 #include "probes/privileged_sockets.h"
-#include "probes/arp_prompt.h"
+#include "probes/link_watch.h"
 #include "probes/shared_icmp.h"
 
 namespace {
@@ -136,27 +137,28 @@ public:
     int fd() const { return fd_; }
     IcmpKind kind() const { return kind_; }
 
-    enum Event { Nothing, Packet, ErrorReport, Broken };
+    enum Event { Nothing, Packet, ErrorReport, Broken, Link };
 
     // Waits at most `waitNs` for a packet (in `packet`) or, on a socket of
     // its own, an error report (the sequence number it quotes in `quotedSeq`);
-    // Broken when the wait itself failed.
-    Event Next(int64_t waitNs, IcmpPacket* packet, int32_t* quotedSeq) {
+    // Broken when the wait itself failed; Link when `linkFd` (unless -1) is
+    // readable.
+    Event Next(int64_t waitNs, IcmpPacket* packet, int32_t* quotedSeq, int linkFd = -1) {
         if (listener_ != nullptr) {
-            const int got = listener_->Next(PollMs(waitNs), packet);
-            return got > 0 ? Packet : got < 0 ? Broken : Nothing;
+            const int got = listener_->Next(PollMs(waitNs), packet, linkFd);
+            return got == 2 ? Link : got > 0 ? Packet : got < 0 ? Broken : Nothing;
         }
-        pollfd watch{fd_, POLLIN, 0};
-        int ready = poll(&watch, 1, PollMs(waitNs));
+        pollfd watch[2] = {{fd_, POLLIN, 0}, {linkFd, POLLIN, 0}};
+        int ready = poll(watch, 2, PollMs(waitNs));
         packet->arrivedNs = MonotonicNs();
         if (ready < 0 && errno != EINTR) return Broken;
         if (ready <= 0) return Nothing;
-        if ((watch.revents & POLLERR) != 0) {
+        if ((watch[0].revents & POLLERR) != 0) {
             *quotedSeq = QuotedSeqOnErrorQueue(fd_);
             return ErrorReport;
         }
-        if ((watch.revents & POLLIN) != 0 && ReceiveOne(fd_, packet)) return Packet;
-        return Nothing;
+        if ((watch[0].revents & POLLIN) != 0 && ReceiveOne(fd_, packet)) return Packet;
+        return (watch[1].revents & POLLIN) != 0 ? Link : Nothing;
     }
 
 private:
@@ -203,21 +205,41 @@ void PrepareSocket(int fd, IcmpKind kind) {
     setsockopt(fd, SOL_IP, IP_RECVERR, &on, sizeof on);
 }
 
-int32_t PingOnce(EchoLine& line, uint32_t address, int32_t timeoutMs) {
+// The link of a server echo, when it can be watched.
+std::shared_ptr<LinkWatch> LinkOf(const PingRequest& request) {
+    if (request.hasMac == 0) return nullptr;
+    std::shared_ptr<LinkWatch> link = WatchLinkFor(request.address, request.mac);
+    return link != nullptr && link->usable() ? link : nullptr;
+}
+
+// One echo of the default schedule. While the kernel is still asking for the
+// server (its entry resolving), one ARP request of ours goes right before it,
+// so that a host awake by now lets it through at once instead of at the
+// kernel's next ask a second later (or never, when the entry fails first).
+int32_t PingOnce(EchoLine& line, PingRequest* request, int32_t timeoutMs) {
     const int fd = line.fd();
     const IcmpKind kind = line.kind();
     EchoProbe probe;
-    probe.address = address;
+    probe.address = request->address;
     PayloadFromNumber(Draw(1048575), probe.payload);
     probe.seq = static_cast<uint16_t>(Draw(0xFFFF));
     if (kind == IcmpRaw) probe.id = static_cast<uint16_t>(Draw(0xFFFF));
     PrepareSocket(fd, kind);
+    const std::shared_ptr<LinkWatch> link = LinkOf(*request);
+    if (link != nullptr) {
+        const NeighbourKind neighbour = link->Neighbour();
+        if (neighbour == NeighbourResolving || neighbour == NeighbourUnknown) link->SendArpRequest();
+    }
     int64_t sentNs = MonotonicNs();
     int sent = SendEcho(fd, probe);
     if (sent != 0) return sent;
     // The kernel puts the socket's port in the identifier field.
     if (kind == IcmpDatagram) probe.id = DatagramIdentifier(fd);
-    return AwaitReply(line, probe, sentNs, timeoutMs);
+    const int32_t result = AwaitReply(line, probe, sentNs, timeoutMs);
+    unsigned char mac[6];
+    if (result > 0 && link != nullptr && link->ReplySource(probe.id, probe.seq, mac))
+        request->replyMac.store(PackedMac(mac));
+    return result;
 }
 
 struct ThreadSlot {
@@ -312,13 +334,18 @@ struct SentEcho {
     bool live = false;
 };
 
+// With the capability and the server on this machine's link, the watch asks
+// the link itself while the kernel has no MAC for the server: echoes framed
+// straight to the woken MAC, and between them (half a turn later) ARP
+// requests of its own, so that the kernel sends no ARP of its own; a frame
+// from the waking host brings the next echo forward. Never more than ten
+// echoes in any second, nor ten ARP requests.
 class Watch {
 public:
     Watch(EchoLine& line, PingRequest* request)
         : line_(line), fd_(line.fd()), kind_(line.kind()), request_(request),
           intervalNs_(static_cast<int64_t>(request->repeatMs) * kNsPerMs),
-          timeoutNs_(static_cast<int64_t>(request->timeoutMs > 0 ? request->timeoutMs : 1) * kNsPerMs),
-          arp_(SharedArpSocket(), request->address) {
+          timeoutNs_(static_cast<int64_t>(request->timeoutMs > 0 ? request->timeoutMs : 1) * kNsPerMs) {
         PrepareSocket(fd_, kind_);
         if (kind_ == IcmpDatagram) {
             // Bound now, so that the identifier is known before the first echo.
@@ -329,32 +356,51 @@ public:
             id_ = static_cast<uint16_t>(Draw(0xFFFF));
         }
         seq_ = static_cast<uint16_t>(Draw(0xFFFF));
+        link_ = WatchLinkFor(request->address, request->hasMac != 0 ? request->mac : nullptr);
+        if (link_ != nullptr && !link_->usable()) link_.reset();
     }
 
     // The round trip of the first echo answered, or -2 once stopped.
     int32_t Run() {
         int64_t nextNs = LargerNs(MonotonicNs(), lastEchoNs.load() + intervalNs_);
+        int64_t arpNs = kNever;
+        const int linkFd = link_ != nullptr ? link_->fd() : -1;
         for (;;) {
             if (request_->stop.load() != 0) break;
             if (job_.request == nullptr) TakePosted(&job_);
             int64_t now = MonotonicNs();
             if (now >= nextNs) {
                 SendTurn(now);
-                nextNs = now + intervalNs_;
+                nextNs = EarliestEchoNs(now + intervalNs_);
+                arpNs = link_ != nullptr ? now + intervalNs_ / 2 : kNever;
+            }
+            if (now >= arpNs) {
+                ArpTurn(now);
+                arpNs = kNever;
             }
             if (job_.sent && now - job_.sentNs >= JobTimeoutNs()) FinishOneOff(job_, -2);
-            int64_t waitNs = nextNs - now;
+            int64_t waitNs = SmallerNs(nextNs, arpNs) - now;
             if (job_.sent) waitNs = SmallerNs(waitNs, job_.sentNs + JobTimeoutNs() - now);
             int32_t quoted = -1;
-            EchoLine::Event event = line_.Next(waitNs, &packet_, &quoted);
+            EchoLine::Event event = line_.Next(waitNs, &packet_, &quoted, linkFd);
             if (event == EchoLine::ErrorReport) TakeErrorReport(quoted);
+            if (event == EchoLine::Link) {
+                // The host shows itself (or its address answers ARP): the next
+                // echo goes now, as far as ten a second allow.
+                const LinkFacts facts = link_->Drain();
+                if (facts.arpAnswered) arpAnsweredNs_ = MonotonicNs();
+                if (facts.life || facts.arpAnswered) nextNs = SmallerNs(nextNs, EarliestEchoNs(MonotonicNs()));
+            }
             if (event != EchoLine::Packet) continue;
             const int64_t arrived = packet_.arrivedNs;
             JudgeForJob(arrived);
-            int32_t answered = JudgeForWatch(arrived);
-            if (answered > 0) {
+            const SentEcho* answered = JudgeForWatch(arrived);
+            if (answered != nullptr) {
+                unsigned char mac[6];
+                if (link_ != nullptr && link_->ReplySource(answered->probe.id, answered->probe.seq, mac))
+                    request_->replyMac.store(PackedMac(mac));
                 FinishOneOff(job_, -2);
-                return answered;
+                return RoundTripMs(answered->sentNs, arrived);
             }
         }
         return -2;
@@ -363,11 +409,22 @@ public:
     OneOff& Job() { return job_; }
 
 private:
+    static constexpr int64_t kNever = INT64_MAX;
+    static constexpr int kPerSecond = 10;
+    static constexpr int64_t kSecondNs = 1000 * kNsPerMs;
+
     static int64_t LargerNs(int64_t a, int64_t b) { return a > b ? a : b; }
     static int64_t SmallerNs(int64_t a, int64_t b) { return a < b ? a : b; }
     int64_t JobTimeoutNs() const {
         return static_cast<int64_t>(job_.request->timeoutMs > 0 ? job_.request->timeoutMs : 1) * kNsPerMs;
     }
+
+    // The earliest moment from `now` at which an echo keeps within ten in any second.
+    int64_t EarliestEchoNs(int64_t now) const {
+        const int64_t tenthBack = echoTimes_[echoCount_ % kPerSecond];
+        return echoCount_ < kPerSecond ? now : LargerNs(now, tenthBack + kSecondNs);
+    }
+    void NoteEcho(int64_t now) { echoTimes_[echoCount_++ % kPerSecond] = now; }
 
     EchoProbe NextProbe(uint32_t address) {
         EchoProbe probe;
@@ -376,6 +433,14 @@ private:
         probe.seq = ++seq_;
         PayloadFromNumber(Draw(1048575), probe.payload);
         return probe;
+    }
+
+    // Whether the kernel can send to the server now, without an ARP of its
+    // own: it has the server's MAC (or there is no link watch).
+    bool KernelKnowsTheWay() {
+        if (link_ == nullptr || (kind_ == IcmpDatagram && id_ == 0)) return true;
+        const NeighbourKind neighbour = link_->Neighbour();
+        return neighbour == NeighbourKnown || neighbour == NeighbourUnknown;
     }
 
     // One echo per turn: the one-off's when it waits, else the watch's own.
@@ -388,13 +453,25 @@ private:
             if (sent != 0) FinishOneOff(job_, sent);
             return;
         }
-        // The echo is let through at once if the host has answered this ARP request.
-        arp_.PromptIfUnresolved();
         SentEcho& echo = recent_[next_++ % kRecentEchoes];
         echo.probe = NextProbe(request_->address);
         echo.sentNs = now;
+        NoteEcho(now);
+        if (!KernelKnowsTheWay()) {
+            echo.live = link_->SendFramedEcho(echo.probe);
+            lastEchoNs.store(MonotonicNs());
+            if (echo.live) return;
+        }
         // An echo the kernel refused (no route yet) is simply not waited for.
         echo.live = Send(echo.probe) == 0;
+    }
+
+    // Half a turn after the echo: an ARP request while the kernel has no MAC
+    // and the server's address has not answered ARP lately.
+    void ArpTurn(int64_t now) {
+        if (now - arpAnsweredNs_ < kSecondNs) return;
+        const NeighbourKind neighbour = link_->Neighbour();
+        if (neighbour != NeighbourKnown) link_->SendArpRequest();
     }
 
     int Send(EchoProbe& probe) {
@@ -419,16 +496,16 @@ private:
         if (verdict == EchoRejected) FinishOneOff(job_, -1);
     }
 
-    int32_t JudgeForWatch(int64_t arrived) {
+    const SentEcho* JudgeForWatch(int64_t arrived) {
         for (SentEcho& echo : recent_) {
             if (!echo.live) continue;
             if (arrived - echo.sentNs > timeoutNs_) {
                 echo.live = false;
                 continue;
             }
-            if (Judge(packet_, kind_, echo.probe) == EchoAnswered) return RoundTripMs(echo.sentNs, arrived);
+            if (Judge(packet_, kind_, echo.probe) == EchoAnswered) return &echo;
         }
-        return 0;
+        return nullptr;
     }
 
     EchoLine& line_;
@@ -441,12 +518,16 @@ private:
     uint16_t seq_ = 0;
     SentEcho recent_[kRecentEchoes];
     unsigned next_ = 0;
-    ArpPrompt arp_;
+    std::shared_ptr<LinkWatch> link_;
+    int64_t arpAnsweredNs_ = -kSecondNs;
+    int64_t echoTimes_[kPerSecond] = {};
+    unsigned echoCount_ = 0;
     OneOff job_;
     IcmpPacket packet_;
 };
 
 void RunWatch(PingRequest* request, EchoLine& line) {
+    request->replyMac.store(0);
     Watch watch(line, request);
     int32_t result = watch.Run();
     request->result.store(result);
@@ -528,7 +609,8 @@ void PingWorker(PingRequest* request) {
         RunWatch(request, *line);
     } else {
         int32_t timeoutMs = request->timeoutMs > 0 ? request->timeoutMs : 1;
-        request->result.store(PingOnce(*line, request->address, timeoutMs));
+        request->replyMac.store(0);
+        request->result.store(PingOnce(*line, request, timeoutMs));
         if (request->wakeMain != 0) WakeMainThread();
     }
 }
@@ -563,6 +645,31 @@ int StartPingThread(PingRequest* request) {
         CloseWatch(none);
     }
     return 0;
+}
+
+bool StartLifeWatch(const std::shared_ptr<LifeRequest>& request) {
+    const std::shared_ptr<LinkWatch> link = WatchLinkFor(request->address, request->mac);
+    if (link == nullptr || !link->usable()) return false;
+    request->watching.store(1);
+    try {
+        std::thread([request, link] {
+            uint32_t seen = link->LifeCount();
+            while (request->stop.load() == 0) {
+                // A bounded wait: `stop` is looked at four times a second.
+                pollfd watch{link->fd(), POLLIN, 0};
+                if (poll(&watch, 1, 250) > 0) link->Drain();
+                const uint32_t now = link->LifeCount();
+                if (now == seen) continue;
+                seen = now;
+                request->signs.fetch_add(1);
+                WakeMainThread();
+            }
+        }).detach();
+    } catch (const std::system_error&) {
+        request->watching.store(0);
+        return false;
+    }
+    return true;
 }
 
 bool IsThreadRunning(int thread) {

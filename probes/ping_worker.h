@@ -5,6 +5,7 @@
 // and one socket that send an echo every repeatMs, never closer than that to
 // the previous echo of any worker, until one is answered or `stop` is set.
 #include <QString>
+#include <memory>
 
 #include "common/ping_request.h"
 
@@ -33,3 +34,8 @@ int StartPingThread(PingRequest* request);
 
 // True while the worker with that number has not ended; false for 0.
 bool IsThreadRunning(int thread);
+
+// Watches the server's link for signs of life of the waking host on a
+// detached thread (see LifeRequest) until `stop` is set; false, and no
+// thread, when the link cannot be watched (no capability, a router between).
+bool StartLifeWatch(const std::shared_ptr<LifeRequest>& request);

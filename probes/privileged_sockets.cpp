@@ -21,7 +21,7 @@ namespace {
 std::atomic<SharedIcmpSocket*> sharedIcmp{nullptr};
 std::atomic<int> sharedUdp{-1};
 std::atomic<int> sharedPacket{-1};
-std::atomic<int> sharedArp{-1};
+std::atomic<int> sharedLink{-1};
 
 std::string Failed(const char* step, int error) { return std::string(step) + ": " + std::strerror(error); }
 
@@ -49,15 +49,17 @@ void ReceiveNothing(int fd) {
 
 // Every socket the run can need that needs CAP_NET_RAW, each kind once. A
 // further kind is opened here too.
-void OpenSockets(bool packetSocket, bool arpSocket) {
+void OpenSockets(bool packetSocket, bool linkSocket) {
     if (packetSocket) {
         const int packet = socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC | SOCK_NONBLOCK, htons(ETH_P_ALL));
         if (packet >= 0) sharedPacket.store(packet);
     }
-    if (arpSocket) {
-        // Protocol 0: bound to no EtherType, it is given no frame to queue.
-        const int arp = socket(AF_PACKET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        if (arp >= 0) sharedArp.store(arp);
+    if (linkSocket) {
+        const int link = socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC | SOCK_NONBLOCK, htons(ETH_P_ALL));
+        if (link >= 0) {
+            ReceiveNothing(link);
+            sharedLink.store(link);
+        }
     }
     // A ping socket needs no privilege and is what the workers take first.
     int ping = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_ICMP);
@@ -107,7 +109,7 @@ std::string DropNetRaw() {
 
 }  // namespace
 
-PrivilegedStart OpenPrivilegedSocketsThenDrop(bool packetSocket, bool arpSocket) {
+PrivilegedStart OpenPrivilegedSocketsThenDrop(bool packetSocket, bool linkSocket) {
     PrivilegedStart start;
     cap_t caps = cap_get_proc();
     if (caps != nullptr) {
@@ -121,7 +123,7 @@ PrivilegedStart OpenPrivilegedSocketsThenDrop(bool packetSocket, bool arpSocket)
         cap_free(caps);
     }
     if (start.held) {
-        OpenSockets(packetSocket, arpSocket);
+        OpenSockets(packetSocket, linkSocket);
         start.failure = DropNetRaw();
     }
     // Nothing this process starts may gain a privilege, held or not.
@@ -140,7 +142,7 @@ int SharedRawUdp() { return sharedUdp.load(); }
 
 int SharedPacketSocket() { return sharedPacket.load(); }
 
-int SharedArpSocket() { return sharedArp.load(); }
+int SharedLinkSocket() { return sharedLink.load(); }
 
 void ClosePrivilegedSockets() {
     delete sharedIcmp.exchange(nullptr);
@@ -148,6 +150,6 @@ void ClosePrivilegedSockets() {
     if (udp >= 0) close(udp);
     const int packet = sharedPacket.exchange(-1);
     if (packet >= 0) close(packet);
-    const int arp = sharedArp.exchange(-1);
-    if (arp >= 0) close(arp);
+    const int link = sharedLink.exchange(-1);
+    if (link >= 0) close(link);
 }

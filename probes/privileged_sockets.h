@@ -20,9 +20,10 @@ struct PrivilegedStart {
 // sets no_new_privs. Capabilities belong to the calling thread: call it
 // before any other thread exists. `packetSocket` adds the packet socket that
 // listen mode reads every arriving frame from (only then: unread, it would
-// queue every frame of the host). `arpSocket` adds the packet socket quick
-// mode sends its own ARP requests from (it receives nothing).
-PrivilegedStart OpenPrivilegedSocketsThenDrop(bool packetSocket = false, bool arpSocket = false);
+// queue every frame of the host). `linkSocket` adds the packet socket a run
+// watches and asks the server's link with (see LinkWatch); it queues nothing
+// until a filter for the server replaces the one it is opened with.
+PrivilegedStart OpenPrivilegedSocketsThenDrop(bool packetSocket = false, bool linkSocket = false);
 
 // The shared raw ICMP socket, or nullptr when none was opened.
 SharedIcmpSocket* SharedRawIcmp();
@@ -34,9 +35,8 @@ int SharedRawUdp();
 // The packet socket for every frame (ETH_P_ALL, non-blocking), or -1.
 int SharedPacketSocket();
 
-// The send-only packet socket for ARP requests (SOCK_DGRAM, protocol 0, so
-// no frame is queued on it), or -1.
-int SharedArpSocket();
+// The run's packet socket (ETH_P_ALL, raw frames, non-blocking), or -1.
+int SharedLinkSocket();
 
 // Closes the shared sockets: after a failed drop, and between tests (while
 // no worker runs).

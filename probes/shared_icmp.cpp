@@ -93,12 +93,13 @@ IcmpListener::~IcmpListener() {
     if (wakeFd_ >= 0) close(wakeFd_);
 }
 
-int IcmpListener::Next(int waitMs, IcmpPacket* packet) {
+int IcmpListener::Next(int waitMs, IcmpPacket* packet, int alsoFd) {
     if (shared_->Take(this, packet)) return 1;
-    pollfd watch[2] = {{shared_->fd(), POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+    pollfd watch[3] = {{shared_->fd(), POLLIN, 0}, {alsoFd, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
     // Without its counter a listener still hears the socket, only later.
-    int ready = poll(watch, wakeFd_ >= 0 ? 2 : 1, waitMs);
+    int ready = poll(watch, wakeFd_ >= 0 ? 3 : 2, waitMs);
     if (ready < 0 && errno != EINTR) return -1;
     if (ready <= 0) return 0;
-    return shared_->Take(this, packet) ? 1 : 0;
+    if (shared_->Take(this, packet)) return 1;
+    return (watch[1].revents & POLLIN) != 0 ? 2 : 0;
 }

@@ -50,8 +50,9 @@ public:
     IcmpListener& operator=(const IcmpListener&) = delete;
 
     // Waits at most `waitMs` for a packet: 1 and the packet, 0 when none
-    // came, -1 when the wait itself failed.
-    int Next(int waitMs, IcmpPacket* packet);
+    // came, -1 when the wait itself failed; 2 when `alsoFd` (unless -1) is
+    // readable and no packet came.
+    int Next(int waitMs, IcmpPacket* packet, int alsoFd = -1);
 
 private:
     friend class SharedIcmpSocket;

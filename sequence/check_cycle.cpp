@@ -227,6 +227,7 @@ void WaitLoop(CycleContext& ctx) {
     for (;;) {
         TakeNameAnswer(ctx);
         TakePingAnswer(ctx);
+        EchoOnSignOfLife(ctx);
         if (WatchCutsStageShort(ctx)) return;
         if (s.exitStatus && IcmpMissing(ctx)) {
             HaltWithoutIcmp(ctx);

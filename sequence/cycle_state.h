@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <memory>
 
 #include "common/ping_request.h"
 #include "probes/route_lookup.h"
@@ -79,6 +80,12 @@ struct ServerStepState {
     QString shownWords;
     int shownLed = -1;
     QString lastFailure;  // why the last step did not pass, for a run that gives up
+    // The default run: the waking host's signs of life (see LifeRequest),
+    // how many there were when the step's echo went out, and whether one
+    // has already brought an echo forward in this step.
+    std::shared_ptr<LifeRequest> life;
+    int32_t signsAtEcho = 0;
+    bool lifeEchoSent = false;
 };
 
 struct CycleState {

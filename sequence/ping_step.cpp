@@ -1,5 +1,8 @@
 #include "sequence/ping_step.h"
 
+#include <algorithm>
+
+#include "common/mac_text.h"
 #include "probes/address.h"
 #include "sequence/cycle_words.h"
 #include "sequence/led_words.h"
@@ -70,14 +73,19 @@ void PingTarget(CycleContext& ctx, const QString& address) {
     if (Quick(ctx) && server) {
         StartWatch(ctx, address);
     } else {
-        st.pingThread = StartEchoWorker(ctx, st.pingRequest, PackIPv4(address), 0, Quick(ctx));
+        st.pingThread = StartEchoWorker(ctx, st.pingRequest, PackIPv4(address), 0, Quick(ctx),
+                                        server ? st.wake.wokenMac : QString());
     }
     st.stepState = StepPending;
     if (server) BeginServerStep(ctx, address, ctx.settings.retryMs, st.wake.wokenMac);
 }
 
-int StartEchoWorker(CycleContext& ctx, PingRequest& request, uint32_t address, int32_t repeatMs, bool wakeMain) {
+int StartEchoWorker(CycleContext& ctx, PingRequest& request, uint32_t address, int32_t repeatMs, bool wakeMain,
+                    const QString& mac) {
     request.address = address;
+    const MacAddress woken = ParseMac(mac);
+    request.hasMac = woken.valid && !woken.NoDevice() ? 1 : 0;
+    std::copy(woken.bytes.begin(), woken.bytes.end(), request.mac);
     request.timeoutMs = ctx.settings.pingTimeoutMs;
     request.repeatMs = repeatMs;
     request.wakeMain = wakeMain ? 1 : 0;

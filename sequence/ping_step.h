@@ -17,8 +17,10 @@ void StartPingStep(CycleContext& ctx);
 void PingTarget(CycleContext& ctx, const QString& address);
 
 // Starts a ping worker on `request`; the main thread writes the request only
-// while no worker uses it. Gives the worker's thread number, or 0.
-int StartEchoWorker(CycleContext& ctx, PingRequest& request, uint32_t address, int32_t repeatMs, bool wakeMain);
+// while no worker uses it. Gives the worker's thread number, or 0. `mac` is
+// the woken MAC for an echo to the server, else "".
+int StartEchoWorker(CycleContext& ctx, PingRequest& request, uint32_t address, int32_t repeatMs, bool wakeMain,
+                    const QString& mac = QString());
 
 // Takes the pending echo's answer, if any: LED, text and step state.
 void TakePingAnswer(CycleContext& ctx);

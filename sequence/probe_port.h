@@ -2,6 +2,7 @@
 // What the check cycle needs from the network side, in the cycle's own words.
 // startup/ adapts the real probes to it; tests script it.
 #include <QString>
+#include <memory>
 
 #include "common/ping_request.h"
 #include "probes/magic_packet.h"
@@ -49,6 +50,9 @@ public:
     virtual RouteDescription DescribeRoute(const QString& address) = 0;
     // Whether the named interface has a carrier; an unknown one counts as having it.
     virtual bool LinkHasCarrier(const QString& /*interfaceName*/) { return true; }
+    // Watches the server's link for the waking host's signs of life until
+    // the request's stop is set; false when the link cannot be watched.
+    virtual bool StartLifeWatch(const std::shared_ptr<LifeRequest>& /*request*/) { return false; }
     // The MAC the neighbour table holds for an address; nothing is sent.
     virtual QString NeighbourMac(const QString& address) = 0;
     // One TCP connect try at a time, never blocking: Start (ending the last

@@ -20,7 +20,7 @@ bool WatchServes(const CycleState& st, uint32_t target) {
 
 void StartWatch(CycleContext& ctx, const QString& address) {
     CycleState& st = ctx.state;
-    st.watchThread = StartEchoWorker(ctx, st.watchRequest, PackIPv4(address), kQuickEchoMs, true);
+    st.watchThread = StartEchoWorker(ctx, st.watchRequest, PackIPv4(address), kQuickEchoMs, true, st.wake.wokenMac);
 }
 
 bool TakeOverWatch(CycleContext& ctx) {
@@ -49,4 +49,5 @@ PingRequest& StageRequest(CycleContext& ctx) {
 
 void EndWatch(CycleContext& ctx) {
     if (Quick(ctx)) ctx.state.watchRequest.stop.store(1);
+    if (ctx.state.server.life != nullptr) ctx.state.server.life->stop.store(1);
 }

@@ -1,18 +1,48 @@
 #include "sequence/server_step.h"
 
 #include <QCoreApplication>
+#include <algorithm>
+#include <memory>
 
 #include "common/mac_text.h"
 #include "sequence/cycle_output.h"
 #include "sequence/cycle_words.h"
 #include "sequence/gadgets.h"
 #include "sequence/led_words.h"
+#include "probes/address.h"
 #include "sequence/ping_step.h"
+#include "sequence/quick_watch.h"
 #include "sequence/probe_port.h"
 #include "sequence/server_verdicts.h"
 #include "sequence/window_port.h"
 
 namespace {
+
+QString FrameMacText(uint64_t packed) {
+    if ((packed >> 48) == 0) return QString();
+    MacAddress mac;
+    for (int i = 0; i < 6; ++i) mac.bytes[i] = static_cast<unsigned char>(packed >> (8 * (5 - i)));
+    mac.valid = true;
+    return mac.Text();
+}
+
+// The default run watches the woken host's link between its echoes, one
+// watch for the run while the server and the MAC stay the same.
+void WatchForSignsOfLife(CycleContext& ctx) {
+    ServerStepState& step = ctx.state.server;
+    const MacAddress mac = ParseMac(step.wokenMac);
+    const uint32_t address = PackIPv4(step.address);
+    std::shared_ptr<LifeRequest>& life = step.life;
+    if (life != nullptr && life->address == address && std::equal(mac.bytes.begin(), mac.bytes.end(), life->mac))
+        return;
+    if (life != nullptr) life->stop.store(1);
+    life.reset();
+    if (!mac.valid || mac.NoDevice() || address == 0 || !step.route.onLink) return;
+    auto request = std::make_shared<LifeRequest>();
+    request->address = address;
+    std::copy(mac.bytes.begin(), mac.bytes.end(), request->mac);
+    if (ctx.probes.StartLifeWatch(request)) life = request;
+}
 
 void ShowServerLed(CycleContext& ctx, int image, const QString& why) {
     ServerStepState& step = ctx.state.server;
@@ -43,8 +73,12 @@ bool CheckMac(CycleContext& ctx) {
     const Settings& s = ctx.settings;
     if (!ctx.state.serverNote.isEmpty()) ReportOnce(ctx, MacUncheckedWords(step.address, step.route.gatewayAddress));
     QString answered;
-    if (IsValidMac(step.wokenMac) && step.route.found && step.route.onLink)
-        answered = ctx.probes.NeighbourMac(step.address);
+    if (IsValidMac(step.wokenMac) && step.route.found && step.route.onLink) {
+        // The answer's own frame, where the link was watched; else what the
+        // neighbour table holds (which a forger on the link can fill too).
+        answered = FrameMacText(StageRequest(ctx).replyMac.load());
+        if (answered.isEmpty()) answered = ctx.probes.NeighbourMac(step.address);
+    }
     step.otherHost = !answered.isEmpty() && !SameMac(answered, step.wokenMac);
     if (!step.otherHost) return true;
     const QString words = OtherHostWords(step.address, answered, NormalisedMac(step.wokenMac));
@@ -111,6 +145,22 @@ void BeginServerStep(CycleContext& ctx, const QString& address, int32_t boundMs,
     step.service = ServiceWaiting;
     if (ctx.settings.servicePort > 0)
         step.service = ctx.probes.StartServiceTry(address, ctx.settings.servicePort, boundMs);
+    if (ctx.settings.quickMode == 0) WatchForSignsOfLife(ctx);
+    step.signsAtEcho = step.life != nullptr ? step.life->signs.load() : 0;
+    step.lifeEchoSent = false;
+}
+
+void EchoOnSignOfLife(CycleContext& ctx) {
+    CycleState& st = ctx.state;
+    ServerStepState& step = st.server;
+    if (st.stage != StageServer || ctx.settings.quickMode != 0 || st.stepState != StepPending ||
+        st.lookups.resolving || step.life == nullptr || step.lifeEchoSent)
+        return;
+    // Only once the step's own echo has ended unanswered.
+    if (st.pingRequest.result.load() >= 0 || ctx.probes.IsThreadRunning(st.pingThread)) return;
+    if (step.life->signs.load() == step.signsAtEcho) return;
+    step.lifeEchoSent = true;
+    st.pingThread = StartEchoWorker(ctx, st.pingRequest, PackIPv4(step.address), 0, true, step.wokenMac);
 }
 
 StepState LookAtServerStep(CycleContext& ctx, int32_t rttMs) {

@@ -14,6 +14,11 @@
 // last `boundMs`; `wokenMac` is the MAC the wake step sent to ("" none).
 void BeginServerStep(CycleContext& ctx, const QString& address, int32_t boundMs, const QString& wokenMac);
 
+// The default run: once the step's echo has ended unanswered, the waking
+// host's first sign of life (a frame from the woken MAC) sends one more
+// echo at once, within the step; nothing else of the schedule changes.
+void EchoOnSignOfLife(CycleContext& ctx);
+
 // Whether this decides the step that BeginServerStep started rather than the
 // echo alone: a service port is set, or there is a woken MAC to compare.
 bool ServerStepApplies(const CycleContext& ctx);

@@ -6,14 +6,14 @@
 #include "startup/command_line.h"
 #include "startup/exit_status.h"
 #include "startup/listen_mode.h"
+#include "startup/standard_options.h"
 
 namespace {
 
-// Quick mode sends ARP requests of its own (see ArpPrompt). Any parameter
-// "quick" opens the socket: one the command line then reads as a value
-// costs only a socket that receives nothing.
-bool AsksForQuick(const QStringList& params) {
-    return params.contains(QStringLiteral("quick"), Qt::CaseInsensitive);
+// A run watches and asks the server's link (see LinkWatch). Listen mode has
+// a packet socket of its own, and the standard options end before any run.
+bool MayWatchTheLink(const QStringList& params) {
+    return !IsListenMode(params) && !IsStandardOption(params);
 }
 
 // The command line alone decides the exit code: no autorun entry is read and
@@ -29,10 +29,10 @@ public:
 }  // namespace
 
 int OpenSocketsAndDropPrivilege(int argc, char** argv) {
-    // argv alone decides whether listen mode wants its packet socket and
-    // quick its ARP socket.
+    // argv alone decides whether listen mode wants its packet socket and a
+    // run its link socket.
     const QStringList params = ProgramParameters(argc, argv);
-    const PrivilegedStart start = OpenPrivilegedSocketsThenDrop(IsListenMode(params), AsksForQuick(params));
+    const PrivilegedStart start = OpenPrivilegedSocketsThenDrop(IsListenMode(params), MayWatchTheLink(params));
     if (!start.held || start.dropped) return -1;
     std::fprintf(stderr, "zorbelfink: cannot give up CAP_NET_RAW (%s); the run stops rather than go on with it\n",
                  start.failure.c_str());

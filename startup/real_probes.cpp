@@ -20,6 +20,8 @@ int RealProbes::StartPingWorker(PingRequest* request) { return StartPingThread(r
 
 bool RealProbes::IsThreadRunning(int thread) { return ::IsThreadRunning(thread); }
 
+bool RealProbes::StartLifeWatch(const std::shared_ptr<LifeRequest>& request) { return ::StartLifeWatch(request); }
+
 void RealProbes::StartHostLookup(const QString& address, bool lookUpName) {
     ::StartHostLookup(address, lookUpName);
 }

@@ -20,6 +20,7 @@ public:
     WakeReport SendWakePacket(const WakeRequest& request) override;
     RouteDescription DescribeRoute(const QString& address) override;
     bool LinkHasCarrier(const QString& interfaceName) override;
+    bool StartLifeWatch(const std::shared_ptr<LifeRequest>& request) override;
     QString NeighbourMac(const QString& address) override;
     ServiceAnswer StartServiceTry(const QString& address, int port, int32_t boundMs) override;
     ServiceAnswer PollServiceTry() override;

@@ -295,21 +295,32 @@ TEST_F(WakeRunTimed, QuickNoticesAWakingServerAtOnce) {
         EXPECT_LE(log.magic[i].first - log.magic[i - 1].first, kRetryMs + 100) << "magic " << i;
 }
 
-// A host whose NIC slept answers no ARP: no echo reaches it before it wakes,
-// and the run still ends green, within about the kernel's one-second ARP
-// retry in quick and about a pass in the default run. A host that announces
-// itself at wake releases the queued echo at once.
+// Whether any 11 of these times (sorted) lie within less than `spanMs`:
+// more than ten in some second.
+bool MoreThanTenWithin(const std::vector<long long>& times, long long spanMs) {
+    for (size_t i = 0; i + 10 < times.size(); ++i)
+        if (times[i + 10] - times[i] < spanMs) return true;
+    return false;
+}
+
+// A host whose NIC slept answers no ARP. The default run's echoes wait in
+// the kernel's neighbour entry and none reaches it asleep; quick (with the
+// capability) frames its echoes straight to the woken MAC, never more than
+// ten a second. Either way the run ends green, quick within a few turns of
+// the wake and the default run within about a pass. A host that announces
+// itself at wake is answered at once.
 TEST_F(WakeRun, ArpSilentServerIsWokenAndNoticed) {
     struct Case {
         const char* name;
         PeerArp arp;
         std::vector<std::string> extra;
+        bool echoesWhileAsleep;
         long long wakeToEndMs;
     };
     const std::vector<Case> cases = {
-        {"quick, silent", PeerArp::Silent, {"quick", "linger", "0"}, 2500},
-        {"quick, announces", PeerArp::Announce, {"quick", "linger", "0"}, 600},
-        {"default, silent", PeerArp::Silent, {}, 4 * kRetryMs + 1500 + 2000},
+        {"quick, silent", PeerArp::Silent, {"quick", "linger", "0"}, true, 600},
+        {"quick, announces", PeerArp::Announce, {"quick", "linger", "0"}, true, 400},
+        {"default, silent", PeerArp::Silent, {}, false, 4 * kRetryMs + 1500 + 2000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -322,7 +333,15 @@ TEST_F(WakeRun, ArpSilentServerIsWokenAndNoticed) {
         ASSERT_EQ(r.status, 0) << r.err;
         ASSERT_GE(log.awake, 0) << "the peer never saw a magic packet\n" << PeerLogText() << r.err;
         EXPECT_NE(r.err.find("server 198.51.100.2: green"), std::string::npos) << r.err;
-        for (long long t : log.echoes) EXPECT_GE(t, log.awake) << "an echo reached the host asleep";
+        std::vector<long long> asleep;
+        for (long long t : log.echoes)
+            if (t < log.awake) asleep.push_back(t);
+        if (c.echoesWhileAsleep) {
+            EXPECT_GE(asleep.size(), 8u) << PeerLogText();
+            EXPECT_FALSE(MoreThanTenWithin(asleep, 990)) << PeerLogText();
+        } else {
+            EXPECT_TRUE(asleep.empty()) << "an echo reached the host asleep\n" << PeerLogText();
+        }
         EXPECT_EQ(log.garp >= 0, c.arp == PeerArp::Announce);
         EXPECT_EQ(Count(PeerLogText(), "garp-failed"), 0u);
         EXPECT_LT(r.endMs - log.awake, c.wakeToEndMs) << r.err;
@@ -330,9 +349,9 @@ TEST_F(WakeRun, ArpSilentServerIsWokenAndNoticed) {
 }
 
 // quick with the capability asks for an ARP-silent server itself every echo
-// turn, so its first ARP answer lets an echo through within a turn; the
-// kernel alone asks once a second, which is all a run without the capability
-// gets. Either way no more than ten of ours and the kernel's one a second.
+// turn, and the kernel then asks nothing; the kernel alone asks once a
+// second, which is all a run without the capability gets. Either way no
+// more than ten ARP requests a second.
 TEST_F(WakeRun, QuickPromptsTheNeighbourEntryOnlyWithTheCapability) {
     for (RunAs who : {RunAs::Root, RunAs::Nobody}) {
         const bool prompts = who == RunAs::Root;
@@ -349,7 +368,7 @@ TEST_F(WakeRun, QuickPromptsTheNeighbourEntryOnlyWithTheCapability) {
         ASSERT_GE(asleep.size(), 2u) << PeerLogText();
         long long widest = 0;
         for (size_t i = 1; i < asleep.size(); ++i) widest = std::max(widest, asleep[i] - asleep[i - 1]);
-        for (size_t i = 0; i + 12 < asleep.size(); ++i) EXPECT_GE(asleep[i + 12] - asleep[i], 1000) << "ARP " << i;
+        EXPECT_FALSE(MoreThanTenWithin(asleep, 990)) << PeerLogText();
         if (prompts) {
             EXPECT_GE(asleep.size(), 15u);
             EXPECT_LT(widest, 400) << PeerLogText();

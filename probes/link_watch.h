@@ -1,0 +1,100 @@
+#pragma once
+// The server's own link, seen through the packet socket of the privileged
+// start. A sleeping NIC answers no ARP, and after hours of sleep this
+// machine's neighbour entry for the server is gone: every echo the kernel
+// takes then waits in it, and the kernel asks again only once a second. So
+// the link watch asks for the server itself (ARP requests of its own, echoes
+// framed straight to the woken MAC), tells when the waking host shows itself
+// (any frame from its MAC: ARP, DHCP, neighbour discovery, mDNS), and which
+// MAC an echo reply really came from. A filter in the kernel lets through
+// only frames from the woken MAC, ARP from the server's address and echo
+// replies from it, so nothing else wakes the program. Without the
+// capability there is no socket and nothing of this.
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "probes/echo_packet.h"
+
+// What the frames read at one go showed.
+struct LinkFacts {
+    bool life = false;         // a frame from the woken MAC
+    bool arpAnswered = false;  // ARP from the server's address (from any MAC)
+};
+
+// The kernel's neighbour entry for the server, as far as sending goes.
+enum NeighbourKind {
+    NeighbourUnknown = 0,   // the table could not be read
+    NeighbourNone = 1,      // no entry, or a failed one: the kernel asks at once
+    NeighbourResolving = 2, // the kernel asks once a second; echoes wait
+    NeighbourKnown = 3,     // a MAC is there: echoes go straight out
+};
+
+class LinkWatch {
+public:
+    // `address` in network byte order; `mac` the woken MAC (6 bytes) or nullptr.
+    LinkWatch(int fd, uint32_t address, const unsigned char* mac);
+    ~LinkWatch();
+    LinkWatch(const LinkWatch&) = delete;
+    LinkWatch& operator=(const LinkWatch&) = delete;
+
+    // On the link (no router between), Ethernet, the filter in place.
+    bool usable() const { return usable_; }
+    int fd() const { return fd_; }
+    uint32_t address() const { return address_; }
+    bool SameTarget(uint32_t address, const unsigned char* mac) const;
+
+    // Reads every frame waiting; any thread.
+    LinkFacts Drain();
+    // Frames from the woken MAC read so far, by whichever thread read them.
+    uint32_t LifeCount() const { return lifeCount_.load(); }
+    // The Ethernet source of the echo reply with this identifier and
+    // sequence number, read off the link; false when none was seen.
+    bool ReplySource(uint16_t id, uint16_t seq, unsigned char mac[6]);
+
+    NeighbourKind Neighbour();
+    // One ARP request for the server's address, broadcast on its link.
+    bool SendArpRequest();
+    // The echo in an IPv4 frame straight to the MAC the server last
+    // answered ARP from, else to the woken MAC, past the neighbour table.
+    bool SendFramedEcho(const EchoProbe& probe);
+
+private:
+    bool Prepare();
+    void AttachFilter();
+    void ReadFrame(const unsigned char* frame, size_t length, LinkFacts* facts);
+
+    int fd_;
+    uint32_t address_;
+    bool hasMac_ = false;
+    unsigned char wokenMac_[6] = {};
+    bool usable_ = false;
+    int interfaceIndex_ = 0;
+    uint32_t source_ = 0;
+    unsigned char ownMac_[6] = {};
+    int netlink_ = -1;
+    uint32_t netlinkSeq_ = 0;
+
+    std::atomic<uint32_t> lifeCount_{0};
+    std::mutex lock_;  // the fields below and the reading of the socket
+    bool arpMacKnown_ = false;
+    unsigned char arpMac_[6] = {};
+    struct Reply {
+        uint16_t id = 0, seq = 0;
+        unsigned char mac[6] = {};
+        bool used = false;
+    };
+    static constexpr int kReplies = 16;
+    Reply replies_[kReplies];
+    unsigned nextReply_ = 0;
+};
+
+// The process's one link watch for this server and MAC: made (and the
+// socket's filter set for them) at the first ask, the same one after; a new
+// server or MAC makes a new one. nullptr without the packet socket.
+std::shared_ptr<LinkWatch> WatchLinkFor(uint32_t address, const unsigned char* mac);
+
+// Packs a MAC into the low 48 bits, with bit 48 set to tell it is there.
+uint64_t PackedMac(const unsigned char mac[6]);
