@@ -157,7 +157,7 @@ void EchoOnSignOfLife(CycleContext& ctx) {
         st.lookups.resolving || step.life == nullptr || step.lifeEchoSent)
         return;
     // Only once the step's own echo has ended unanswered.
-    if (st.pingRequest.result.load() >= 0 || ctx.probes.IsThreadRunning(st.pingThread)) return;
+    if (ctx.probes.IsThreadRunning(st.pingThread) || st.pingRequest.result.load() >= 0) return;
     if (step.life->signs.load() == step.signsAtEcho) return;
     step.lifeEchoSent = true;
     st.pingThread = StartEchoWorker(ctx, st.pingRequest, PackIPv4(step.address), 0, true, step.wokenMac);

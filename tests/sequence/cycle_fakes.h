@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -42,7 +43,13 @@ public:
         p.wake = request->wakeMain != 0;
         pings.push_back(p);
         pingLog.push_back(request->address);
+        pingTicks.push_back(clock_.Now());
         return p.thread;
+    }
+    bool StartLifeWatch(const std::shared_ptr<LifeRequest>& request) override {
+        if (!linkWatched) return false;
+        lifeRequests.push_back(request);
+        return true;
     }
     bool IsThreadRunning(int thread) override {
         Update();
@@ -182,9 +189,13 @@ public:
         return ethers.value(nameOrAddress);
     }
 
-    // Writes the outcome of every ping whose answer is due.
+    // Writes the outcome of every ping whose answer is due, and counts the
+    // signs of life seen so far.
     void Update() {
         const int32_t now = clock_.Now();
+        const auto seen = std::count_if(lifeSigns.begin(), lifeSigns.end(), [now](int32_t t) { return !TickPassed(t, now); });
+        for (const auto& life : lifeRequests)
+            if (life->stop.load() == 0) life->signs.store(static_cast<int32_t>(seen));
         for (Ping& p : pings) {
             if (p.done) continue;
             int32_t at = 0;
@@ -194,6 +205,8 @@ public:
                 p.endedAt = now;
             } else if (AnswerAt(p, &at) && !TickPassed(at, now)) {
                 Host h = hosts.value(p.address);
+                const QString frame = frameMacs.value(p.address);
+                if (!frame.isEmpty()) p.request->replyMac.store(PackedFrameMac(frame));
                 p.request->result.store(h.rttMs == 0 ? 1 : h.rttMs);
                 p.done = true;
                 p.endedAt = at;
@@ -220,13 +233,27 @@ public:
                 t = TickAdd(p.endedAt, workerExtraBusyMs);
             } else if (!AnswerAt(p, &t)) {
                 if (p.repeatMs > 0) continue;  // a watch goes on while no answer comes
-                t = TickAdd(p.start, timeoutMs);
+                t = TickAdd(p.start, timeoutMs + 1);  // Update ends it once the time-out has passed
             }
             if (TickPassed(now, t)) t = now;
             if (!found || TickPassed(*at, t)) *at = t;
             found = true;
         }
+        // A sign of life wakes the main thread too.
+        for (int32_t t : lifeSigns) {
+            if (lifeRequests.empty() || !TickPassed(t, now)) continue;
+            if (!found || TickPassed(*at, t)) *at = t;
+            found = true;
+        }
         return found;
+    }
+
+    // The packed form of PingRequest::replyMac.
+    static uint64_t PackedFrameMac(const QString& text) {
+        const QStringList pairs = text.split(QLatin1Char(':'));
+        uint64_t packed = uint64_t{1} << 48;
+        for (int i = 0; i < 6; ++i) packed |= static_cast<uint64_t>(pairs.value(i).toUInt(nullptr, 16)) << (8 * (5 - i));
+        return packed;
     }
 
     // Send times of the echoes the workers sent up to now.
@@ -260,6 +287,13 @@ public:
     int droppedLookups = 0;
     std::vector<std::pair<int32_t, QString>> magicLog;
     std::vector<uint32_t> pingLog;
+    std::vector<int32_t> pingTicks;  // when each worker started
+    // The link: watched (the capability was there), the ticks at which the
+    // waking host shows itself, and the MAC each address's replies come from.
+    bool linkWatched = false;
+    std::vector<int32_t> lifeSigns;
+    std::vector<std::shared_ptr<LifeRequest>> lifeRequests;
+    QMap<uint32_t, QString> frameMacs;
     QString magicFailure;
     std::function<void()> onMagic;
     bool adapterMatches = true;

@@ -106,6 +106,35 @@ TEST(ServerStepMac, TheWokenMacOrNoneToCompareChangesNothing) {
     }
 }
 
+// Where the link was watched, the answer's own frame decides: a forger that
+// filled the neighbour table with the woken MAC does not pass, and the woken
+// host passes whatever the table holds; without a frame the table decides.
+TEST(ServerStepMac, WithVerifyTheAnswersOwnFrameOutweighsTheNeighbourTable) {
+    struct Case {
+        const char* name;
+        QString neighbour;
+        QString frame;
+        bool passes;
+    };
+    const Case cases[] = {
+        {"forged answer, table says woken", kWoken, kOther, false},
+        {"woken host, table says another", kOther, kWoken, true},
+        {"no frame seen", kOther, QString(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig r;
+        r.settings.verifyMac = 1;
+        r.probes.hosts[PackIPv4(kServer)] = {r.clock.Now(), 3};
+        r.probes.neighbours[kServer] = c.neighbour;
+        if (!c.frame.isEmpty()) r.probes.frameMacs[PackIPv4(kServer)] = c.frame;
+        r.Run(20000);
+        EXPECT_EQ(r.state.stage, c.passes ? StageDone : StageQuit);
+        EXPECT_EQ(r.window.leds[LedServer], c.passes ? LedGreen : LedRed);
+        EXPECT_EQ(r.problems.count(kOtherHostWords), c.passes ? 0 : 1) << qPrintable(r.problems.join('\n'));
+    }
+}
+
 TEST(ServerStepMac, BehindARouterTheMacIsNotCheckedAndThatIsToldOnce) {
     Rig r;
     r.settings.verifyMac = 1;
@@ -350,3 +379,52 @@ TEST(ServerStepRoute, RunModeLooksUpNoRouteForTheWindow) {
 }
 
 }  // namespace
+
+// The default run: once the server step's echo has gone unanswered, the
+// waking host's first sign of life sends one more echo at once, within the
+// step; a second sign in the same step sends none, and without the link
+// watch (no capability) a sign is never seen.
+TEST(ServerStepLife, ASignOfLifeBringsTheNextEchoForwardOncePerStep) {
+    struct Case {
+        const char* name;
+        bool watched;
+        std::vector<int32_t> signsAfterEcho;  // ms after the step's echo
+        int32_t awakeAfterEcho;
+        bool doneInTheStep;
+        size_t echoesInTheStep;
+    };
+    const Case cases[] = {
+        {"a sign after the echo's time-out", true, {600}, 600, true, 2},
+        {"a sign while the echo waits", true, {200}, 200, true, 2},
+        {"no sign", true, {}, 600, false, 1},
+        {"no link watch", false, {600}, 600, false, 1},
+        {"two signs, the host up only after the second", true, {500, 700}, 650, false, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig r;
+        r.probes.linkWatched = c.watched;
+        // The step's echo goes out 600 ms into the first pass (adapter, router, wake).
+        const int32_t echoAt = TickAdd(r.clock.Now(), 900);
+        r.probes.hosts[PackIPv4(kServer)] = {TickAdd(echoAt, c.awakeAfterEcho), 3};
+        for (int32_t after : c.signsAfterEcho) r.probes.lifeSigns.push_back(TickAdd(echoAt, after));
+        r.Run(20000);
+        ASSERT_FALSE(r.probes.pingTicks.empty());
+        const int32_t first = r.probes.pingTicks.front();
+        ASSERT_LE(std::abs(TickElapsed(first, echoAt)), 300) << "the first echo left at another moment";
+        size_t inStep = 0;
+        for (int32_t t : r.probes.pingTicks)
+            if (TickElapsed(t, first) < r.settings.retryMs) ++inStep;
+        EXPECT_EQ(inStep, c.echoesInTheStep);
+        if (c.doneInTheStep) {
+            EXPECT_EQ(r.state.stage, StageDone);
+            EXPECT_LT(TickElapsed(r.clock.Now(), first), r.settings.retryMs);
+        } else {
+            EXPECT_GT(TickElapsed(r.clock.Now(), first), r.settings.retryMs);
+        }
+        EXPECT_EQ(r.probes.lifeRequests.size(), c.watched ? 1u : 0u);
+        if (c.watched) {
+            EXPECT_EQ(r.probes.lifeRequests.front()->stop.load(), 1) << "the watch outlived the run";
+        }
+    }
+}
