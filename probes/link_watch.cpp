@@ -136,13 +136,18 @@ void LinkWatch::AttachFilter() {
 
 void LinkWatch::ReadFrame(const unsigned char* frame, size_t length, LinkFacts* facts) {
     if (length < kEthernetBytes) return;
-    if (hasMac_ && std::memcmp(frame + 6, wokenMac_, 6) == 0) {
-        facts->life = true;
-        lifeCount_.fetch_add(1);
-    }
     const uint16_t type = Read16(frame + 12);
     const unsigned char* body = frame + kEthernetBytes;
     const size_t bodyLength = length - kEthernetBytes;
+    if (hasMac_ && std::memcmp(frame + 6, wokenMac_, 6) == 0) {
+        facts->life = true;
+        lifeCount_.fetch_add(1);
+        // An ARP reply to us about another address than its own sender's is
+        // an answer; a gratuitous one (sender and target the same) is not.
+        const bool answer = type == ETH_P_ARP && bodyLength >= 28 && Read16(body + 6) == ARPOP_REPLY &&
+                            std::memcmp(body + 24, &source_, 4) == 0 && std::memcmp(body + 14, body + 24, 4) != 0;
+        if (!answer) facts->unprompted = true;
+    }
     if (type == ETH_P_ARP && bodyLength >= 28 && std::memcmp(body + 14, &address_, 4) == 0) {
         facts->arpAnswered = true;
         arpMacKnown_ = true;

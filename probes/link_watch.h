@@ -21,6 +21,9 @@
 // What the frames read at one go showed.
 struct LinkFacts {
     bool life = false;         // a frame from the woken MAC
+    // one that the host sent of its own accord (anything but an answer to
+    // our ARP request, which a NIC may give while its host sleeps): it is up
+    bool unprompted = false;
     bool arpAnswered = false;  // ARP from the server's address (from any MAC)
 };
 

@@ -335,11 +335,12 @@ struct SentEcho {
 };
 
 // With the capability and the server on this machine's link, the watch asks
-// the link itself while the kernel has no MAC for the server: echoes framed
-// straight to the woken MAC, and between them (half a turn later) ARP
-// requests of its own, so that the kernel sends no ARP of its own; a frame
-// from the waking host brings the next echo forward. Never more than ten
-// echoes in any second, nor ten ARP requests.
+// the link itself while the kernel has no MAC for the server: each turn an
+// ARP request of its own and the echo framed straight to the woken MAC (or
+// to the MAC the server's address answered ARP from), so that the kernel
+// sends no ARP of its own; a frame from the waking host brings the next echo
+// forward. While the host sleeps, never more than ten echoes in any second,
+// nor ten ARP requests.
 class Watch {
 public:
     Watch(EchoLine& line, PingRequest* request)
@@ -363,7 +364,6 @@ public:
     // The round trip of the first echo answered, or -2 once stopped.
     int32_t Run() {
         int64_t nextNs = LargerNs(MonotonicNs(), lastEchoNs.load() + intervalNs_);
-        int64_t arpNs = kNever;
         const int linkFd = link_ != nullptr ? link_->fd() : -1;
         for (;;) {
             if (request_->stop.load() != 0) break;
@@ -372,25 +372,14 @@ public:
             if (now >= nextNs) {
                 SendTurn(now);
                 nextNs = EarliestEchoNs(now + intervalNs_);
-                arpNs = link_ != nullptr ? now + intervalNs_ / 2 : kNever;
-            }
-            if (now >= arpNs) {
-                ArpTurn(now);
-                arpNs = kNever;
             }
             if (job_.sent && now - job_.sentNs >= JobTimeoutNs()) FinishOneOff(job_, -2);
-            int64_t waitNs = SmallerNs(nextNs, arpNs) - now;
+            int64_t waitNs = nextNs - now;
             if (job_.sent) waitNs = SmallerNs(waitNs, job_.sentNs + JobTimeoutNs() - now);
             int32_t quoted = -1;
             EchoLine::Event event = line_.Next(waitNs, &packet_, &quoted, linkFd);
             if (event == EchoLine::ErrorReport) TakeErrorReport(quoted);
-            if (event == EchoLine::Link) {
-                // The host shows itself (or its address answers ARP): the next
-                // echo goes now, as far as ten a second allow.
-                const LinkFacts facts = link_->Drain();
-                if (facts.arpAnswered) arpAnsweredNs_ = MonotonicNs();
-                if (facts.life || facts.arpAnswered) nextNs = SmallerNs(nextNs, EarliestEchoNs(MonotonicNs()));
-            }
+            if (event == EchoLine::Link) nextNs = SmallerNs(nextNs, TakeLinkFacts());
             if (event != EchoLine::Packet) continue;
             const int64_t arrived = packet_.arrivedNs;
             JudgeForJob(arrived);
@@ -435,12 +424,33 @@ private:
         return probe;
     }
 
+    // What the frames from the server's link say: the moment the next echo
+    // may go. The host shows itself (or its address answers ARP): as far as
+    // ten a second allow; a host that speaks of its own accord is up, and its
+    // echo goes at once, past the count (which holds while it sleeps), though
+    // never closer than 10 ms to the last.
+    int64_t TakeLinkFacts() {
+        const LinkFacts facts = link_->Drain();
+        const int64_t seen = MonotonicNs();
+        if (facts.arpAnswered) arpAnsweredNs_ = seen;
+        if (facts.life || facts.arpAnswered) neighbourAskedNs_ = kNever;  // ask the table again
+        if (facts.unprompted) return LargerNs(seen, lastEchoNs.load() + 10 * kNsPerMs);
+        if (facts.life || facts.arpAnswered) return EarliestEchoNs(seen);
+        return kNever;
+    }
+
     // Whether the kernel can send to the server now, without an ARP of its
-    // own: it has the server's MAC (or there is no link watch).
-    bool KernelKnowsTheWay() {
+    // own: it has the server's MAC (or there is no link watch). While the host
+    // sleeps nothing changes that, so the table is asked once a second and
+    // after a frame from the server's link.
+    bool KernelKnowsTheWay(int64_t now) {
         if (link_ == nullptr || (kind_ == IcmpDatagram && id_ == 0)) return true;
-        const NeighbourKind neighbour = link_->Neighbour();
-        return neighbour == NeighbourKnown || neighbour == NeighbourUnknown;
+        if (neighbourAskedNs_ == kNever || now - neighbourAskedNs_ >= kSecondNs) {
+            const NeighbourKind neighbour = link_->Neighbour();
+            kernelKnows_ = neighbour == NeighbourKnown || neighbour == NeighbourUnknown;
+            neighbourAskedNs_ = now;
+        }
+        return kernelKnows_;
     }
 
     // One echo per turn: the one-off's when it waits, else the watch's own.
@@ -457,21 +467,16 @@ private:
         echo.probe = NextProbe(request_->address);
         echo.sentNs = now;
         NoteEcho(now);
-        if (!KernelKnowsTheWay()) {
+        if (!KernelKnowsTheWay(now)) {
+            // Right before it, an ARP request: a server whose MAC is not the
+            // woken one is found by its answer (unless it answered lately).
+            if (now - arpAnsweredNs_ >= kSecondNs) link_->SendArpRequest();
             echo.live = link_->SendFramedEcho(echo.probe);
             lastEchoNs.store(MonotonicNs());
             if (echo.live) return;
         }
         // An echo the kernel refused (no route yet) is simply not waited for.
         echo.live = Send(echo.probe) == 0;
-    }
-
-    // Half a turn after the echo: an ARP request while the kernel has no MAC
-    // and the server's address has not answered ARP lately.
-    void ArpTurn(int64_t now) {
-        if (now - arpAnsweredNs_ < kSecondNs) return;
-        const NeighbourKind neighbour = link_->Neighbour();
-        if (neighbour != NeighbourKnown) link_->SendArpRequest();
     }
 
     int Send(EchoProbe& probe) {
@@ -520,6 +525,8 @@ private:
     unsigned next_ = 0;
     std::shared_ptr<LinkWatch> link_;
     int64_t arpAnsweredNs_ = -kSecondNs;
+    int64_t neighbourAskedNs_ = kNever;
+    bool kernelKnows_ = true;
     int64_t echoTimes_[kPerSecond] = {};
     unsigned echoCount_ = 0;
     OneOff job_;

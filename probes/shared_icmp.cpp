@@ -94,7 +94,9 @@ IcmpListener::~IcmpListener() {
 }
 
 int IcmpListener::Next(int waitMs, IcmpPacket* packet, int alsoFd) {
-    if (shared_->Take(this, packet)) return 1;
+    // With its counter, a packet queued for this listener makes the wait
+    // below return at once: no need to look before it.
+    if (wakeFd_ < 0 && shared_->Take(this, packet)) return 1;
     pollfd watch[3] = {{shared_->fd(), POLLIN, 0}, {alsoFd, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
     // Without its counter a listener still hears the socket, only later.
     int ready = poll(watch, wakeFd_ >= 0 ? 3 : 2, waitMs);
