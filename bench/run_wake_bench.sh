@@ -82,6 +82,8 @@ lab() {
   ip netns add "$h"
   ip -n "$c" link set lo up
   ip -n "$h" link set lo up
+  # a sleeping host sends nothing: no IPv6 chatter from its link coming up
+  ip netns exec "$h" sysctl -qw net.ipv6.conf.all.disable_ipv6=1 net.ipv6.conf.default.disable_ipv6=1
   ip -n "$c" link add "$tag${name}a" type veth peer name "$tag${name}b" netns "$h"
   ip -n "$c" addr add 198.51.100.1/24 dev "$tag${name}a"
   ip -n "$c" link set "$tag${name}a" up

@@ -335,11 +335,11 @@ struct SentEcho {
 };
 
 // With the capability and the server on this machine's link, the watch asks
-// the link itself while the kernel has no MAC for the server: each turn an
-// ARP request of its own and the echo framed straight to the woken MAC (or
-// to the MAC the server's address answered ARP from), so that the kernel
-// sends no ARP of its own; a frame from the waking host brings the next echo
-// forward. While the host sleeps, never more than ten echoes in any second,
+// the link itself while the kernel has no MAC for the server: each turn the
+// echo framed straight to the woken MAC (or to the MAC the server's address
+// answered ARP from), every fifth an ARP request of its own, so that the
+// kernel sends no ARP of its own; a frame from the waking host brings the
+// next echo forward. While the host sleeps, never more than ten echoes in any second,
 // nor ten ARP requests.
 class Watch {
 public:
@@ -400,6 +400,7 @@ public:
 private:
     static constexpr int64_t kNever = INT64_MAX;
     static constexpr int kPerSecond = 10;
+    static constexpr unsigned kTurnsPerArp = 5;
     static constexpr int64_t kSecondNs = 1000 * kNsPerMs;
 
     static int64_t LargerNs(int64_t a, int64_t b) { return a > b ? a : b; }
@@ -428,13 +429,17 @@ private:
     // may go. The host shows itself (or its address answers ARP): as far as
     // ten a second allow; a host that speaks of its own accord is up, and its
     // echo goes at once, past the count (which holds while it sleeps), though
-    // never closer than 10 ms to the last.
+    // never closer than 10 ms to the last and once a second at most (a host
+    // that chatters in its sleep adds no more).
     int64_t TakeLinkFacts() {
         const LinkFacts facts = link_->Drain();
         const int64_t seen = MonotonicNs();
         if (facts.arpAnswered) arpAnsweredNs_ = seen;
         if (facts.life || facts.arpAnswered) neighbourAskedNs_ = kNever;  // ask the table again
-        if (facts.unprompted) return LargerNs(seen, lastEchoNs.load() + 10 * kNsPerMs);
+        if (facts.unprompted && seen - unpromptedEchoNs_ >= kSecondNs) {
+            unpromptedEchoNs_ = seen;
+            return LargerNs(seen, lastEchoNs.load() + 10 * kNsPerMs);
+        }
         if (facts.life || facts.arpAnswered) return EarliestEchoNs(seen);
         return kNever;
     }
@@ -468,9 +473,11 @@ private:
         echo.sentNs = now;
         NoteEcho(now);
         if (!KernelKnowsTheWay(now)) {
-            // Right before it, an ARP request: a server whose MAC is not the
-            // woken one is found by its answer (unless it answered lately).
-            if (now - arpAnsweredNs_ >= kSecondNs) link_->SendArpRequest();
+            // The echo reaches the woken MAC on its own; an ARP request every
+            // fifth turn finds a server whose MAC is another (unless its
+            // address answered lately). Each broadcast reaches every host of
+            // the link, so no more of them.
+            if (framedTurns_++ % kTurnsPerArp == 0 && now - arpAnsweredNs_ >= kSecondNs) link_->SendArpRequest();
             echo.live = link_->SendFramedEcho(echo.probe);
             lastEchoNs.store(MonotonicNs());
             if (echo.live) return;
@@ -526,7 +533,9 @@ private:
     std::shared_ptr<LinkWatch> link_;
     int64_t arpAnsweredNs_ = -kSecondNs;
     int64_t neighbourAskedNs_ = kNever;
+    int64_t unpromptedEchoNs_ = -kSecondNs;
     bool kernelKnows_ = true;
+    unsigned framedTurns_ = 0;
     int64_t echoTimes_[kPerSecond] = {};
     unsigned echoCount_ = 0;
     OneOff job_;

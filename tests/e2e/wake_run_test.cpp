@@ -348,10 +348,11 @@ TEST_F(WakeRun, ArpSilentServerIsWokenAndNoticed) {
     }
 }
 
-// quick with the capability asks for an ARP-silent server itself every echo
-// turn, and the kernel then asks nothing; the kernel alone asks once a
-// second, which is all a run without the capability gets. Either way no
-// more than ten ARP requests a second.
+// quick with the capability asks for an ARP-silent server itself every fifth
+// echo turn (its echoes go straight to the woken MAC), and the kernel then
+// asks nothing; the kernel alone asks once a second, which is all a run
+// without the capability gets. Either way no more than ten ARP requests a
+// second.
 TEST_F(WakeRun, QuickPromptsTheNeighbourEntryOnlyWithTheCapability) {
     for (RunAs who : {RunAs::Root, RunAs::Nobody}) {
         const bool prompts = who == RunAs::Root;
@@ -370,11 +371,10 @@ TEST_F(WakeRun, QuickPromptsTheNeighbourEntryOnlyWithTheCapability) {
         for (size_t i = 1; i < asleep.size(); ++i) widest = std::max(widest, asleep[i] - asleep[i - 1]);
         EXPECT_FALSE(MoreThanTenWithin(asleep, 990)) << PeerLogText();
         if (prompts) {
-            EXPECT_GE(asleep.size(), 15u);
-            EXPECT_LT(widest, 400) << PeerLogText();
+            EXPECT_LT(widest, 700) << PeerLogText();
             EXPECT_LT(r.endMs - log.awake, 500) << r.err;
         } else {
-            EXPECT_GT(widest, 700) << PeerLogText();
+            EXPECT_GT(widest, 850) << PeerLogText();
         }
     }
 }

@@ -72,6 +72,10 @@ protected:
                                               " netns " + server_));
         ASSERT_TRUE(NetnsLab::Ip(client_, "addr add 198.51.100.1/24 dev " + veth + "a"));
         ASSERT_TRUE(NetnsLab::Ip(client_, "link set " + veth + "a up"));
+        // A sleeping host sends nothing: no IPv6 chatter from its link coming
+        // up, which the program would rightly take for signs of life.
+        ASSERT_TRUE(NetnsLab::Exec(server_, "sysctl -qw net.ipv6.conf.all.disable_ipv6=1 "
+                                            "net.ipv6.conf.default.disable_ipv6=1"));
         ASSERT_TRUE(NetnsLab::Ip(server_, "link set " + serverLink_ + " address " + serverMac));
         ASSERT_TRUE(NetnsLab::Ip(server_, "addr add 198.51.100.2/24 dev " + serverLink_));
         ASSERT_TRUE(NetnsLab::Ip(server_, "link set " + serverLink_ + " up"));
