@@ -302,9 +302,14 @@ bool LinkWatch::SendFramedEcho(const EchoProbe& probe) {
 std::shared_ptr<LinkWatch> WatchLinkFor(uint32_t address, const unsigned char* mac) {
     static std::mutex made;
     static std::shared_ptr<LinkWatch> current;
-    const int fd = SharedLinkSocket();
+    static unsigned madeFor = 0;  // the socket's opening it was made on
+    unsigned opened = 0;
+    const int fd = SharedLinkSocket(&opened);
     if (fd < 0) return nullptr;
     std::lock_guard<std::mutex> guard(made);
-    if (current == nullptr || !current->SameTarget(address, mac)) current = std::make_shared<LinkWatch>(fd, address, mac);
+    if (current == nullptr || opened != madeFor || !current->SameTarget(address, mac)) {
+        current = std::make_shared<LinkWatch>(fd, address, mac);
+        madeFor = opened;
+    }
     return current;
 }

@@ -22,6 +22,7 @@ std::atomic<SharedIcmpSocket*> sharedIcmp{nullptr};
 std::atomic<int> sharedUdp{-1};
 std::atomic<int> sharedPacket{-1};
 std::atomic<int> sharedLink{-1};
+std::atomic<unsigned> linkOpenings{0};
 
 std::string Failed(const char* step, int error) { return std::string(step) + ": " + std::strerror(error); }
 
@@ -58,6 +59,7 @@ void OpenSockets(bool packetSocket, bool linkSocket) {
         const int link = socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC | SOCK_NONBLOCK, htons(ETH_P_ALL));
         if (link >= 0) {
             ReceiveNothing(link);
+            linkOpenings.fetch_add(1);
             sharedLink.store(link);
         }
     }
@@ -142,7 +144,10 @@ int SharedRawUdp() { return sharedUdp.load(); }
 
 int SharedPacketSocket() { return sharedPacket.load(); }
 
-int SharedLinkSocket() { return sharedLink.load(); }
+int SharedLinkSocket(unsigned* opened) {
+    if (opened != nullptr) *opened = linkOpenings.load();
+    return sharedLink.load();
+}
 
 void ClosePrivilegedSockets() {
     delete sharedIcmp.exchange(nullptr);

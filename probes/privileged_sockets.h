@@ -35,8 +35,10 @@ int SharedRawUdp();
 // The packet socket for every frame (ETH_P_ALL, non-blocking), or -1.
 int SharedPacketSocket();
 
-// The run's packet socket (ETH_P_ALL, raw frames, non-blocking), or -1.
-int SharedLinkSocket();
+// The run's packet socket (ETH_P_ALL, raw frames, non-blocking), or -1;
+// `opened` (unless null) counts the openings, so that what was made for an
+// earlier one (between tests) is known as such.
+int SharedLinkSocket(unsigned* opened = nullptr);
 
 // Closes the shared sockets: after a failed drop, and between tests (while
 // no worker runs).
