@@ -10,7 +10,16 @@
 #include <QRegularExpression>
 #include <QStringList>
 #include <regex>
+#include <thread>
+#include <atomic>
 
+#include <linux/if_ether.h>
+#include <linux/if_packet.h>
+#include <net/if.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include "probes/echo_packet.h"
 #include "tests/support/host_lab.h"
 #include "tests/support/wire_tap.h"
 
@@ -295,12 +304,15 @@ TEST_F(WakeRunTimed, QuickNoticesAWakingServerAtOnce) {
         EXPECT_LE(log.magic[i].first - log.magic[i - 1].first, kRetryMs + 100) << "magic " << i;
 }
 
-// Whether any 11 of these times (sorted) lie within less than `spanMs`:
-// more than ten in some second.
-bool MoreThanTenWithin(const std::vector<long long>& times, long long spanMs) {
-    for (size_t i = 0; i + 10 < times.size(); ++i)
-        if (times[i + 10] - times[i] < spanMs) return true;
+// Whether more than `most` of these times (sorted) lie within less than
+// `spanMs` of each other.
+bool MoreThanWithin(const std::vector<long long>& times, size_t most, long long spanMs) {
+    for (size_t i = 0; i + most < times.size(); ++i)
+        if (times[i + most] - times[i] < spanMs) return true;
     return false;
+}
+bool MoreThanTenWithin(const std::vector<long long>& times, long long spanMs) {
+    return MoreThanWithin(times, 10, spanMs);
 }
 
 // A host whose NIC slept answers no ARP. The default run's echoes wait in
@@ -341,6 +353,12 @@ TEST_F(WakeRun, ArpSilentServerIsWokenAndNoticed) {
             EXPECT_FALSE(MoreThanTenWithin(asleep, 990)) << PeerLogText();
         } else {
             EXPECT_TRUE(asleep.empty()) << "an echo reached the host asleep\n" << PeerLogText();
+            // The default run's own ARP request comes only beside the kernel's
+            // (once a second): never more than two in a second.
+            std::vector<long long> arps;
+            for (long long t : log.arps)
+                if (t < log.awake) arps.push_back(t);
+            EXPECT_FALSE(MoreThanWithin(arps, 2, 990)) << PeerLogText();
         }
         EXPECT_EQ(log.garp >= 0, c.arp == PeerArp::Announce);
         EXPECT_EQ(Count(PeerLogText(), "garp-failed"), 0u);
@@ -376,6 +394,109 @@ TEST_F(WakeRun, QuickPromptsTheNeighbourEntryOnlyWithTheCapability) {
         } else {
             EXPECT_GT(widest, 850) << PeerLogText();
         }
+    }
+}
+
+// A forger on the server's link: it answers every echo to the server with
+// a frame of its own from `sourceMac`, while the server's kernel answers
+// ARP (so the client's neighbour table holds the server's true MAC) and no
+// echo. Runs on a thread of its own in the server's namespace until stopped.
+class EchoForger {
+public:
+    EchoForger(const std::string& ns, const std::string& link, const unsigned char sourceMac[6]) {
+        std::memcpy(mac_, sourceMac, 6);
+        thread_ = std::thread([this, ns, link] { Run(ns, link); });
+    }
+    ~EchoForger() {
+        stop_.store(true);
+        thread_.join();
+    }
+    int answered() const { return answered_.load(); }
+
+private:
+    void Run(const std::string& ns, const std::string& link) {
+        NetnsEnter inside(ns);
+        if (!inside.ok()) return;
+        const int fd = socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC, htons(ETH_P_IP));
+        const int index = static_cast<int>(if_nametoindex(link.c_str()));
+        if (fd < 0 || index <= 0) return;
+        unsigned char frame[1514];
+        // Bounded: ends when stopped, and after 30 s at the latest.
+        for (int turn = 0; turn < 1500 && !stop_.load(); ++turn) {
+            pollfd watch{fd, POLLIN, 0};
+            if (poll(&watch, 1, 20) <= 0) continue;
+            sockaddr_ll from{};
+            socklen_t fromLength = sizeof from;
+            const ssize_t got = recvfrom(fd, frame, sizeof frame, 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
+            unsigned char* ip = frame + 14;
+            if (got < 14 + 20 + 8 || from.sll_pkttype == PACKET_OUTGOING || (ip[0] & 0x0F) != 5 || ip[9] != 1 ||
+                ip[20] != 8)
+                continue;
+            std::memcpy(frame, frame + 6, 6);
+            std::memcpy(frame + 6, mac_, 6);
+            unsigned char address[4];
+            std::memcpy(address, ip + 12, 4);
+            std::memcpy(ip + 12, ip + 16, 4);
+            std::memcpy(ip + 16, address, 4);
+            ip[8] = 64;
+            ip[10] = ip[11] = 0;
+            uint16_t sum = InternetChecksum(ip, 20);
+            ip[10] = static_cast<unsigned char>(sum >> 8);
+            ip[11] = static_cast<unsigned char>(sum);
+            const size_t icmpLength = static_cast<size_t>(ip[2] << 8 | ip[3]) - 20;
+            if (14 + 20 + icmpLength > static_cast<size_t>(got)) continue;
+            ip[20] = 0;
+            ip[22] = ip[23] = 0;
+            sum = InternetChecksum(ip + 20, icmpLength);
+            ip[22] = static_cast<unsigned char>(sum >> 8);
+            ip[23] = static_cast<unsigned char>(sum);
+            sockaddr_ll to{};
+            to.sll_family = AF_PACKET;
+            to.sll_ifindex = index;
+            to.sll_halen = 6;
+            std::memcpy(to.sll_addr, frame, 6);
+            const size_t length = 14 + 20 + icmpLength;
+            if (sendto(fd, frame, length, 0, reinterpret_cast<sockaddr*>(&to), sizeof to) ==
+                static_cast<ssize_t>(length))
+                answered_.fetch_add(1);
+        }
+        close(fd);
+    }
+
+    unsigned char mac_[6];
+    std::atomic<bool> stop_{false};
+    std::atomic<int> answered_{0};
+    std::thread thread_;
+};
+
+// verify with the capability reads the answer's own frame: a forger that
+// answers for the server from another MAC does not pass, although the
+// neighbour table holds the server's true MAC; the true MAC's answers do.
+// Without the capability only the neighbour table is there to read, and the
+// forger passes.
+TEST_F(WakeRun, VerifyReadsTheAnswersOwnFrameWithTheCapability) {
+    const unsigned char server[6] = {0x02, 0x5E, 0x10, 0x00, 0x00, 0x02};
+    const unsigned char forger[6] = {0x02, 0x5E, 0x10, 0x00, 0x00, 0x99};
+    ASSERT_TRUE(NetnsLab::Exec(server_, "sysctl -qw net.ipv4.icmp_echo_ignore_all=1"));
+    struct Case {
+        const char* name;
+        RunAs who;
+        const unsigned char* source;
+        bool passes;
+    };
+    const Case cases[] = {
+        {"root, another MAC answers", RunAs::Root, forger, false},
+        {"root, the woken MAC answers", RunAs::Root, server, true},
+        {"nobody, another MAC answers", RunAs::Nobody, forger, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EchoForger forging(server_, serverLink_, c.source);
+        Result r = RunProgram({"server", kServer, "mac", kMac, "quick", "linger", "0", "verify", "timeout", "3000"},
+                              ZF_BINARY, c.who, 20000);
+        EXPECT_GT(forging.answered(), 0) << "the forger answered nothing";
+        EXPECT_EQ(r.err.find("server 198.51.100.2: green") != std::string::npos, c.passes) << r.err;
+        EXPECT_EQ(r.err.find("answers from 02:5E:10:00:00:99") != std::string::npos, !c.passes) << r.err;
     }
 }
 
