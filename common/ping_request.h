@@ -38,5 +38,4 @@ struct LifeRequest {
     unsigned char mac[6] = {};
     std::atomic<int32_t> stop{0};
     std::atomic<int32_t> signs{0};
-    std::atomic<int32_t> watching{0};  // 1 once the link is watched (the capability was there)
 };

@@ -339,8 +339,8 @@ struct SentEcho {
 // echo framed straight to the woken MAC (or to the MAC the server's address
 // answered ARP from), every fifth an ARP request of its own, so that the
 // kernel sends no ARP of its own; a frame from the waking host brings the
-// next echo forward. While the host sleeps, never more than ten echoes in any second,
-// nor ten ARP requests.
+// next echo forward. While the host sleeps, never more than ten echoes in
+// any second, nor ten ARP requests.
 class Watch {
 public:
     Watch(EchoLine& line, PingRequest* request)
@@ -666,14 +666,16 @@ int StartPingThread(PingRequest* request) {
 bool StartLifeWatch(const std::shared_ptr<LifeRequest>& request) {
     const std::shared_ptr<LinkWatch> link = WatchLinkFor(request->address, request->mac);
     if (link == nullptr || !link->usable()) return false;
-    request->watching.store(1);
     try {
         std::thread([request, link] {
             uint32_t seen = link->LifeCount();
             while (request->stop.load() == 0) {
                 // A bounded wait: `stop` is looked at four times a second.
                 pollfd watch{link->fd(), POLLIN, 0};
-                if (poll(&watch, 1, 250) > 0) link->Drain();
+                if (poll(&watch, 1, 250) > 0) {
+                    if ((watch.revents & (POLLERR | POLLNVAL)) != 0) break;  // nothing more will come
+                    link->Drain();
+                }
                 const uint32_t now = link->LifeCount();
                 if (now == seen) continue;
                 seen = now;
@@ -682,7 +684,6 @@ bool StartLifeWatch(const std::shared_ptr<LifeRequest>& request) {
             }
         }).detach();
     } catch (const std::system_error&) {
-        request->watching.store(0);
         return false;
     }
     return true;
