@@ -337,9 +337,9 @@ struct SentEcho {
 // With the capability and the server on this machine's link, the watch asks
 // the link itself while the kernel has no MAC for the server: each turn the
 // echo framed straight to the woken MAC (or to the MAC the server's address
-// answered ARP from), every fifth an ARP request of its own, so that the
-// kernel sends no ARP of its own; a frame from the waking host brings the
-// next echo forward. While the host sleeps, never more than ten echoes in
+// answered ARP from), and half a turn after every other one an ARP request
+// of its own, so that the kernel sends no ARP of its own; a frame from the
+// waking host brings the next echo forward. While the host sleeps, never more than ten echoes in
 // any second, nor ten ARP requests.
 class Watch {
 public:
@@ -364,17 +364,23 @@ public:
     // The round trip of the first echo answered, or -2 once stopped.
     int32_t Run() {
         int64_t nextNs = LargerNs(MonotonicNs(), lastEchoNs.load() + intervalNs_);
+        int64_t arpNs = kNever;
         const int linkFd = link_ != nullptr ? link_->fd() : -1;
         for (;;) {
             if (request_->stop.load() != 0) break;
             if (job_.request == nullptr) TakePosted(&job_);
             int64_t now = MonotonicNs();
             if (now >= nextNs) {
-                SendTurn(now);
+                // Half a turn after every other framed echo, an ARP request.
+                arpNs = SendTurn(now) && framedTurns_++ % kTurnsPerArp == 0 ? now + intervalNs_ / 2 : kNever;
                 nextNs = EarliestEchoNs(now + intervalNs_);
             }
+            if (now >= arpNs) {
+                ArpTurn(now);
+                arpNs = kNever;
+            }
             if (job_.sent && now - job_.sentNs >= JobTimeoutNs()) FinishOneOff(job_, -2);
-            int64_t waitNs = nextNs - now;
+            int64_t waitNs = SmallerNs(nextNs, arpNs) - now;
             if (job_.sent) waitNs = SmallerNs(waitNs, job_.sentNs + JobTimeoutNs() - now);
             int32_t quoted = -1;
             EchoLine::Event event = line_.Next(waitNs, &packet_, &quoted, linkFd);
@@ -400,7 +406,7 @@ public:
 private:
     static constexpr int64_t kNever = INT64_MAX;
     static constexpr int kPerSecond = 10;
-    static constexpr unsigned kTurnsPerArp = 5;
+    static constexpr unsigned kTurnsPerArp = 2;
     static constexpr int64_t kSecondNs = 1000 * kNsPerMs;
 
     static int64_t LargerNs(int64_t a, int64_t b) { return a > b ? a : b; }
@@ -427,16 +433,22 @@ private:
 
     // What the frames from the server's link say: the moment the next echo
     // may go. The host shows itself (or its address answers ARP): as far as
-    // ten a second allow; a host that speaks of its own accord is up, and its
+    // ten a second allow. A host that speaks of its own accord is up, and so
+    // is one that answers ARP after it had left our requests unanswered (a
+    // card that answers for its sleeping host does so from the first): its
     // echo goes at once, past the count (which holds while it sleeps), though
     // never closer than 10 ms to the last and once a second at most (a host
     // that chatters in its sleep adds no more).
     int64_t TakeLinkFacts() {
         const LinkFacts facts = link_->Drain();
         const int64_t seen = MonotonicNs();
-        if (facts.arpAnswered) arpAnsweredNs_ = seen;
+        const bool awoke = facts.unprompted || (facts.arpAnswered && arpUnanswered_ >= 2);
+        if (facts.arpAnswered) {
+            arpAnsweredNs_ = seen;
+            arpUnanswered_ = 0;
+        }
         if (facts.life || facts.arpAnswered) neighbourAskedNs_ = kNever;  // ask the table again
-        if (facts.unprompted && seen - unpromptedEchoNs_ >= kSecondNs) {
+        if (awoke && seen - unpromptedEchoNs_ >= kSecondNs) {
             unpromptedEchoNs_ = seen;
             return LargerNs(seen, lastEchoNs.load() + 10 * kNsPerMs);
         }
@@ -458,32 +470,38 @@ private:
         return kernelKnows_;
     }
 
-    // One echo per turn: the one-off's when it waits, else the watch's own.
-    void SendTurn(int64_t now) {
+    // One echo per turn: the one-off's when it waits, else the watch's own;
+    // true when it went straight to the server's MAC, past the kernel.
+    bool SendTurn(int64_t now) {
         if (job_.request != nullptr && !job_.sent) {
             job_.probe = NextProbe(job_.request->address);
             job_.sentNs = now;
             job_.sent = true;
             int sent = Send(job_.probe);
             if (sent != 0) FinishOneOff(job_, sent);
-            return;
+            return false;
         }
         SentEcho& echo = recent_[next_++ % kRecentEchoes];
         echo.probe = NextProbe(request_->address);
         echo.sentNs = now;
         NoteEcho(now);
         if (!KernelKnowsTheWay(now)) {
-            // The echo reaches the woken MAC on its own; an ARP request every
-            // fifth turn finds a server whose MAC is another (unless its
-            // address answered lately). Each broadcast reaches every host of
-            // the link, so no more of them.
-            if (framedTurns_++ % kTurnsPerArp == 0 && now - arpAnsweredNs_ >= kSecondNs) link_->SendArpRequest();
             echo.live = link_->SendFramedEcho(echo.probe);
             lastEchoNs.store(MonotonicNs());
-            if (echo.live) return;
+            if (echo.live) return true;
         }
         // An echo the kernel refused (no route yet) is simply not waited for.
         echo.live = Send(echo.probe) == 0;
+        return false;
+    }
+
+    // The ARP request between two echoes: a host that wakes answers it
+    // half a turn before the next echo would reach it, and a server whose MAC
+    // is not the woken one is found by it. Not while its address answers
+    // anyway (within the last second).
+    void ArpTurn(int64_t now) {
+        if (now - arpAnsweredNs_ < kSecondNs) return;
+        if (link_->SendArpRequest()) ++arpUnanswered_;
     }
 
     int Send(EchoProbe& probe) {
@@ -536,6 +554,7 @@ private:
     int64_t unpromptedEchoNs_ = -kSecondNs;
     bool kernelKnows_ = true;
     unsigned framedTurns_ = 0;
+    unsigned arpUnanswered_ = 0;  // our ARP requests since the server's address last answered
     int64_t echoTimes_[kPerSecond] = {};
     unsigned echoCount_ = 0;
     OneOff job_;
