@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "probes/address.h"
+#include "probes/interface_snapshot.h"
 
 AdapterSource SystemAdapterSource() {
     AdapterSource source;
@@ -25,17 +26,15 @@ QString LocalHostName() {
 
 QStringList LocalIPv4Addresses() {
     QStringList addresses;
-    ifaddrs* list = nullptr;
-    if (getifaddrs(&list) != 0) return addresses;
-    for (ifaddrs* entry = list; entry != nullptr; entry = entry->ifa_next) {
+    const std::shared_ptr<const InterfaceList> interfaces = CurrentInterfaces();
+    for (const ifaddrs* entry = interfaces->first(); entry != nullptr; entry = entry->ifa_next) {
         if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_INET) continue;
         if ((entry->ifa_flags & IFF_UP) == 0 || (entry->ifa_flags & IFF_LOOPBACK) != 0) continue;
         char dotted[INET_ADDRSTRLEN] = {};
-        inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(entry->ifa_addr)->sin_addr, dotted,
+        inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)->sin_addr, dotted,
                   sizeof dotted);
         addresses.append(QString::fromLatin1(dotted));
     }
-    freeifaddrs(list);
     return addresses;
 }
 
@@ -91,3 +90,19 @@ AdapterFinding CheckAdapter(const QString& pattern, const AdapterSource& source)
 }
 
 AdapterFinding CheckAdapter(const QString& pattern) { return CheckAdapter(pattern, SystemAdapterSource()); }
+
+AdapterMatch MatchAdapter(const QString& pattern, const AdapterSource& source) {
+    if (pattern.isEmpty()) return AdapterPatternEmpty;
+    if (!IsValidAdapterPattern(pattern)) return AdapterPatternInvalid;
+    const QString prefix = FoldAdapterPattern(pattern);
+    int listed = 0;
+    // The addresses CheckAdapter lists, and only those.
+    for (const QString& address : source.localAddresses()) {
+        if (address == QLatin1String("127.0.0.1")) continue;
+        if (!prefix.isEmpty() && address.startsWith(prefix)) return AdapterMatched;
+        if (++listed == kMostListedAdapters) break;
+    }
+    return AdapterNoMatch;
+}
+
+AdapterMatch MatchAdapter(const QString& pattern) { return MatchAdapter(pattern, SystemAdapterSource()); }

@@ -57,3 +57,8 @@ struct AdapterFinding {
 // One look at the machine's addresses against `pattern`.
 AdapterFinding CheckAdapter(const QString& pattern, const AdapterSource& source);
 AdapterFinding CheckAdapter(const QString& pattern);
+
+// CheckAdapter's answer alone, for where no listing is shown: no MAC and no
+// name is looked up, and without a valid pattern no address either.
+AdapterMatch MatchAdapter(const QString& pattern, const AdapterSource& source);
+AdapterMatch MatchAdapter(const QString& pattern);

@@ -18,6 +18,7 @@
 
 #include "common/hex_text.h"
 #include "probes/bounded_call.h"
+#include "probes/interface_snapshot.h"
 #include "probes/route_lookup.h"
 
 uint32_t AddressFromText(const QString& text) {
@@ -55,23 +56,21 @@ namespace {
 
 // The MAC of the interface that holds `address`, when it is one of ours.
 int OwnInterfaceMac(uint32_t address, QString* mac) {
-    ifaddrs* list = nullptr;
-    if (getifaddrs(&list) != 0) return 0;
+    const std::shared_ptr<const InterfaceList> interfaces = CurrentInterfaces();
     const char* owner = nullptr;
-    for (ifaddrs* entry = list; entry != nullptr && owner == nullptr; entry = entry->ifa_next) {
+    for (const ifaddrs* entry = interfaces->first(); entry != nullptr && owner == nullptr; entry = entry->ifa_next) {
         if (entry->ifa_addr != nullptr && entry->ifa_addr->sa_family == AF_INET &&
-            reinterpret_cast<sockaddr_in*>(entry->ifa_addr)->sin_addr.s_addr == address)
+            reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)->sin_addr.s_addr == address)
             owner = entry->ifa_name;
     }
-    for (ifaddrs* entry = list; entry != nullptr && owner != nullptr; entry = entry->ifa_next) {
+    for (const ifaddrs* entry = interfaces->first(); entry != nullptr && owner != nullptr; entry = entry->ifa_next) {
         if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_PACKET ||
             std::strcmp(entry->ifa_name, owner) != 0)
             continue;
-        auto* link = reinterpret_cast<sockaddr_ll*>(entry->ifa_addr);
+        const auto* link = reinterpret_cast<const sockaddr_ll*>(entry->ifa_addr);
         *mac = MacText(link->sll_addr, link->sll_halen > 8 ? 8 : link->sll_halen);
         break;
     }
-    freeifaddrs(list);
     return owner != nullptr ? 1 : 0;
 }
 

@@ -5,6 +5,8 @@
 #include <net/if.h>
 #include <netinet/in.h>
 
+#include "probes/interface_snapshot.h"
+
 namespace {
 
 uint32_t AddressOf(const sockaddr* sa) {
@@ -30,10 +32,9 @@ AddressRole RoleOfAddress(uint32_t address) {
     const uint32_t host = ntohl(address);
     if ((host >> 24) == 127) return AddressThisMachine;
     if (host == 0xFFFFFFFFu) return AddressBroadcast;
-    ifaddrs* list = nullptr;
-    if (getifaddrs(&list) != 0) return AddressElsewhere;
+    const std::shared_ptr<const InterfaceList> interfaces = CurrentInterfaces();
     AddressRole role = AddressElsewhere;
-    for (ifaddrs* entry = list; entry != nullptr; entry = entry->ifa_next) {
+    for (const ifaddrs* entry = interfaces->first(); entry != nullptr; entry = entry->ifa_next) {
         if (AddressOf(entry->ifa_addr) == 0 || !(entry->ifa_flags & IFF_UP)) continue;
         if (AddressOf(entry->ifa_addr) == address) {
             role = AddressThisMachine;
@@ -41,6 +42,5 @@ AddressRole RoleOfAddress(uint32_t address) {
         }
         if (IsBroadcastOf(*entry, address)) role = AddressBroadcast;
     }
-    freeifaddrs(list);
     return role;
 }

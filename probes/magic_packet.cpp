@@ -15,6 +15,7 @@
 #include "common/hex_text.h"
 #include "common/printable_text.h"
 #include "probes/address.h"
+#include "probes/interface_snapshot.h"
 #include "probes/privileged_sockets.h"
 #include "probes/route_lookup.h"
 
@@ -107,7 +108,7 @@ int SendOnShared(int fd, const unsigned char* packet, int packetBytes, uint32_t 
     message.msg_iovlen = 1;
     alignas(cmsghdr) unsigned char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
     if (via != nullptr) {
-        const unsigned index = if_nametoindex(via->name.toLocal8Bit().constData());
+        const unsigned index = InterfaceIndexOf(via->name);
         if (index == 0) return ENODEV;
         message.msg_control = control;
         message.msg_controllen = sizeof control;

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QStringList>
 #include <arpa/inet.h>
+#include <errno.h>
 #include <ifaddrs.h>
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
@@ -14,8 +15,11 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <mutex>
+#include <string>
 
 #include "probes/address.h"
+#include "probes/interface_snapshot.h"
 
 namespace {
 
@@ -25,13 +29,13 @@ struct RouteRequest {
     char attributes[32];
 };
 
-int SendRouteRequest(int fd, uint32_t address) {
+int SendRouteRequest(int fd, uint32_t address, uint32_t sequence) {
     RouteRequest request;
     std::memset(&request, 0, sizeof request);
     request.header.nlmsg_len = NLMSG_LENGTH(sizeof(rtmsg));
     request.header.nlmsg_type = RTM_GETROUTE;
     request.header.nlmsg_flags = NLM_F_REQUEST;
-    request.header.nlmsg_seq = 1;
+    request.header.nlmsg_seq = sequence;
     request.route.rtm_family = AF_INET;
     request.route.rtm_dst_len = 32;
     auto* attribute = reinterpret_cast<rtattr*>(reinterpret_cast<char*>(&request) +
@@ -54,10 +58,14 @@ bool MessageFits(const nlmsghdr* message, int length) {
            message->nlmsg_len <= static_cast<uint32_t>(length);
 }
 
-RouteAnswer ReadRouteAnswer(char* buffer, int length) {
+// The answer to request `sequence` in one datagram; `answered` stays false
+// when the datagram holds no reply to it (a late one to an earlier request).
+RouteAnswer ReadRouteAnswer(char* buffer, int length, uint32_t sequence, bool* answered) {
     RouteAnswer answer;
     for (auto* message = reinterpret_cast<nlmsghdr*>(buffer); MessageFits(message, length);
          message = NLMSG_NEXT(message, length)) {
+        if (message->nlmsg_seq != sequence) continue;
+        *answered = true;  // a route, or an error (no route there)
         if (message->nlmsg_type != RTM_NEWROUTE) continue;
         auto* route = static_cast<rtmsg*>(NLMSG_DATA(message));
         answer.found = 1;
@@ -77,21 +85,76 @@ RouteAnswer ReadRouteAnswer(char* buffer, int length) {
     return answer;
 }
 
+int OpenRouteSocket() {
+    const int fd = socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
+    if (fd < 0) return -1;
+    // The kernel answers at once; the bound only guards against a lost reply.
+    timeval wait{0, 500000};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    return fd;
+}
+
+// One request and its answer; false when none came (the socket is then not
+// to be trusted with the next request).
+bool AskRoute(int fd, uint32_t address, uint32_t sequence, RouteAnswer* answer) {
+    if (!SendRouteRequest(fd, address, sequence)) return false;
+    alignas(nlmsghdr) char buffer[4096];
+    for (int datagrams = 0; datagrams < 16; ++datagrams) {
+        const ssize_t length = recv(fd, buffer, sizeof buffer, 0);
+        if (length < 0 && errno == EINTR) continue;
+        if (length <= 0) return false;
+        bool answered = false;
+        *answer = ReadRouteAnswer(buffer, static_cast<int>(length), sequence, &answered);
+        if (answered) return true;
+    }
+    return false;
+}
+
+// The lookups of a pass share one socket of the calling thread's namespace,
+// where a socket of its own each time costs its making and closing.
+struct RouteSocket {
+    std::mutex lock;
+    pid_t owner = -1;   // a child made by fork shares the parent's socket: it opens its own
+    std::string space;  // the namespace `fd` was opened in
+    int fd = -1;
+    uint32_t sequence = 0;
+};
+
+// Never destroyed: detached helper threads may still ask while the process ends.
+RouteSocket& TheRouteSocket() {
+    static RouteSocket* kept = new RouteSocket;
+    return *kept;
+}
+
 }  // namespace
 
 RouteAnswer LookupRoute(uint32_t address) {
     RouteAnswer answer;
-    int fd = socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
-    if (fd < 0) return answer;
-    // The kernel answers at once; the bound only guards against a lost reply.
-    timeval wait{0, 500000};
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-    if (SendRouteRequest(fd, address)) {
-        alignas(nlmsghdr) char buffer[4096];
-        ssize_t length = recv(fd, buffer, sizeof buffer, 0);
-        if (length > 0) answer = ReadRouteAnswer(buffer, static_cast<int>(length));
+    const std::string space = ThreadNetworkNamespace();
+    if (space.empty()) {
+        const int fd = OpenRouteSocket();
+        if (fd < 0) return answer;
+        if (!AskRoute(fd, address, 1, &answer)) answer = RouteAnswer();
+        close(fd);
+        return answer;
     }
-    close(fd);
+    RouteSocket& kept = TheRouteSocket();
+    std::lock_guard<std::mutex> guard(kept.lock);
+    if (kept.fd >= 0 && (kept.space != space || kept.owner != getpid())) {
+        close(kept.fd);
+        kept.fd = -1;
+    }
+    if (kept.fd < 0) {
+        kept.fd = OpenRouteSocket();
+        if (kept.fd < 0) return answer;
+        kept.space = space;
+        kept.owner = getpid();
+    }
+    if (!AskRoute(kept.fd, address, ++kept.sequence, &answer)) {
+        answer = RouteAnswer();
+        close(kept.fd);
+        kept.fd = -1;
+    }
     return answer;
 }
 
@@ -141,12 +204,7 @@ RouteDescription DescribeRoute(const QString& address) {
     return description;
 }
 
-QString InterfaceName(int interfaceIndex) {
-    char name[IF_NAMESIZE + 1] = {};
-    if (interfaceIndex <= 0 || if_indextoname(static_cast<unsigned>(interfaceIndex), name) == nullptr)
-        return QString();
-    return QString::fromLocal8Bit(name);
-}
+QString InterfaceName(int interfaceIndex) { return InterfaceNameOf(interfaceIndex); }
 
 QString DefaultRouteInterface() {
     // The thread's own namespace, not the process's first thread's.
@@ -174,9 +232,8 @@ QString DefaultRouteInterface() {
 
 QList<BroadcastInterface> BroadcastInterfaces() {
     QList<BroadcastInterface> found;
-    ifaddrs* list = nullptr;
-    if (getifaddrs(&list) != 0) return found;
-    for (ifaddrs* entry = list; entry != nullptr; entry = entry->ifa_next) {
+    const std::shared_ptr<const InterfaceList> interfaces = CurrentInterfaces();
+    for (const ifaddrs* entry = interfaces->first(); entry != nullptr; entry = entry->ifa_next) {
         if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_INET) continue;
         unsigned flags = entry->ifa_flags;
         if ((flags & IFF_UP) == 0 || (flags & IFF_BROADCAST) == 0 || (flags & IFF_LOOPBACK) != 0)
@@ -187,9 +244,8 @@ QList<BroadcastInterface> BroadcastInterfaces() {
         if (seen) continue;
         BroadcastInterface item;
         item.name = name;
-        item.address = reinterpret_cast<sockaddr_in*>(entry->ifa_addr)->sin_addr.s_addr;
+        item.address = reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)->sin_addr.s_addr;
         found.append(item);
     }
-    freeifaddrs(list);
     return found;
 }

@@ -80,7 +80,9 @@ void RunStep(CycleContext& ctx) {
         case StageAdapter:
             st.stepState = StepFailed;
             st.infoText.clear();
-            st.stepState = ShowAdapter(ctx, ctx.probes.CheckAdapter(ctx.settings.adapterPattern));
+            // Without a display the address list is never shown: the answer is enough.
+            st.stepState = ShowAdapter(ctx, ctx.window.ShowsTexts() ? ctx.probes.CheckAdapter(ctx.settings.adapterPattern)
+                                                                    : ctx.probes.MatchAdapter(ctx.settings.adapterPattern));
             if (ctx.settings.configMode) ShowRoute(ctx);
             break;
         case StageRouter:

@@ -44,6 +44,9 @@ public:
     virtual bool TakeHostLookup(const QString& address, QString* mac, QString* name) = 0;
     // One look at the machine's addresses against the adapter pattern.
     virtual AdapterReport CheckAdapter(const QString& pattern) = 0;
+    // The same answer for a window that shows no text: infoText may stay
+    // empty, and nothing is looked up for it.
+    virtual AdapterReport MatchAdapter(const QString& pattern) { return CheckAdapter(pattern); }
     // The magic packet with the chosen port and password, and what came of it.
     virtual WakeReport SendWakePacket(const WakeRequest& request) = 0;
     // The way the kernel would send to a dotted address.

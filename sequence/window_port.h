@@ -23,4 +23,7 @@ class WindowPort {
     virtual void HideWindow() = 0;
     virtual void ShowWindow() = 0;
     virtual WindowEvent WaitEvent(int timeoutMs) = 0;
+    // False where no text gadget is ever shown (a run without a display), so
+    // that work done only for a text can be left undone.
+    virtual bool ShowsTexts() { return true; }
 };

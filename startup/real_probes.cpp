@@ -1,13 +1,12 @@
 #include "startup/real_probes.h"
 
-#include "probes/wake_on.h"
-
 #include "probes/adapter_check.h"
 #include "probes/address.h"
 #include "probes/address_role.h"
 #include "probes/bounded_call.h"
 #include "probes/mac_names.h"
 #include "probes/host_lookup.h"
+#include "probes/interface_snapshot.h"
 #include "probes/magic_packet.h"
 #include "probes/ping_worker.h"
 #include "sequence/cycle_words.h"
@@ -30,16 +29,31 @@ bool RealProbes::TakeHostLookup(const QString& address, QString* mac, QString* n
     return ::TakeHostLookup(address, mac, name);
 }
 
+namespace {
+
+AdapterAnswer AnswerOf(AdapterMatch match) {
+    switch (match) {
+        case AdapterMatched: return AdapterAnswerMatched;
+        case AdapterNoMatch: break;
+        case AdapterPatternEmpty: return AdapterAnswerNoPattern;
+        case AdapterPatternInvalid: return AdapterAnswerBadPattern;
+    }
+    return AdapterAnswerNoMatch;
+}
+
+}  // namespace
+
 AdapterReport RealProbes::CheckAdapter(const QString& pattern) {
     const AdapterFinding finding = ::CheckAdapter(pattern);
     AdapterReport report;
     report.infoText = AdapterInfoText(finding.listing);
-    switch (finding.match) {
-        case AdapterMatched: report.answer = AdapterAnswerMatched; break;
-        case AdapterNoMatch: report.answer = AdapterAnswerNoMatch; break;
-        case AdapterPatternEmpty: report.answer = AdapterAnswerNoPattern; break;
-        case AdapterPatternInvalid: report.answer = AdapterAnswerBadPattern; break;
-    }
+    report.answer = AnswerOf(finding.match);
+    return report;
+}
+
+AdapterReport RealProbes::MatchAdapter(const QString& pattern) {
+    AdapterReport report;
+    report.answer = AnswerOf(::MatchAdapter(pattern));
     return report;
 }
 
@@ -69,11 +83,7 @@ WakeReport RealProbes::SendWakePacket(const WakeRequest& request) {
 
 RouteDescription RealProbes::DescribeRoute(const QString& address) { return ::DescribeRoute(address); }
 
-bool RealProbes::LinkHasCarrier(const QString& interfaceName) {
-    for (const LinkFacts& link : MachineLinks())
-        if (link.name == interfaceName) return link.carrier;
-    return true;
-}
+bool RealProbes::LinkHasCarrier(const QString& interfaceName) { return InterfaceCarrier(interfaceName) != 0; }
 
 QString RealProbes::NeighbourMac(const QString& address) { return NeighbourTableMac(address); }
 

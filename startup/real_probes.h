@@ -17,6 +17,7 @@ public:
     void StartHostLookup(const QString& address, bool lookUpName) override;
     bool TakeHostLookup(const QString& address, QString* mac, QString* name) override;
     AdapterReport CheckAdapter(const QString& pattern) override;
+    AdapterReport MatchAdapter(const QString& pattern) override;
     WakeReport SendWakePacket(const WakeRequest& request) override;
     RouteDescription DescribeRoute(const QString& address) override;
     bool LinkHasCarrier(const QString& interfaceName) override;

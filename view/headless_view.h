@@ -24,6 +24,7 @@ class HeadlessView : public WindowPort {
     void SetText(int, const QString&) override {}
     void SetWords(int, const GadgetWords&) override {}
     QString GetText(int) override { return {}; }
+    bool ShowsTexts() override { return false; }
     void SetProgress(int) override {}
     void SetVisible(int, bool) override {}
     void HideWindow() override {}

@@ -18,6 +18,7 @@ public:
     void SetText(int gadget, const QString& text) override { inner_.SetText(gadget, text); }
     void SetWords(int gadget, const GadgetWords& words) override { inner_.SetWords(gadget, words); }
     QString GetText(int gadget) override { return inner_.GetText(gadget); }
+    bool ShowsTexts() override { return inner_.ShowsTexts(); }
     void SetProgress(int value) override { inner_.SetProgress(value); }
     void SetVisible(int gadget, bool visible) override { inner_.SetVisible(gadget, visible); }
     void HideWindow() override { inner_.HideWindow(); }

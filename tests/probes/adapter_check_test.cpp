@@ -17,6 +17,24 @@ AdapterSource FakeSource(const QStringList& addresses) {
     return source;
 }
 
+// For MatchAdapter, which must not look up a name or a MAC.
+AdapterSource AddressesOnly(const QStringList& addresses) {
+    AdapterSource source = FakeSource(addresses);
+    source.hostName = [] {
+        ADD_FAILURE() << "host name read";
+        return QString();
+    };
+    source.macOf = [](const QString& address) {
+        ADD_FAILURE() << "MAC of " << qPrintable(address) << " looked up";
+        return QString();
+    };
+    source.resolveHost = [](const QString& name) {
+        ADD_FAILURE() << "name " << qPrintable(name) << " looked up";
+        return QString();
+    };
+    return source;
+}
+
 struct FoldCase {
     const char* pattern;
     const char* prefix;
@@ -65,6 +83,7 @@ TEST(CheckAdapter, JudgesThePatternAgainstTheAddresses) {
     for (const PatternCase& c : cases) {
         EXPECT_EQ(CheckAdapter(QString::fromLatin1(c.pattern), FakeSource(c.addresses)).match, c.match)
             << c.pattern;
+        EXPECT_EQ(MatchAdapter(QString::fromLatin1(c.pattern), AddressesOnly(c.addresses)), c.match) << c.pattern;
     }
 }
 
@@ -84,6 +103,8 @@ TEST(CheckAdapter, ListsAndComparesOnlyTheFirstTwentyAddresses) {
     // 10.0.0.25 would match, but it lies beyond the twentieth.
     const AdapterFinding finding = CheckAdapter(QStringLiteral("10.0.0.25"), FakeSource(addresses));
     EXPECT_EQ(finding.match, AdapterNoMatch);
+    EXPECT_EQ(MatchAdapter(QStringLiteral("10.0.0.25"), AddressesOnly(addresses)), AdapterNoMatch);
+    EXPECT_EQ(MatchAdapter(QStringLiteral("10.0.0.20"), AddressesOnly(addresses)), AdapterMatched);
     const QStringList& listed = finding.listing.addresses;
     ASSERT_EQ(listed.size(), 20);
     EXPECT_EQ(listed.first(), "10.0.0.1");

@@ -1,0 +1,182 @@
+#include "probes/interface_snapshot.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <linux/if_packet.h>
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
+#include <net/if.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <mutex>
+
+InterfaceList::~InterfaceList() {
+    if (list_ != nullptr) freeifaddrs(list_);
+}
+
+namespace {
+
+// /proc/thread-self/ns of the thread that holds it, opened once: a name
+// looked up below it costs half a walk from /proc. A child made by fork
+// inherits the folder of its parent's thread, so it opens its own.
+struct NamespaceFolder {
+    pid_t owner = -1;
+    int fd = -1;
+    int Open() {
+        if (owner == gettid()) return fd;
+        if (fd >= 0) close(fd);
+        owner = gettid();
+        fd = open("/proc/thread-self/ns", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        return fd;
+    }
+    ~NamespaceFolder() {
+        if (fd >= 0) close(fd);
+    }
+};
+
+}  // namespace
+
+std::string ThreadNetworkNamespace() {
+    thread_local NamespaceFolder folder;
+    const int fd = folder.Open();
+    if (fd < 0) return std::string();
+    char text[64];
+    const ssize_t length = readlinkat(fd, "net", text, sizeof text);
+    if (length <= 0 || length >= static_cast<ssize_t>(sizeof text)) return std::string();
+    return std::string(text, static_cast<size_t>(length));
+}
+
+namespace {
+
+// The last list of one namespace and the socket that hears its changes.
+struct Watch {
+    std::mutex lock;
+    pid_t owner = -1;   // a child made by fork shares the parent's socket: it opens its own
+    std::string space;  // the namespace the listener was opened in
+    int listener = -1;
+    std::shared_ptr<const InterfaceList> list;
+};
+
+// Never destroyed: detached helper threads may still ask while the process ends.
+Watch& TheWatch() {
+    static Watch* watch = new Watch;
+    return *watch;
+}
+
+// Opened in the calling thread's namespace, which it then stays in.
+int OpenListener() {
+    const int fd = socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC | SOCK_NONBLOCK, NETLINK_ROUTE);
+    if (fd < 0) return -1;
+    sockaddr_nl groups{};
+    groups.nl_family = AF_NETLINK;
+    groups.nl_groups = RTMGRP_LINK | RTMGRP_IPV4_IFADDR | RTMGRP_IPV6_IFADDR;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&groups), sizeof groups) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Reads all that the kernel announced; true when anything was (an overflow
+// of the socket's queue, ENOBUFS, counts as a change too).
+bool HeardChange(int fd) {
+    bool changed = false;
+    alignas(nlmsghdr) char buffer[8192];
+    for (int i = 0; i < 4096; ++i) {
+        const ssize_t got = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (got > 0) {
+            changed = true;
+            continue;
+        }
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return changed;
+        return true;  // ENOBUFS, or a socket that no longer works: ask afresh
+    }
+    return true;
+}
+
+std::shared_ptr<const InterfaceList> TakeList() {
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) list = nullptr;
+    return std::make_shared<const InterfaceList>(list);
+}
+
+}  // namespace
+
+std::shared_ptr<const InterfaceList> HeardInterfaces() {
+    const std::string space = ThreadNetworkNamespace();
+    if (space.empty()) return nullptr;
+    Watch& watch = TheWatch();
+    std::lock_guard<std::mutex> guard(watch.lock);
+    if (watch.space != space || watch.listener < 0 || watch.owner != getpid()) {
+        if (watch.listener >= 0) close(watch.listener);
+        watch.list.reset();
+        watch.listener = OpenListener();
+        watch.owner = getpid();
+        watch.space = watch.listener >= 0 ? space : std::string();
+        if (watch.listener < 0) return nullptr;
+    }
+    // Emptied before the list is taken, so a change after it is heard next time.
+    if (HeardChange(watch.listener)) watch.list.reset();
+    if (!watch.list) {
+        std::shared_ptr<const InterfaceList> fresh = TakeList();
+        if (fresh->first() == nullptr) return nullptr;  // a failure is not kept
+        watch.list = fresh;
+    }
+    return watch.list;
+}
+
+std::shared_ptr<const InterfaceList> CurrentInterfaces() {
+    std::shared_ptr<const InterfaceList> heard = HeardInterfaces();
+    return heard ? heard : TakeList();
+}
+
+namespace {
+
+// The AF_PACKET entry of a link: every link has one, with the flags that
+// SIOCGIFFLAGS gives and its index.
+const sockaddr_ll* LinkOf(const ifaddrs* entry) {
+    if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_PACKET) return nullptr;
+    return reinterpret_cast<const sockaddr_ll*>(entry->ifa_addr);
+}
+
+}  // namespace
+
+int InterfaceCarrier(const QString& name) {
+    const std::shared_ptr<const InterfaceList> interfaces = CurrentInterfaces();
+    const QByteArray wanted = name.toLocal8Bit();
+    for (const ifaddrs* entry = interfaces->first(); entry != nullptr; entry = entry->ifa_next) {
+        if (LinkOf(entry) == nullptr || std::strcmp(entry->ifa_name, wanted.constData()) != 0) continue;
+        return (entry->ifa_flags & IFF_RUNNING) != 0 ? 1 : 0;
+    }
+    return -1;
+}
+
+QString InterfaceNameOf(int interfaceIndex) {
+    if (interfaceIndex > 0) {
+        if (const std::shared_ptr<const InterfaceList> heard = HeardInterfaces()) {
+            for (const ifaddrs* entry = heard->first(); entry != nullptr; entry = entry->ifa_next) {
+                const sockaddr_ll* link = LinkOf(entry);
+                if (link != nullptr && link->sll_ifindex == interfaceIndex) return QString::fromLocal8Bit(entry->ifa_name);
+            }
+        }
+    }
+    char name[IF_NAMESIZE + 1] = {};
+    if (interfaceIndex <= 0 || if_indextoname(static_cast<unsigned>(interfaceIndex), name) == nullptr)
+        return QString();
+    return QString::fromLocal8Bit(name);
+}
+
+unsigned InterfaceIndexOf(const QString& name) {
+    const QByteArray wanted = name.toLocal8Bit();
+    if (const std::shared_ptr<const InterfaceList> heard = HeardInterfaces()) {
+        for (const ifaddrs* entry = heard->first(); entry != nullptr; entry = entry->ifa_next) {
+            const sockaddr_ll* link = LinkOf(entry);
+            if (link != nullptr && std::strcmp(entry->ifa_name, wanted.constData()) == 0)
+                return static_cast<unsigned>(link->sll_ifindex);
+        }
+    }
+    return if_nametoindex(wanted.constData());
+}
