@@ -6,9 +6,11 @@
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
 #include <net/if.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
 
@@ -18,16 +20,30 @@ InterfaceList::~InterfaceList() {
 
 namespace {
 
+std::atomic<unsigned> forks{0};
+
+void CountFork() { forks.fetch_add(1, std::memory_order_relaxed); }
+
+}  // namespace
+
+unsigned ForkGeneration() {
+    static const bool counting = pthread_atfork(nullptr, nullptr, CountFork) == 0;
+    (void)counting;
+    return forks.load(std::memory_order_relaxed);
+}
+
+namespace {
+
 // /proc/thread-self/ns of the thread that holds it, opened once: a name
 // looked up below it costs half a walk from /proc. A child made by fork
 // inherits the folder of its parent's thread, so it opens its own.
 struct NamespaceFolder {
-    pid_t owner = -1;
+    unsigned generation = 0;
     int fd = -1;
     int Open() {
-        if (owner == gettid()) return fd;
+        if (fd >= 0 && generation == ForkGeneration()) return fd;
         if (fd >= 0) close(fd);
-        owner = gettid();
+        generation = ForkGeneration();
         fd = open("/proc/thread-self/ns", O_PATH | O_DIRECTORY | O_CLOEXEC);
         return fd;
     }
@@ -53,7 +69,7 @@ namespace {
 // The last list of one namespace and the socket that hears its changes.
 struct Watch {
     std::mutex lock;
-    pid_t owner = -1;   // a child made by fork shares the parent's socket: it opens its own
+    unsigned generation = 0;  // a child made by fork shares the parent's socket: it opens its own
     std::string space;  // the namespace the listener was opened in
     int listener = -1;
     std::shared_ptr<const InterfaceList> list;
@@ -110,11 +126,11 @@ std::shared_ptr<const InterfaceList> HeardInterfaces() {
     if (space.empty()) return nullptr;
     Watch& watch = TheWatch();
     std::lock_guard<std::mutex> guard(watch.lock);
-    if (watch.space != space || watch.listener < 0 || watch.owner != getpid()) {
+    if (watch.space != space || watch.listener < 0 || watch.generation != ForkGeneration()) {
         if (watch.listener >= 0) close(watch.listener);
         watch.list.reset();
         watch.listener = OpenListener();
-        watch.owner = getpid();
+        watch.generation = ForkGeneration();
         watch.space = watch.listener >= 0 ? space : std::string();
         if (watch.listener < 0) return nullptr;
     }

@@ -42,6 +42,11 @@ int InterfaceCarrier(const QString& name);
 QString InterfaceNameOf(int interfaceIndex);
 unsigned InterfaceIndexOf(const QString& name);
 
+// Counts the forks this process descends from: what a process keeps open
+// for itself (sockets, its thread's /proc folder) is opened anew in a child,
+// which would otherwise share its parent's.
+unsigned ForkGeneration();
+
 // The network namespace of the calling thread ("net:[4026531840]"), or ""
 // when it cannot be read. A socket kept for a namespace holds it alive, so
 // the same text means the same namespace while the socket is open.

@@ -114,7 +114,7 @@ bool AskRoute(int fd, uint32_t address, uint32_t sequence, RouteAnswer* answer) 
 // where a socket of its own each time costs its making and closing.
 struct RouteSocket {
     std::mutex lock;
-    pid_t owner = -1;   // a child made by fork shares the parent's socket: it opens its own
+    unsigned generation = 0;  // a child made by fork shares the parent's socket: it opens its own
     std::string space;  // the namespace `fd` was opened in
     int fd = -1;
     uint32_t sequence = 0;
@@ -140,7 +140,7 @@ RouteAnswer LookupRoute(uint32_t address) {
     }
     RouteSocket& kept = TheRouteSocket();
     std::lock_guard<std::mutex> guard(kept.lock);
-    if (kept.fd >= 0 && (kept.space != space || kept.owner != getpid())) {
+    if (kept.fd >= 0 && (kept.space != space || kept.generation != ForkGeneration())) {
         close(kept.fd);
         kept.fd = -1;
     }
@@ -148,7 +148,7 @@ RouteAnswer LookupRoute(uint32_t address) {
         kept.fd = OpenRouteSocket();
         if (kept.fd < 0) return answer;
         kept.space = space;
-        kept.owner = getpid();
+        kept.generation = ForkGeneration();
     }
     if (!AskRoute(kept.fd, address, ++kept.sequence, &answer)) {
         answer = RouteAnswer();

@@ -5,6 +5,7 @@
 
 #include <linux/rtnetlink.h>
 #include <net/if.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -170,6 +171,33 @@ TEST_F(KeptInterfaceFacts, EachNamespaceHasFactsOfItsOwn) {
     });
     other.join();
     expectNear();
+}
+
+// A child made by fork shares its parent's kept sockets and its thread's
+// /proc folder unless it opens its own: moved to the far side, it must get
+// the far side's facts, and the parent must keep its own.
+TEST_F(KeptInterfaceFacts, AChildMadeByForkKeepsFactsOfItsOwn) {
+    NetnsEnter inside(near_);
+    ASSERT_TRUE(inside.ok());
+    const uint32_t far = PackIPv4(QStringLiteral("198.51.100.2"));
+    ASSERT_EQ(LocalIPv4Addresses(), QStringList{QStringLiteral("198.51.100.1")});
+    ASSERT_EQ(LookupRoute(far).type, RTN_UNICAST);
+    const std::string target = "/run/netns/" + far_;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int space = open(target.c_str(), O_RDONLY | O_CLOEXEC);
+        if (space < 0 || setns(space, CLONE_NEWNET) != 0) _exit(2);
+        const bool own = LocalIPv4Addresses() == QStringList{QStringLiteral("198.51.100.2")} &&
+                         LookupRoute(far).type == RTN_LOCAL;
+        _exit(own ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the child got its parent's facts; 2: it could not move";
+    EXPECT_EQ(LocalIPv4Addresses(), QStringList{QStringLiteral("198.51.100.1")});
+    EXPECT_EQ(LookupRoute(far).type, RTN_UNICAST);
 }
 
 }  // namespace
