@@ -337,10 +337,10 @@ struct SentEcho {
 // With the capability and the server on this machine's link, the watch asks
 // the link itself while the kernel has no MAC for the server: each turn the
 // echo framed straight to the woken MAC (or to the MAC the server's address
-// answered ARP from), and half a turn after every other one an ARP request
+// answered ARP from), and half a turn after every fourth one an ARP request
 // of its own, so that the kernel sends no ARP of its own; a frame from the
-// waking host brings the next echo forward. While the host sleeps, never more than ten echoes in
-// any second, nor ten ARP requests.
+// waking host brings the next echo forward. While the host sleeps, never
+// more than ten echoes in any second, nor ten ARP requests.
 class Watch {
 public:
     Watch(EchoLine& line, PingRequest* request)
@@ -371,7 +371,8 @@ public:
             if (job_.request == nullptr) TakePosted(&job_);
             int64_t now = MonotonicNs();
             if (now >= nextNs) {
-                // Half a turn after every other framed echo, an ARP request.
+                // Half a turn after every fourth framed echo, an ARP request:
+                // every frame costs, so no more of them than the latency asks.
                 arpNs = SendTurn(now) && framedTurns_++ % kTurnsPerArp == 0 ? now + intervalNs_ / 2 : kNever;
                 nextNs = EarliestEchoNs(now + intervalNs_);
             }
@@ -406,7 +407,7 @@ public:
 private:
     static constexpr int64_t kNever = INT64_MAX;
     static constexpr int kPerSecond = 10;
-    static constexpr unsigned kTurnsPerArp = 2;
+    static constexpr unsigned kTurnsPerArp = 4;
     static constexpr int64_t kSecondNs = 1000 * kNsPerMs;
 
     static int64_t LargerNs(int64_t a, int64_t b) { return a > b ? a : b; }
@@ -457,12 +458,14 @@ private:
     }
 
     // Whether the kernel can send to the server now, without an ARP of its
-    // own: it has the server's MAC (or there is no link watch). While the host
-    // sleeps nothing changes that, so the table is asked once a second and
-    // after a frame from the server's link.
+    // own: it has the server's MAC (or there is no link watch). The kernel
+    // learns it only from ARP of the server's address or a frame of the
+    // server, which the link watch sees too; so the table is asked at the
+    // start, after such a frame, and (for what else may fill it, such as an
+    // entry made by hand) every ten seconds.
     bool KernelKnowsTheWay(int64_t now) {
         if (link_ == nullptr || (kind_ == IcmpDatagram && id_ == 0)) return true;
-        if (neighbourAskedNs_ == kNever || now - neighbourAskedNs_ >= kSecondNs) {
+        if (neighbourAskedNs_ == kNever || now - neighbourAskedNs_ >= 10 * kSecondNs) {
             const NeighbourKind neighbour = link_->Neighbour();
             kernelKnows_ = neighbour == NeighbourKnown || neighbour == NeighbourUnknown;
             neighbourAskedNs_ = now;
