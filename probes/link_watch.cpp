@@ -200,6 +200,7 @@ bool LinkWatch::ReplySource(uint16_t id, uint16_t seq, unsigned char mac[6]) {
 
 NeighbourKind LinkWatch::Neighbour() {
     if (!usable_ || netlink_ < 0) return NeighbourUnknown;
+    std::lock_guard<std::mutex> guard(netlinkLock_);  // one ask and its answer at a time
     struct {
         nlmsghdr header;
         ndmsg neighbour;

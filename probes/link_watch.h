@@ -77,6 +77,7 @@ private:
     int interfaceIndex_ = 0;
     uint32_t source_ = 0;
     unsigned char ownMac_[6] = {};
+    std::mutex netlinkLock_;
     int netlink_ = -1;
     uint32_t netlinkSeq_ = 0;
 
