@@ -57,3 +57,17 @@ bool MacAddress::NoDevice() const {
 int IsValidMac(const QString& text) { return ParseMac(text).valid ? 1 : 0; }
 
 int IsNoDeviceMac(const QString& text) { return ParseMac(text).NoDevice() ? 1 : 0; }
+
+uint64_t PackMac(const unsigned char bytes[6]) {
+    uint64_t packed = uint64_t{1} << 48;
+    for (int i = 0; i < 6; ++i) packed |= static_cast<uint64_t>(bytes[i]) << (8 * (5 - i));
+    return packed;
+}
+
+MacAddress UnpackMac(uint64_t packed) {
+    MacAddress mac;
+    if ((packed >> 48) == 0) return mac;
+    for (int i = 0; i < 6; ++i) mac.bytes[static_cast<size_t>(i)] = static_cast<unsigned char>(packed >> (8 * (5 - i)));
+    mac.valid = true;
+    return mac;
+}

@@ -3,6 +3,7 @@
 // parser gives the text, and the one shape a magic packet is built from.
 #include <QString>
 #include <array>
+#include <cstdint>
 
 // "-", ";", "." and "," become ":" and letters upper case; a bare run of
 // twelve hex digits (as router pages show it) gets a ":" between its pairs.
@@ -24,6 +25,12 @@ struct MacAddress {
 };
 
 MacAddress ParseMac(const QString& text);
+
+// A MAC in the low 48 bits of a number, with bit 48 set to tell it is
+// there (0: none), for an atomic between threads.
+uint64_t PackMac(const unsigned char bytes[6]);
+// The MAC a packed number holds; not valid for 0.
+MacAddress UnpackMac(uint64_t packed);
 
 // 1 when NormalisedMac(text) is six pairs of hex digits joined by ":", else 0.
 int IsValidMac(const QString& text);

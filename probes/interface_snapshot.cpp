@@ -6,6 +6,7 @@
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
 #include <net/if.h>
+#include <net/if_arp.h>
 #include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -183,6 +184,18 @@ QString InterfaceNameOf(int interfaceIndex) {
     if (interfaceIndex <= 0 || if_indextoname(static_cast<unsigned>(interfaceIndex), name) == nullptr)
         return QString();
     return QString::fromLocal8Bit(name);
+}
+
+bool EthernetAddressOf(int interfaceIndex, unsigned char mac[6]) {
+    const std::shared_ptr<const InterfaceList> interfaces = CurrentInterfaces();
+    for (const ifaddrs* entry = interfaces->first(); entry != nullptr; entry = entry->ifa_next) {
+        const sockaddr_ll* link = LinkOf(entry);
+        if (link == nullptr || link->sll_ifindex != interfaceIndex) continue;
+        if (link->sll_hatype != ARPHRD_ETHER || link->sll_halen != 6) return false;
+        std::memcpy(mac, link->sll_addr, 6);
+        return true;
+    }
+    return false;
 }
 
 unsigned InterfaceIndexOf(const QString& name) {

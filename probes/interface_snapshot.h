@@ -42,6 +42,10 @@ int InterfaceCarrier(const QString& name);
 QString InterfaceNameOf(int interfaceIndex);
 unsigned InterfaceIndexOf(const QString& name);
 
+// The Ethernet address of the interface with that index; false when there
+// is no such interface or it is no Ethernet link.
+bool EthernetAddressOf(int interfaceIndex, unsigned char mac[6]);
+
 // Counts the forks this process descends from: what a process keeps open
 // for itself (sockets, its thread's /proc folder) is opened anew in a child,
 // which would otherwise share its parent's.

@@ -6,10 +6,8 @@
 #include <linux/neighbour.h>
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
-#include <net/if.h>
 #include <net/if_arp.h>
 #include <netinet/if_ether.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -17,6 +15,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "probes/interface_snapshot.h"
 #include "probes/privileged_sockets.h"
 #include "probes/route_lookup.h"
 
@@ -65,12 +64,6 @@ void AttachTargetFilter(int fd, uint32_t address, bool hasMac, const unsigned ch
 
 }  // namespace
 
-uint64_t PackedMac(const unsigned char mac[6]) {
-    uint64_t packed = uint64_t{1} << 48;
-    for (int i = 0; i < 6; ++i) packed |= static_cast<uint64_t>(mac[i]) << (8 * (5 - i));
-    return packed;
-}
-
 LinkWatch::LinkWatch(int fd, uint32_t address, const unsigned char* mac) : fd_(fd), address_(address) {
     if (mac != nullptr) {
         hasMac_ = true;
@@ -94,29 +87,8 @@ bool LinkWatch::SameTarget(uint32_t address, const unsigned char* mac) const {
 bool LinkWatch::Prepare() {
     const RouteAnswer route = LookupRoute(address_);
     if (route.found == 0 || route.gateway != 0 || route.interfaceIndex <= 0) return false;
-    char name[IF_NAMESIZE] = {};
-    if (if_indextoname(static_cast<unsigned>(route.interfaceIndex), name) == nullptr) return false;
-    const int query = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (query < 0) return false;
-    source_ = route.source;
-    if (source_ == 0) {
-        // The kernel named no source: a connected UDP socket tells it; nothing is sent.
-        sockaddr_in target{};
-        target.sin_family = AF_INET;
-        target.sin_port = htons(9);
-        target.sin_addr.s_addr = address_;
-        sockaddr_in local{};
-        socklen_t length = sizeof local;
-        if (connect(query, reinterpret_cast<sockaddr*>(&target), sizeof target) == 0 &&
-            getsockname(query, reinterpret_cast<sockaddr*>(&local), &length) == 0)
-            source_ = local.sin_addr.s_addr;
-    }
-    ifreq request{};
-    std::memcpy(request.ifr_name, name, sizeof request.ifr_name);
-    const bool ethernet = ioctl(query, SIOCGIFHWADDR, &request) == 0 && request.ifr_hwaddr.sa_family == ARPHRD_ETHER;
-    close(query);
-    if (!ethernet || source_ == 0) return false;
-    std::memcpy(ownMac_, request.ifr_hwaddr.sa_data, 6);
+    source_ = SourceFor(route, address_);
+    if (source_ == 0 || !EthernetAddressOf(route.interfaceIndex, ownMac_)) return false;
     interfaceIndex_ = route.interfaceIndex;
     netlink_ = socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
     if (netlink_ >= 0) {

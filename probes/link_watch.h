@@ -99,6 +99,3 @@ private:
 // socket's filter set for them) at the first ask, the same one after; a new
 // server or MAC makes a new one. nullptr without the packet socket.
 std::shared_ptr<LinkWatch> WatchLinkFor(uint32_t address, const unsigned char* mac);
-
-// Packs a MAC into the low 48 bits, with bit 48 set to tell it is there.
-uint64_t PackedMac(const unsigned char mac[6]);

@@ -18,6 +18,7 @@
 #include <system_error>
 #include <thread>
 
+#include "common/mac_text.h"
 #include "common/main_wake.h"
 #include "probes/echo_packet.h"
 #include "probes/privileged_sockets.h"
@@ -238,7 +239,7 @@ int32_t PingOnce(EchoLine& line, PingRequest* request, int32_t timeoutMs) {
     const int32_t result = AwaitReply(line, probe, sentNs, timeoutMs);
     unsigned char mac[6];
     if (result > 0 && link != nullptr && link->ReplySource(probe.id, probe.seq, mac))
-        request->replyMac.store(PackedMac(mac));
+        request->replyMac.store(PackMac(mac));
     return result;
 }
 
@@ -394,7 +395,7 @@ public:
             if (answered != nullptr) {
                 unsigned char mac[6];
                 if (link_ != nullptr && link_->ReplySource(answered->probe.id, answered->probe.seq, mac))
-                    request_->replyMac.store(PackedMac(mac));
+                    request_->replyMac.store(PackMac(mac));
                 FinishOneOff(job_, -2);
                 return RoundTripMs(answered->sentNs, arrived);
             }

@@ -188,6 +188,10 @@ uint32_t SourceByConnect(uint32_t address) {
 
 }  // namespace
 
+uint32_t SourceFor(const RouteAnswer& route, uint32_t address) {
+    return route.source != 0 ? route.source : SourceByConnect(address);
+}
+
 RouteDescription DescribeRoute(const QString& address) {
     RouteDescription description;
     if (!IsValidIPv4(address)) return description;
@@ -198,7 +202,7 @@ RouteDescription DescribeRoute(const QString& address) {
     description.local = route.type == RTN_LOCAL ? 1 : 0;
     description.onLink = route.type == RTN_UNICAST && route.gateway == 0 ? 1 : 0;
     description.interfaceName = InterfaceName(route.interfaceIndex);
-    uint32_t source = route.source != 0 ? route.source : SourceByConnect(target);
+    uint32_t source = SourceFor(route, target);
     if (source != 0) description.sourceAddress = Dotted(source);
     if (route.gateway != 0) description.gatewayAddress = Dotted(route.gateway);
     return description;

@@ -17,6 +17,11 @@ struct RouteAnswer {
 // (network byte order), in the calling thread's network namespace.
 RouteAnswer LookupRoute(uint32_t address);
 
+// The address the kernel sends from to `address`: the route's preferred
+// source, else what a connected UDP socket is given (nothing is sent); 0
+// when neither names one.
+uint32_t SourceFor(const RouteAnswer& route, uint32_t address);
+
 // The way to one address in the words a user knows.
 struct RouteDescription {
     int found = 0;   // 0: the kernel has no route there (or the text is no valid address)

@@ -18,14 +18,6 @@
 
 namespace {
 
-QString FrameMacText(uint64_t packed) {
-    if ((packed >> 48) == 0) return QString();
-    MacAddress mac;
-    for (int i = 0; i < 6; ++i) mac.bytes[i] = static_cast<unsigned char>(packed >> (8 * (5 - i)));
-    mac.valid = true;
-    return mac.Text();
-}
-
 // The default run watches the woken host's link between its echoes, one
 // watch for the run while the server and the MAC stay the same.
 void WatchForSignsOfLife(CycleContext& ctx) {
@@ -76,7 +68,7 @@ bool CheckMac(CycleContext& ctx) {
     if (IsValidMac(step.wokenMac) && step.route.found && step.route.onLink) {
         // The answer's own frame, where the link was watched; else what the
         // neighbour table holds (which a forger on the link can fill too).
-        answered = FrameMacText(StageRequest(ctx).replyMac.load());
+        answered = UnpackMac(StageRequest(ctx).replyMac.load()).Text();
         if (answered.isEmpty()) answered = ctx.probes.NeighbourMac(step.address);
     }
     step.otherHost = !answered.isEmpty() && !SameMac(answered, step.wokenMac);

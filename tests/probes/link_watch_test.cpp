@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -139,6 +140,25 @@ protected:
                   static_cast<ssize_t>(frame.size()));
     }
 
+    // Runs `work` on a thread of its own in the program's namespace after the
+    // first phase (the link socket opened, the capability given up), with
+    // the link watch for the server and the woken MAC; false when that could
+    // not be arranged.
+    bool WithLinkWatch(const std::function<void(LinkWatch&)>& work) {
+        bool arranged = false;
+        std::thread program([&] {
+            NetnsEnter inside(client_);
+            if (!inside.ok()) return;
+            const PrivilegedStart start = OpenPrivilegedSocketsThenDrop(false, true);
+            const std::shared_ptr<LinkWatch> link = WatchLinkFor(Address(kServer), kWokenMac);
+            arranged = start.dropped && link != nullptr && link->usable();
+            if (arranged) work(*link);
+            ClosePrivilegedSockets();
+        });
+        program.join();
+        return arranged;
+    }
+
     NetnsLab lab_;
     std::string client_, server_;
     int sender_ = -1;
@@ -178,40 +198,28 @@ TEST_F(LinkWatchOnTheWire, OnlyFramesFromTheWokenMacAreSignsOfLife) {
         {"the woken MAC's answer to our ARP request", Arp(kWokenMac, kClientMac, 2, kServer, kClient), true, true, false,
          true},
     };
-    bool arranged = false;
-    std::thread program([&] {
-        NetnsEnter inside(client_);
-        if (!inside.ok()) return;
-        const PrivilegedStart start = OpenPrivilegedSocketsThenDrop(false, true);
-        const std::shared_ptr<LinkWatch> link = WatchLinkFor(Address(kServer), kWokenMac);
-        arranged = start.dropped && link != nullptr && link->usable();
-        if (!arranged) {
-            ClosePrivilegedSockets();
-            return;
-        }
+    const bool arranged = WithLinkWatch([&](LinkWatch& link) {
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
-            const uint32_t before = link->LifeCount();
+            const uint32_t before = link.LifeCount();
             Send(c.frame);
-            pollfd watch{link->fd(), POLLIN, 0};
+            pollfd watch{link.fd(), POLLIN, 0};
             EXPECT_EQ(poll(&watch, 1, c.queued ? 1000 : 150) == 1, c.queued);
-            const LinkFacts facts = link->Drain();
+            const LinkFacts facts = link.Drain();
             EXPECT_EQ(facts.life, c.life);
             EXPECT_EQ(facts.unprompted, c.unprompted);
             EXPECT_EQ(facts.arpAnswered, c.arpAnswered);
-            EXPECT_EQ(link->LifeCount() - before, c.life ? 1u : 0u);
+            EXPECT_EQ(link.LifeCount() - before, c.life ? 1u : 0u);
         }
         // An echo reply at the server's address from another MAC is read with that MAC.
         Send(Ipv4(kOtherMac, kClientMac, kServer, kClient, 1, EchoReply(0x1234, 0x0042)));
-        pollfd watch{link->fd(), POLLIN, 0};
+        pollfd watch{link.fd(), POLLIN, 0};
         EXPECT_EQ(poll(&watch, 1, 1000), 1);
         unsigned char mac[6] = {};
-        EXPECT_TRUE(link->ReplySource(0x1234, 0x0042, mac));
+        EXPECT_TRUE(link.ReplySource(0x1234, 0x0042, mac));
         EXPECT_EQ(std::memcmp(mac, kOtherMac, 6), 0);
-        EXPECT_FALSE(link->ReplySource(0x1234, 0x0043, mac));
-        ClosePrivilegedSockets();
+        EXPECT_FALSE(link.ReplySource(0x1234, 0x0043, mac));
     });
-    program.join();
     ASSERT_TRUE(arranged) << "the first phase or the link watch could not be set up";
 }
 
@@ -226,26 +234,16 @@ TEST_F(LinkWatchOnTheWire, AsksTheLinkWithArpAndFramedEchoes) {
     });
     opener.join();
     ASSERT_GE(tap, 0);
-    bool arranged = false;
     NeighbourKind neighbour = NeighbourUnknown;
-    std::thread program([&] {
-        NetnsEnter inside(client_);
-        if (!inside.ok()) return;
-        const PrivilegedStart start = OpenPrivilegedSocketsThenDrop(false, true);
-        const std::shared_ptr<LinkWatch> link = WatchLinkFor(Address(kServer), kWokenMac);
-        arranged = start.dropped && link != nullptr && link->usable();
-        if (arranged) {
-            EXPECT_TRUE(link->SendArpRequest());
-            EchoProbe probe;
-            probe.address = Address(kServer);
-            probe.id = 0x0101;
-            probe.seq = 0x0202;
-            EXPECT_TRUE(link->SendFramedEcho(probe));
-            neighbour = link->Neighbour();
-        }
-        ClosePrivilegedSockets();
+    const bool arranged = WithLinkWatch([&](LinkWatch& link) {
+        EXPECT_TRUE(link.SendArpRequest());
+        EchoProbe probe;
+        probe.address = Address(kServer);
+        probe.id = 0x0101;
+        probe.seq = 0x0202;
+        EXPECT_TRUE(link.SendFramedEcho(probe));
+        neighbour = link.Neighbour();
     });
-    program.join();
     ASSERT_TRUE(arranged);
     EXPECT_EQ(neighbour, NeighbourNone);
     bool arp = false, echo = false;

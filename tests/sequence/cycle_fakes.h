@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "common/mac_text.h"
 #include "probes/address.h"
 #include "sequence/probe_port.h"
 #include "sequence/window_port.h"
@@ -206,7 +207,7 @@ public:
             } else if (AnswerAt(p, &at) && !TickPassed(at, now)) {
                 Host h = hosts.value(p.address);
                 const QString frame = frameMacs.value(p.address);
-                if (!frame.isEmpty()) p.request->replyMac.store(PackedFrameMac(frame));
+                if (!frame.isEmpty()) p.request->replyMac.store(PackMac(ParseMac(frame).bytes.data()));
                 p.request->result.store(h.rttMs == 0 ? 1 : h.rttMs);
                 p.done = true;
                 p.endedAt = at;
@@ -248,13 +249,6 @@ public:
         return found;
     }
 
-    // The packed form of PingRequest::replyMac.
-    static uint64_t PackedFrameMac(const QString& text) {
-        const QStringList pairs = text.split(QLatin1Char(':'));
-        uint64_t packed = uint64_t{1} << 48;
-        for (int i = 0; i < 6; ++i) packed |= static_cast<uint64_t>(pairs.value(i).toUInt(nullptr, 16)) << (8 * (5 - i));
-        return packed;
-    }
 
     // Send times of the echoes the workers sent up to now.
     std::vector<int32_t> EchoTimes() const {
