@@ -64,6 +64,65 @@ void AttachTargetFilter(int fd, uint32_t address, bool hasMac, const unsigned ch
 
 }  // namespace
 
+FrameFacts ReadLinkFrame(const unsigned char* frame, size_t length, const LinkTarget& target) {
+    FrameFacts seen;
+    if (length < kEthernetBytes) return seen;
+    const uint16_t type = Read16(frame + 12);
+    const unsigned char* body = frame + kEthernetBytes;
+    const size_t bodyLength = length - kEthernetBytes;
+    std::memcpy(seen.source, frame + 6, 6);
+    if (target.hasMac && std::memcmp(frame + 6, target.mac, 6) == 0) {
+        seen.fromWokenMac = true;
+        // An ARP reply to us about another address than its own sender's is
+        // an answer; a gratuitous one (sender and target the same) is not.
+        const bool answer = type == ETH_P_ARP && bodyLength >= 28 && Read16(body + 6) == ARPOP_REPLY &&
+                            std::memcmp(body + 24, &target.source, 4) == 0 && std::memcmp(body + 14, body + 24, 4) != 0;
+        seen.unprompted = !answer;
+    }
+    if (type == ETH_P_ARP && bodyLength >= 28 && std::memcmp(body + 14, &target.address, 4) == 0) {
+        seen.arpFromServer = true;
+        std::memcpy(seen.arpMac, body + 8, 6);
+        return seen;
+    }
+    if (type != ETH_P_IP || bodyLength < 20) return seen;
+    const size_t headerLength = static_cast<size_t>(body[0] & 0x0F) * 4;
+    if (headerLength < 20 || bodyLength < headerLength + 8 || body[9] != IPPROTO_ICMP) return seen;
+    if (std::memcmp(body + 12, &target.address, 4) != 0) return seen;
+    const unsigned char* icmp = body + headerLength;
+    if (icmp[0] != 0) return seen;
+    seen.echoReply = true;
+    seen.id = Read16(icmp + 4);
+    seen.seq = Read16(icmp + 6);
+    return seen;
+}
+
+NeighbourKind ParseNeighbourAnswer(const unsigned char* bytes, size_t length, uint32_t sequence, bool* answered) {
+    *answered = true;
+    nlmsghdr header;
+    if (length < sizeof header) return NeighbourUnknown;
+    std::memcpy(&header, bytes, sizeof header);
+    if (header.nlmsg_len < sizeof header || header.nlmsg_len > length) return NeighbourUnknown;
+    if (header.nlmsg_seq != sequence) {
+        *answered = false;
+        return NeighbourUnknown;
+    }
+    const unsigned char* body = bytes + NLMSG_HDRLEN;
+    const size_t bodyLength = header.nlmsg_len - NLMSG_HDRLEN;
+    if (header.nlmsg_type == NLMSG_ERROR) {
+        nlmsgerr error;
+        if (bodyLength < sizeof error) return NeighbourUnknown;
+        std::memcpy(&error, body, sizeof error);
+        return error.error == -ENOENT ? NeighbourNone : NeighbourUnknown;
+    }
+    if (header.nlmsg_type != RTM_NEWNEIGH || bodyLength < sizeof(ndmsg)) return NeighbourUnknown;
+    ndmsg found;
+    std::memcpy(&found, body, sizeof found);
+    if ((found.ndm_state & NUD_INCOMPLETE) != 0) return NeighbourResolving;
+    if ((found.ndm_state & (NUD_PERMANENT | NUD_NOARP | NUD_REACHABLE | NUD_PROBE | NUD_STALE | NUD_DELAY)) != 0)
+        return NeighbourKnown;
+    return NeighbourNone;
+}
+
 LinkWatch::LinkWatch(int fd, uint32_t address, const unsigned char* mac) : fd_(fd), address_(address) {
     if (mac != nullptr) {
         hasMac_ = true;
@@ -107,35 +166,27 @@ void LinkWatch::AttachFilter() {
 }
 
 void LinkWatch::ReadFrame(const unsigned char* frame, size_t length, LinkFacts* facts) {
-    if (length < kEthernetBytes) return;
-    const uint16_t type = Read16(frame + 12);
-    const unsigned char* body = frame + kEthernetBytes;
-    const size_t bodyLength = length - kEthernetBytes;
-    if (hasMac_ && std::memcmp(frame + 6, wokenMac_, 6) == 0) {
+    LinkTarget target;
+    target.address = address_;
+    target.source = source_;
+    target.hasMac = hasMac_;
+    std::memcpy(target.mac, wokenMac_, 6);
+    const FrameFacts seen = ReadLinkFrame(frame, length, target);
+    if (seen.fromWokenMac) {
         facts->life = true;
         lifeCount_.fetch_add(1);
-        // An ARP reply to us about another address than its own sender's is
-        // an answer; a gratuitous one (sender and target the same) is not.
-        const bool answer = type == ETH_P_ARP && bodyLength >= 28 && Read16(body + 6) == ARPOP_REPLY &&
-                            std::memcmp(body + 24, &source_, 4) == 0 && std::memcmp(body + 14, body + 24, 4) != 0;
-        if (!answer) facts->unprompted = true;
+        if (seen.unprompted) facts->unprompted = true;
     }
-    if (type == ETH_P_ARP && bodyLength >= 28 && std::memcmp(body + 14, &address_, 4) == 0) {
+    if (seen.arpFromServer) {
         facts->arpAnswered = true;
         arpMacKnown_ = true;
-        std::memcpy(arpMac_, body + 8, 6);
-        return;
+        std::memcpy(arpMac_, seen.arpMac, 6);
     }
-    if (type != ETH_P_IP || bodyLength < 20) return;
-    const size_t headerLength = static_cast<size_t>(body[0] & 0x0F) * 4;
-    if (headerLength < 20 || bodyLength < headerLength + 8 || body[9] != IPPROTO_ICMP) return;
-    if (std::memcmp(body + 12, &address_, 4) != 0) return;
-    const unsigned char* icmp = body + headerLength;
-    if (icmp[0] != 0) return;
+    if (!seen.echoReply) return;
     Reply& reply = replies_[nextReply_++ % kReplies];
-    reply.id = Read16(icmp + 4);
-    reply.seq = Read16(icmp + 6);
-    std::memcpy(reply.mac, frame + 6, 6);
+    reply.id = seen.id;
+    reply.seq = seen.seq;
+    std::memcpy(reply.mac, seen.source, 6);
     reply.used = true;
 }
 
@@ -192,19 +243,10 @@ NeighbourKind LinkWatch::Neighbour() {
     alignas(nlmsghdr) unsigned char answer[1024];
     for (int i = 0; i < 4; ++i) {
         const ssize_t got = recv(netlink_, answer, sizeof answer, 0);
-        if (got < static_cast<ssize_t>(sizeof(nlmsghdr))) return NeighbourUnknown;
-        const auto* header = reinterpret_cast<const nlmsghdr*>(answer);
-        if (header->nlmsg_seq != netlinkSeq_) continue;  // a late answer to an earlier ask
-        if (header->nlmsg_type == NLMSG_ERROR) {
-            const auto* error = static_cast<const nlmsgerr*>(NLMSG_DATA(header));
-            return error->error == -ENOENT ? NeighbourNone : NeighbourUnknown;
-        }
-        if (header->nlmsg_type != RTM_NEWNEIGH) return NeighbourUnknown;
-        const auto* found = static_cast<const ndmsg*>(NLMSG_DATA(header));
-        if ((found->ndm_state & NUD_INCOMPLETE) != 0) return NeighbourResolving;
-        if ((found->ndm_state & (NUD_PERMANENT | NUD_NOARP | NUD_REACHABLE | NUD_PROBE | NUD_STALE | NUD_DELAY)) != 0)
-            return NeighbourKnown;
-        return NeighbourNone;
+        if (got < 0) return NeighbourUnknown;
+        bool answered = false;
+        const NeighbourKind kind = ParseNeighbourAnswer(answer, static_cast<size_t>(got), netlinkSeq_, &answered);
+        if (answered) return kind;  // else a late answer to an earlier ask
     }
     return NeighbourUnknown;
 }

@@ -35,6 +35,34 @@ enum NeighbourKind {
     NeighbourKnown = 3,     // a MAC is there: echoes go straight out
 };
 
+// Whom the link watch watches for.
+struct LinkTarget {
+    uint32_t address = 0;  // the server, network byte order
+    uint32_t source = 0;   // this machine's address towards it, network byte order
+    bool hasMac = false;
+    unsigned char mac[6] = {};  // the woken MAC, when hasMac
+};
+
+// What one frame read off the link shows.
+struct FrameFacts {
+    bool fromWokenMac = false;
+    bool unprompted = false;       // from the woken MAC, and no answer to our ARP request
+    bool arpFromServer = false;    // ARP whose sender is the server's address
+    unsigned char arpMac[6] = {};  // that ARP's sender MAC
+    bool echoReply = false;        // an ICMP echo reply from the server's address
+    uint16_t id = 0, seq = 0;      // its identifier and sequence number, host order
+    unsigned char source[6] = {};  // the frame's Ethernet source (with 14 bytes or more)
+};
+
+// An Ethernet frame of `length` bytes (cut to what the filter keeps); reads
+// no byte past `length`.
+FrameFacts ReadLinkFrame(const unsigned char* frame, size_t length, const LinkTarget& target);
+
+// The answer to RTM_GETNEIGH ask `sequence`: its first message. `answered`
+// is false only for a well-formed answer to another ask (a late one); a
+// message too short for what its type needs is NeighbourUnknown.
+NeighbourKind ParseNeighbourAnswer(const unsigned char* bytes, size_t length, uint32_t sequence, bool* answered);
+
 class LinkWatch {
 public:
     // `address` in network byte order; `mac` the woken MAC (6 bytes) or nullptr.

@@ -51,40 +51,6 @@ int SendRouteRequest(int fd, uint32_t address, uint32_t sequence) {
     return sent == static_cast<ssize_t>(request.header.nlmsg_len) ? 1 : 0;
 }
 
-// NLMSG_OK, with the signed length compared as unsigned only once it is known
-// to be positive (the macro mixes the two).
-bool MessageFits(const nlmsghdr* message, int length) {
-    return length >= static_cast<int>(sizeof(nlmsghdr)) && message->nlmsg_len >= sizeof(nlmsghdr) &&
-           message->nlmsg_len <= static_cast<uint32_t>(length);
-}
-
-// The answer to request `sequence` in one datagram; `answered` stays false
-// when the datagram holds no reply to it (a late one to an earlier request).
-RouteAnswer ReadRouteAnswer(char* buffer, int length, uint32_t sequence, bool* answered) {
-    RouteAnswer answer;
-    for (auto* message = reinterpret_cast<nlmsghdr*>(buffer); MessageFits(message, length);
-         message = NLMSG_NEXT(message, length)) {
-        if (message->nlmsg_seq != sequence) continue;
-        *answered = true;  // a route, or an error (no route there)
-        if (message->nlmsg_type != RTM_NEWROUTE) continue;
-        auto* route = static_cast<rtmsg*>(NLMSG_DATA(message));
-        answer.found = 1;
-        answer.type = route->rtm_type;
-        int rest = static_cast<int>(RTM_PAYLOAD(message));
-        for (auto* attribute = RTM_RTA(route); RTA_OK(attribute, rest);
-             attribute = RTA_NEXT(attribute, rest)) {
-            if (attribute->rta_type == RTA_OIF)
-                std::memcpy(&answer.interfaceIndex, RTA_DATA(attribute), sizeof(int));
-            if (attribute->rta_type == RTA_GATEWAY)
-                std::memcpy(&answer.gateway, RTA_DATA(attribute), sizeof(uint32_t));
-            if (attribute->rta_type == RTA_PREFSRC)
-                std::memcpy(&answer.source, RTA_DATA(attribute), sizeof(uint32_t));
-        }
-        break;
-    }
-    return answer;
-}
-
 int OpenRouteSocket() {
     const int fd = socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
     if (fd < 0) return -1;
@@ -104,7 +70,8 @@ bool AskRoute(int fd, uint32_t address, uint32_t sequence, RouteAnswer* answer) 
         if (length < 0 && errno == EINTR) continue;
         if (length <= 0) return false;
         bool answered = false;
-        *answer = ReadRouteAnswer(buffer, static_cast<int>(length), sequence, &answered);
+        *answer = ParseRouteAnswer(reinterpret_cast<const unsigned char*>(buffer), static_cast<size_t>(length),
+                                   sequence, &answered);
         if (answered) return true;
     }
     return false;
@@ -127,6 +94,45 @@ RouteSocket& TheRouteSocket() {
 }
 
 }  // namespace
+
+RouteAnswer ParseRouteAnswer(const unsigned char* bytes, size_t length, uint32_t sequence, bool* answered) {
+    RouteAnswer answer;
+    *answered = false;
+    // Each message and attribute is copied out before it is read: a datagram
+    // holds no promise of alignment or of the lengths it claims.
+    size_t at = 0;
+    while (at + sizeof(nlmsghdr) <= length) {
+        nlmsghdr header;
+        std::memcpy(&header, bytes + at, sizeof header);
+        if (header.nlmsg_len < sizeof header || header.nlmsg_len > length - at) break;
+        const unsigned char* body = bytes + at + NLMSG_HDRLEN;
+        const size_t bodyLength = header.nlmsg_len - NLMSG_HDRLEN;
+        at += NLMSG_ALIGN(header.nlmsg_len);
+        if (header.nlmsg_seq != sequence) continue;
+        *answered = true;  // a route, or an error (no route there)
+        if (header.nlmsg_type != RTM_NEWROUTE) continue;
+        if (bodyLength < sizeof(rtmsg)) break;  // a route message too short to say anything
+        rtmsg route;
+        std::memcpy(&route, body, sizeof route);
+        answer.found = 1;
+        answer.type = route.rtm_type;
+        size_t attributeAt = NLMSG_ALIGN(sizeof(rtmsg));
+        while (attributeAt + sizeof(rtattr) <= bodyLength) {
+            rtattr attribute;
+            std::memcpy(&attribute, body + attributeAt, sizeof attribute);
+            if (attribute.rta_len < sizeof attribute || attribute.rta_len > bodyLength - attributeAt) break;
+            const unsigned char* payload = body + attributeAt + RTA_LENGTH(0);
+            const size_t payloadLength = attribute.rta_len - RTA_LENGTH(0);
+            attributeAt += RTA_ALIGN(attribute.rta_len);
+            if (payloadLength < 4) continue;  // each of the three is 4 bytes
+            if (attribute.rta_type == RTA_OIF) std::memcpy(&answer.interfaceIndex, payload, 4);
+            if (attribute.rta_type == RTA_GATEWAY) std::memcpy(&answer.gateway, payload, 4);
+            if (attribute.rta_type == RTA_PREFSRC) std::memcpy(&answer.source, payload, 4);
+        }
+        break;
+    }
+    return answer;
+}
 
 RouteAnswer LookupRoute(uint32_t address) {
     RouteAnswer answer;

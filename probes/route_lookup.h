@@ -3,6 +3,7 @@
 // default route's interface, and the interfaces that can carry a broadcast.
 #include <QString>
 #include <QList>
+#include <cstddef>
 #include <cstdint>
 
 struct RouteAnswer {
@@ -12,6 +13,13 @@ struct RouteAnswer {
     uint32_t gateway = 0;    // network byte order; 0 when the address is on the link
     uint32_t source = 0;     // the kernel's preferred source address (RTA_PREFSRC), or 0
 };
+
+// The answer to RTM_GETROUTE request `sequence` in one datagram of `length`
+// bytes: the first RTM_NEWROUTE message of that sequence. `answered` tells
+// whether any message of the datagram is about that request (a route, or an
+// error when there is none); a late answer to an earlier request leaves it
+// false. Reads no byte past `length`, whatever the lengths inside claim.
+RouteAnswer ParseRouteAnswer(const unsigned char* bytes, size_t length, uint32_t sequence, bool* answered);
 
 // Asks the kernel (rtnetlink RTM_GETROUTE) how it would reach `address`
 // (network byte order), in the calling thread's network namespace.
