@@ -137,26 +137,15 @@ uint16_t EthtoolFamily(int fd) {
     QByteArray attrs;
     PutAttr(attrs, CTRL_ATTR_FAMILY_NAME, name.constData(), static_cast<size_t>(name.size()));
     const QByteArray answer = Ask(fd, GENL_ID_CTRL, CTRL_CMD_GETFAMILY, attrs, 1);
-    if (answer.size() < static_cast<qsizetype>(NLMSG_HDRLEN + GENL_HDRLEN)) return 0;
-    nlmsghdr header;
-    std::memcpy(&header, answer.constData(), sizeof header);
-    if (header.nlmsg_type == NLMSG_ERROR) {
-        nlmsgerr err;
-        if (answer.size() >= static_cast<qsizetype>(NLMSG_HDRLEN + sizeof err)) {
-            std::memcpy(&err, answer.constData() + NLMSG_HDRLEN, sizeof err);
-            errno = -err.error;
-        }
-        return 0;
-    }
-    const size_t end = std::min<size_t>(header.nlmsg_len, static_cast<size_t>(answer.size()));
-    const auto* begin = reinterpret_cast<const unsigned char*>(answer.constData()) + NLMSG_HDRLEN + GENL_HDRLEN;
-    const QList<Attr> attributes = Attributes(begin, end - NLMSG_HDRLEN - GENL_HDRLEN);
-    const Attr* id = Find(attributes, CTRL_ATTR_FAMILY_ID);
-    uint16_t family = 0;
-    if (id != nullptr && id->length >= sizeof family) std::memcpy(&family, id->data, sizeof family);
-    if (family == 0) errno = ENOENT;
+    int error = 0;
+    const uint16_t family = ParseFamilyAnswer(answer, &error);
+    if (family == 0) errno = error;
     return family;
 }
+
+// The errno that a netlink error message's `error` field carries (the kernel
+// sends it negated), or 0 when the field holds none.
+int NetlinkErrno(int32_t error) { return error < 0 && error >= -4095 ? -error : 0; }
 
 }  // namespace
 
@@ -177,8 +166,10 @@ WakeOnFacts ParseWakeOnAnswer(const QByteArray& datagram, uint16_t familyId) {
             if (bodyLength < sizeof err.error) break;
             std::memcpy(&err.error, body, sizeof err.error);
             if (err.error == 0) continue;  // an acknowledgement
+            const int error = NetlinkErrno(err.error);
+            if (error == 0) break;  // no errno: a bad message
             facts.state = WakeOnRefused;
-            facts.error = -err.error;
+            facts.error = error;
             return facts;
         }
         if (header.nlmsg_type < NLMSG_MIN_TYPE || (familyId != 0 && header.nlmsg_type != familyId)) continue;
@@ -202,6 +193,31 @@ WakeOnFacts ParseWakeOnAnswer(const QByteArray& datagram, uint16_t familyId) {
     }
     facts.error = EBADMSG;
     return facts;
+}
+
+uint16_t ParseFamilyAnswer(const QByteArray& answer, int* error) {
+    *error = EBADMSG;
+    if (answer.size() < static_cast<qsizetype>(NLMSG_HDRLEN + GENL_HDRLEN)) return 0;
+    nlmsghdr header;
+    std::memcpy(&header, answer.constData(), sizeof header);
+    if (header.nlmsg_type == NLMSG_ERROR) {
+        nlmsgerr err;
+        if (answer.size() >= static_cast<qsizetype>(NLMSG_HDRLEN + sizeof err.error)) {
+            std::memcpy(&err.error, answer.constData() + NLMSG_HDRLEN, sizeof err.error);
+            if (NetlinkErrno(err.error) != 0) *error = NetlinkErrno(err.error);
+        }
+        return 0;
+    }
+    // The message as it claims to be, but never past the datagram.
+    const size_t end = std::min<size_t>(header.nlmsg_len, static_cast<size_t>(answer.size()));
+    if (end < NLMSG_HDRLEN + GENL_HDRLEN) return 0;
+    const auto* begin = reinterpret_cast<const unsigned char*>(answer.constData()) + NLMSG_HDRLEN + GENL_HDRLEN;
+    const QList<Attr> attributes = Attributes(begin, end - NLMSG_HDRLEN - GENL_HDRLEN);
+    const Attr* id = Find(attributes, CTRL_ATTR_FAMILY_ID);
+    uint16_t family = 0;
+    if (id != nullptr && id->length >= sizeof family) std::memcpy(&family, id->data, sizeof family);
+    *error = family == 0 ? ENOENT : 0;
+    return family;
 }
 
 WakeOnFacts QueryWakeOn(const QString& interfaceName, QByteArray* answer) {

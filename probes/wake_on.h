@@ -39,6 +39,11 @@ struct WakeOnFacts {
 // it are read in turn; the first reply or error decides.
 WakeOnFacts ParseWakeOnAnswer(const QByteArray& datagram, uint16_t familyId);
 
+// The generic netlink controller's answer to CTRL_CMD_GETFAMILY: the
+// family's id, or 0 and `error` (the kernel's refusal, ENOENT when the answer
+// names no id, EBADMSG when it cannot be read).
+uint16_t ParseFamilyAnswer(const QByteArray& answer, int* error);
+
 // Asks the kernel about `interfaceName`; bounded to about half a second.
 // `answer`, when given, receives the datagram read (to record it).
 WakeOnFacts QueryWakeOn(const QString& interfaceName, QByteArray* answer = nullptr);

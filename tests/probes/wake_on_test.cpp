@@ -8,6 +8,7 @@
 #include <errno.h>
 #include <linux/ethtool.h>
 #include <linux/ethtool_netlink.h>
+#include <linux/genetlink.h>
 #include <linux/netlink.h>
 
 #include <cstring>
@@ -27,6 +28,13 @@ const char kNoSuchLinkAnswer[] =
     "\x40\x00\x00\x00\x02\x00\x00\x00\x02\x00\x00\x00\xf9\x17\x00\x00\xed\xff\xff\xff\x2c\x00\x00\x00"
     "\x15\x00\x01\x00\x02\x00\x00\x00\x00\x00\x00\x00\x09\x01\x00\x00\x18\x00\x01\x80\x0c\x00\x02\x00"
     "\x6e\x6f\x74\x68\x65\x72\x65\x00\x08\x00\x03\x00\x01\x00\x00\x00";
+
+// Found by fuzzing: an acknowledgement, then an error whose code is INT_MIN,
+// which has no errno to negate into.
+const char kNoErrnoAnswer[] =
+    "\x20\x00\x00\x00\x02\x00\x48\x00\x00\x00\x14\x00\x00\x18\xff\xff\x00\x00\x00\x00\x14\xdb\x00\x00"
+    "\x00\xc9\x65\x68\x00\xb9\x31\x05\x20\x00\x00\x00\x02\x00\x48\x00\x00\x00\x14\x00\x00\x18\xff\xff"
+    "\x00\x00\x00\x80\x14\xdb\x00\x00\x00\xc9\x65\x68\x00\xb9\x31\x05";
 
 QByteArray Recorded(const char* bytes, size_t size) { return QByteArray(bytes, static_cast<qsizetype>(size - 1)); }
 
@@ -83,14 +91,18 @@ QByteArray VerboseReply(const char* name) {
                                                                         Nested(ETHTOOL_A_BITSET_BITS, bits)));
 }
 
-QByteArray Ack() {
-    QByteArray out(36, '\0');  // nlmsghdr, error 0, the request's header quoted
+// nlmsghdr, the error (0: an acknowledgement), the request's header quoted.
+QByteArray ErrorAnswer(int32_t error) {
+    QByteArray out(36, '\0');
     const uint32_t length = 36;
     const uint16_t type = NLMSG_ERROR;
     std::memcpy(out.data(), &length, 4);
     std::memcpy(out.data() + 4, &type, 2);
+    std::memcpy(out.data() + 16, &error, 4);
     return out;
 }
+
+QByteArray Ack() { return ErrorAnswer(0); }
 
 TEST(WakeOnAnswer, ReadsRecordedAndBuiltAnswers) {
     constexpr uint32_t kPumbg = WAKE_PHY | WAKE_UCAST | WAKE_MCAST | WAKE_BCAST | WAKE_MAGIC;
@@ -115,6 +127,9 @@ TEST(WakeOnAnswer, ReadsRecordedAndBuiltAnswers) {
         {"another family's message", Message(kFamily + 1, on.mid(20)), WakeOnUnknown, EBADMSG, 0, 0, ""},
         {"another command", Message(kFamily, on.mid(20), ETHTOOL_MSG_LINKINFO_GET_REPLY), WakeOnUnknown, EBADMSG, 0, 0, ""},
         {"nothing", QByteArray(), WakeOnUnknown, EBADMSG, 0, 0, ""},
+        {"permission refused", ErrorAnswer(-EPERM), WakeOnRefused, EPERM, 0, 0, ""},
+        {"an error without an errno", Recorded(kNoErrnoAnswer, sizeof kNoErrnoAnswer), WakeOnUnknown, EBADMSG, 0, 0, ""},
+        {"an error of a positive number", ErrorAnswer(5), WakeOnUnknown, EBADMSG, 0, 0, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -124,6 +139,38 @@ TEST(WakeOnAnswer, ReadsRecordedAndBuiltAnswers) {
         EXPECT_EQ(facts.supported, c.supported);
         EXPECT_EQ(facts.active, c.active);
         EXPECT_EQ(facts.interfaceName, QString::fromLatin1(c.link));
+    }
+}
+
+// The controller's answer to CTRL_CMD_GETFAMILY for "ethtool".
+TEST(FamilyAnswer, GivesTheIdOrWhyNot) {
+    const QByteArray name = Attr(CTRL_ATTR_FAMILY_NAME, QByteArray("ethtool") + '\0');
+    const uint16_t id = kFamily;
+    const QByteArray named =
+        Message(GENL_ID_CTRL, name + Attr(CTRL_ATTR_FAMILY_ID, QByteArray(reinterpret_cast<const char*>(&id), 2)),
+                CTRL_CMD_NEWFAMILY);
+    QByteArray lengthZero = named;
+    std::memset(lengthZero.data(), 0, 4);
+    struct Case {
+        const char* name;
+        QByteArray answer;
+        uint16_t family;
+        int error;
+    } cases[] = {
+        {"the id", named, kFamily, 0},
+        {"no id", Message(GENL_ID_CTRL, name, CTRL_CMD_NEWFAMILY), 0, ENOENT},
+        {"no such family", ErrorAnswer(-ENOENT), 0, ENOENT},
+        {"nothing", QByteArray(), 0, EBADMSG},
+        // A header claiming no length once made the attributes' length wrap
+        // around and their reading run off the datagram.
+        {"a header of length 0", lengthZero, 0, EBADMSG},
+        {"an error without an errno", ErrorAnswer(INT32_MIN), 0, EBADMSG},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int error = -1;
+        EXPECT_EQ(ParseFamilyAnswer(c.answer, &error), c.family);
+        EXPECT_EQ(error, c.error);
     }
 }
 
