@@ -73,24 +73,20 @@ bool WriteFile(const QString& path, const QByteArray& bytes) {
            file.write(bytes) == bytes.size();
 }
 
-// One run's share: read the server's line, add its new record, save.
+// One run's share: read the server's line, count its wake-up in, save.
 int LoadAndSave(const QString& path, const QString& server) {
     WakeStats stats;
     QString name;
     HistoryStore store;
     LoadHistory(path, server, stats, name, store);
-    HistoryRecord r;
-    r.dateStamp = QStringLiteral("04/03/2024 08:00:00");
-    r.serverName = name;
-    r.serverAddress = server;
-    r.macAddress = QStringLiteral("01:23:45:67:89:AB");
-    r.wakeCount = stats.wakeCount + 1;
-    r.warmAverageMs = stats.warmAverageMs;
-    r.overallAverageMs = stats.overallAverageMs;
-    r.coldAverageMs = stats.coldAverageMs;
-    r.comment = QStringLiteral("15000 warm *");
-    AddHistoryRecord(store, r);
-    return SaveHistory(path, store);
+    WakeUp wake;
+    wake.dateStamp = QStringLiteral("04/03/2024 08:00:00");
+    wake.serverName = name;
+    wake.serverAddress = server;
+    wake.macAddress = QStringLiteral("01:23:45:67:89:AB");
+    wake.wakeTimeMs = 15000;
+    CountedWake counted;
+    return SaveWakeUp(path, store, wake, counted);
 }
 
 struct Figures {

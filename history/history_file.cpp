@@ -17,6 +17,7 @@
 #include "history/history_line.h"
 #include "history/line_reader.h"
 #include "history/safe_file.h"
+#include "history/wake_class.h"
 
 namespace {
 
@@ -39,6 +40,25 @@ int32_t UsedSlots(const HistoryStore& store) {
     const qsizetype available = store.records.size() - 1;
     if (store.recordCount < 0 || available < 0) return 0;
     return static_cast<int32_t>(std::min<qsizetype>(store.recordCount, available));
+}
+
+// The statistics and name of the last line of `address` from the reader's
+// place on; `stats` and `name` stay as they are when there is none. Gives the
+// errno of a failed read (0: read to the end).
+int ReadServerLine(int fd, const QString& address, WakeStats& stats, QString& name) {
+    LineReader in = StartLineReader(fd);
+    QString line;
+    while (ReadNextLine(in, line)) {
+        // Only the server's own lines are parsed; the rest just pass by.
+        if (AddressOf(line) != address) continue;
+        const HistoryRecord record = ParseHistoryLine(line);
+        name = record.serverName;
+        stats.wakeCount = record.wakeCount;
+        stats.warmAverageMs = record.warmAverageMs;
+        stats.overallAverageMs = record.overallAverageMs;
+        stats.coldAverageMs = record.coldAverageMs;
+    }
+    return in.error;
 }
 
 // A line on its way to the new file, with its sort key (a view into `text`).
@@ -176,11 +196,38 @@ QString FillTemporary(int sourceFd, const HistoryStore& store, int tempFd, const
     return QString();
 }
 
+// Under the lock, before anything is written: the wake-up counted into its
+// server's line as the file holds it now, added to the records to put in.
+QString CountIn(int sourceFd, const WakeUp& wake, const QString& path, HistoryStore& store,
+                CountedWake& counted) {
+    WakeStats line;
+    QString name;
+    if (store.keepOtherLines && sourceFd >= 0) {
+        const int error = ReadServerLine(sourceFd, wake.serverAddress, line, name);
+        if (error) return Words::tr("%1 cannot be read (%2)").arg(path, ErrorText(error));
+        if (lseek(sourceFd, 0, SEEK_SET) != 0) {
+            return Words::tr("cannot rewind %1 (%2)").arg(path, ErrorText(errno));
+        }
+    }
+    counted = CountWakeUp(line, name, wake);
+    AddHistoryRecord(store, counted.record);
+    return QString();
+}
+
 // Under the lock: the new content into a temporary file, then the rename.
-QString ReplaceFile(const QString& path, const HistoryStore& store) {
+QString ReplaceFile(const QString& path, const HistoryStore& given, const WakeUp* wake,
+                    CountedWake* counted) {
     int sourceFd = -1;
     QString why = OpenRegularFile(path, sourceFd);
     if (!why.isEmpty()) return why;
+    // A copy, so that the store the caller keeps never holds a line that did
+    // not reach the file.
+    HistoryStore store = given;
+    if (wake) why = CountIn(sourceFd, *wake, path, store, *counted);
+    if (!why.isEmpty()) {
+        if (sourceFd >= 0) ::close(sourceFd);
+        return why;
+    }
     QString tempPath;
     int tempFd = -1;
     why = CreateTemporary(path, tempPath, tempFd);
@@ -198,7 +245,8 @@ QString ReplaceFile(const QString& path, const HistoryStore& store) {
     return why;
 }
 
-QString SaveHistoryFile(const QString& path, HistoryStore& store) {
+QString SaveHistoryFile(const QString& path, HistoryStore& store, const WakeUp* wake,
+                        CountedWake* counted) {
     if (path.isEmpty()) return Words::tr("no place for the history file");
     const int32_t count = UsedSlots(store);
     std::stable_sort(store.records.begin() + 1, store.records.begin() + 1 + count, AddressBefore);
@@ -208,7 +256,7 @@ QString SaveHistoryFile(const QString& path, HistoryStore& store) {
     why = TakeLock(path + QStringLiteral(".lock"), store.lockWaitMs, lockFd);
     if (!why.isEmpty()) return why;
     RemoveStaleTemporaries(path, kStaleTemporaryS);
-    why = ReplaceFile(path, store);
+    why = ReplaceFile(path, store, wake, counted);
     ReleaseLock(lockFd);
     return why;
 }
@@ -244,28 +292,25 @@ void LoadHistory(const QString& path, const QString& serverAddress, WakeStats& s
     int fd = -1;
     OpenRegularFile(path, fd);
     if (fd < 0) return;
-    LineReader in = StartLineReader(fd);
     WakeStats found = stats;
     QString foundName = serverName;
-    QString line;
-    while (ReadNextLine(in, line)) {
-        // Only the server's own lines are parsed; the rest just pass by.
-        if (AddressOf(line) != serverAddress) continue;
-        const HistoryRecord record = ParseHistoryLine(line);
-        foundName = record.serverName;
-        found.wakeCount = record.wakeCount;
-        found.warmAverageMs = record.warmAverageMs;
-        found.overallAverageMs = record.overallAverageMs;
-        found.coldAverageMs = record.coldAverageMs;
-    }
+    const int error = ReadServerLine(fd, serverAddress, found, foundName);
     ::close(fd);
-    if (in.error) return;
+    if (error) return;
     stats = found;
     serverName = foundName;
 }
 
 int SaveHistory(const QString& path, HistoryStore& store, QString* problem) {
-    const QString why = SaveHistoryFile(path, store);
+    const QString why = SaveHistoryFile(path, store, nullptr, nullptr);
+    if (problem) *problem = why.isEmpty() ? QString() : Words::tr("not saved: %1").arg(why);
+    return why.isEmpty() ? 1 : 0;
+}
+
+int SaveWakeUp(const QString& path, HistoryStore& store, const WakeUp& wake, CountedWake& counted,
+               QString* problem) {
+    counted = CountedWake();
+    const QString why = SaveHistoryFile(path, store, &wake, &counted);
     if (problem) *problem = why.isEmpty() ? QString() : Words::tr("not saved: %1").arg(why);
     return why.isEmpty() ? 1 : 0;
 }

@@ -25,11 +25,27 @@ struct HistoryRecord {
     bool operator==(const HistoryRecord&) const = default;
 };
 
-// The records this run adds: the current server's new one once the run has
-// been classified (tests may add more). They sit in slots 1..recordCount of
-// `records`; slot 0 stays empty. The other servers' lines are not held here: a
-// save reads them afresh from the file, under the lock, so that runs that end
-// together keep each other's records.
+// One finished wake-up of a server. A save counts it into that server's line
+// as the file holds it then, so that runs that end together each add theirs.
+struct WakeUp {
+    QString dateStamp;  // when the run started
+    QString serverName;  // "": the name the line has
+    QString serverAddress;
+    QString macAddress;
+    int32_t wakeTimeMs = 0;
+};
+
+// What one wake-up made of its server's line: the new line, marked as the
+// latest, and the wake-up's class.
+struct CountedWake {
+    HistoryRecord record;
+    QString bootClass;
+};
+
+// Records a save puts in as they are (the server's line replaced, whatever it
+// held), in slots 1..recordCount of `records`; slot 0 stays empty. A run adds
+// none: its wake-up goes to SaveWakeUp. The other servers' lines are not held
+// here: a save reads them afresh from the file, under the lock.
 struct HistoryStore {
     QVector<HistoryRecord> records = QVector<HistoryRecord>(1);
     int32_t recordCount = 0;
@@ -74,6 +90,16 @@ void LoadHistory(const QString& path, const QString& serverAddress, WakeStats& s
 // folder when missing. Gives 1 when the new file is in place; on 0 the old
 // file is unchanged, and `problem`, when given, says why.
 int SaveHistory(const QString& path, HistoryStore& store, QString* problem = nullptr);
+
+// SaveHistory with `wake` counted in. Under the lock, the server's line as the
+// file holds it then (the last one, as LoadHistory takes it; none when the
+// store keeps no other lines, or the file has none: then the defaults of
+// WakeStats) gives the statistics that CountWakeUp updates, and the line it
+// makes replaces every line of that server. `counted` gets that line and the
+// class once the file has been read (its class stays "" when the save failed
+// before); the line is in the file only when this gives 1.
+int SaveWakeUp(const QString& path, HistoryStore& store, const WakeUp& wake, CountedWake& counted,
+               QString* problem = nullptr);
 
 // Appends `record` as slot recordCount + 1, growing the table as needed.
 void AddHistoryRecord(HistoryStore& store, const HistoryRecord& record);

@@ -104,22 +104,31 @@ QString ClassifyWake(int32_t wakeTimeMs, WakeStats& stats) {
     return bootClass;
 }
 
-QString ClassifyAndRecord(int32_t startTick, const QString& dateStamp, const Settings& settings,
-                          const QString& serverName, WakeStats& stats, HistoryStore& store,
-                          int32_t& wakeTimeMs) {
-    wakeTimeMs = TickElapsed(TickNow(), startTick);
-    const QString bootClass = ClassifyWake(wakeTimeMs, stats);
-    HistoryRecord record;
-    record.dateStamp = dateStamp;
-    record.serverName = serverName;
-    record.serverAddress = settings.serverAddress;
-    record.macAddress = settings.macAddress;
-    record.wakeCount = stats.wakeCount;
-    record.overallAverageMs = stats.overallAverageMs;
-    record.coldAverageMs = stats.coldAverageMs;
-    record.warmAverageMs = stats.warmAverageMs;
-    record.comment = QString::number(wakeTimeMs) + QLatin1Char(' ') + bootClass +
-                     QStringLiteral(" *");
-    AddHistoryRecord(store, record);
-    return bootClass;
+CountedWake CountWakeUp(const WakeStats& line, const QString& lineName, const WakeUp& wake) {
+    WakeStats stats = line;
+    CountedWake counted;
+    counted.bootClass = ClassifyWake(wake.wakeTimeMs, stats);
+    HistoryRecord& r = counted.record;
+    r.dateStamp = wake.dateStamp;
+    r.serverName = wake.serverName.isEmpty() ? lineName : wake.serverName;
+    r.serverAddress = wake.serverAddress;
+    r.macAddress = wake.macAddress;
+    r.wakeCount = stats.wakeCount;
+    r.overallAverageMs = stats.overallAverageMs;
+    r.coldAverageMs = stats.coldAverageMs;
+    r.warmAverageMs = stats.warmAverageMs;
+    r.comment = QString::number(wake.wakeTimeMs) + QLatin1Char(' ') + counted.bootClass +
+                QStringLiteral(" *");
+    return counted;
+}
+
+WakeUp FinishedWakeUp(int32_t startTick, const QString& dateStamp, const Settings& settings,
+                      const QString& serverName) {
+    WakeUp wake;
+    wake.dateStamp = dateStamp;
+    wake.serverName = serverName;
+    wake.serverAddress = settings.serverAddress;
+    wake.macAddress = settings.macAddress;
+    wake.wakeTimeMs = TickElapsed(TickNow(), startTick);
+    return wake;
 }

@@ -46,10 +46,13 @@ PredictionStep UpdatePrediction(int32_t elapsedMs, const WakeStats& stats, Predi
 // as 0) and updates the averages; gives the class.
 QString ClassifyWake(int32_t wakeTimeMs, WakeStats& stats);
 
-// The whole step at the end of a successful run: measures the wake-up from
-// `startTick` to TickNow() into `wakeTimeMs`, classifies it, updates `stats`
-// and adds the server's new record, marked as the latest, to `store`. Gives
-// the class.
-QString ClassifyAndRecord(int32_t startTick, const QString& dateStamp, const Settings& settings,
-                          const QString& serverName, WakeStats& stats, HistoryStore& store,
-                          int32_t& wakeTimeMs);
+// How one wake-up changes its server's line: `line` holds the statistics the
+// line has (the defaults of WakeStats when there is none) and `lineName` its
+// name. ClassifyWake on those statistics gives the class and the new count and
+// averages; the new line has the run's date stamp, MAC address and name (the
+// line's name when the run has none) and the comment "<ms> <class> *".
+CountedWake CountWakeUp(const WakeStats& line, const QString& lineName, const WakeUp& wake);
+
+// The run's finished wake-up, measured from `startTick` to TickNow().
+WakeUp FinishedWakeUp(int32_t startTick, const QString& dateStamp, const Settings& settings,
+                      const QString& serverName);

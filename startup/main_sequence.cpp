@@ -159,15 +159,16 @@ void RunCycleIn(Run& run, WindowPort& window, EventPump& pump, bool screen, bool
 
     CompletionContext completion{s, run.state, port, probes, {}, closable};
     completion.classifyAndSave = [&] {
-        WakeOutcome outcome;
-        outcome.bootClass = ClassifyAndRecord(run.state.startTick, run.dateStamp, s, run.state.serverName,
-                                              run.stats, run.store, outcome.wakeTimeMs);
+        const WakeUp wake = FinishedWakeUp(run.state.startTick, run.dateStamp, s, run.state.serverName);
+        CountedWake counted;
         QString problem;
-        if (!SaveHistory(run.historyPath, run.store, &problem)) {
+        if (!SaveWakeUp(run.historyPath, run.store, wake, counted, &problem)) {
             port.SetText(LedHistory, problem);
             if (!screen) PrintLine(stderr, QStringLiteral("zorbelfink: ") + QCoreApplication::translate("Program", "history: %1").arg(problem));
         }
-        return outcome;
+        // The file was never read: the statistics read at the start still class the linger.
+        if (counted.bootClass.isEmpty()) counted = CountWakeUp(run.stats, run.state.serverName, wake);
+        return WakeOutcome{counted.bootClass, wake.wakeTimeMs};
     };
     WakeOutcome outcome = CompleteRun(completion);
     if (outcome.bootClass == kBootFail && !closable) {

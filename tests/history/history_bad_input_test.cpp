@@ -199,11 +199,10 @@ TEST_P(BadInputTest, NeverCrashesHangsOrLosesALine) {
     settings.serverAddress = kServer;
     const int32_t start = clock.Now();
     clock.Advance(20000);
-    int32_t wakeTimeMs = 0;
-    ClassifyAndRecord(start, NowDateStamp(), settings, name, stats, store, wakeTimeMs);
-    EXPECT_GE(stats.wakeCount, 1);
+    const WakeUp wake = FinishedWakeUp(start, NowDateStamp(), settings, name);
+    CountedWake counted;
     QString problem = QStringLiteral("untouched");
-    EXPECT_EQ(SaveHistory(path, store, &problem), c.saved);
+    EXPECT_EQ(SaveWakeUp(path, store, wake, counted, &problem), c.saved);
 
     if (c.saved) {
         EXPECT_EQ(problem, QString());
@@ -226,7 +225,7 @@ TEST_P(BadInputTest, NeverCrashesHangsOrLosesALine) {
         for (const HistoryRecord& r : RecordsIn(written)) {
             if (r.serverAddress == kServer) {
                 ++own;
-                EXPECT_EQ(r.wakeCount, stats.wakeCount);
+                EXPECT_EQ(r.wakeCount, stats.wakeCount + 1);
             } else {
                 others.append(r);
             }

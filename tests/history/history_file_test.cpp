@@ -94,10 +94,10 @@ TEST_F(HistoryFileTest, KeepsOthersSortedAndMarksOnlyTheNewLine) {
     settings.macAddress = QStringLiteral("22:22:22:22:22:22");
     const int32_t start = clock.Now();
     clock.Advance(15234);
-    int32_t wakeTimeMs = 0;
-    ClassifyAndRecord(start, QStringLiteral("02/03/2024 07:05:03"), settings, name, stats, store,
-                      wakeTimeMs);
-    ASSERT_EQ(SaveHistory(path, store), 1);
+    const WakeUp wake = FinishedWakeUp(start, QStringLiteral("02/03/2024 07:05:03"), settings, name);
+    CountedWake counted;
+    ASSERT_EQ(SaveWakeUp(path, store, wake, counted), 1);
+    EXPECT_EQ(counted.bootClass, kBootWarm);
     const QList<QByteArray> lines = ReadBytes(path).split('\n');
     ASSERT_EQ(lines.size(), 4);
     // The marked line is written anew from its fields: 6, 7, 8 in their places.

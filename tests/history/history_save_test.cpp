@@ -138,6 +138,127 @@ TEST_F(HistorySaveTest, TenRunsEndingTogetherKeepAllTenRecords) {
     EXPECT_EQ(ReadBytes(path).count(" *\r\n"), 1);
 }
 
+// Ten runs of one server, all started from the same line, are let go at once:
+// each counts its wake-up into the line the one before it wrote.
+TEST_F(HistorySaveTest, RunsOfOneServerEndingTogetherEachCountTheirWakeUp) {
+    const QString path = Path();
+    const QByteArray before = FiveHundredLines();
+    WriteBytes(path, before);
+    const QString server = QStringLiteral("10.1.101.150");  // one of them, count 3
+    int gate[2];
+    ASSERT_EQ(pipe(gate), 0);
+    std::vector<pid_t> children;
+    for (int i = 0; i < 10; ++i) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::close(gate[1]);
+            WakeStats stats;
+            QString name;
+            HistoryStore store;
+            LoadHistory(path, server, stats, name, store);
+            char byte;
+            while (read(gate[0], &byte, 1) < 0 && errno == EINTR) {
+            }
+            store.lockWaitMs = 30000;  // a loaded machine must not fail the merge
+            WakeUp wake;
+            wake.serverName = name;
+            wake.serverAddress = server;
+            wake.wakeTimeMs = 1500;
+            CountedWake counted;
+            // The count this run wrote tells on which line it counted.
+            _exit(SaveWakeUp(path, store, wake, counted) == 1 ? counted.record.wakeCount : 0);
+        }
+        children.push_back(pid);
+    }
+    ::close(gate[0]);
+    usleep(200000);  // let them all load
+    ::close(gate[1]);
+    std::vector<int> codes = WaitForChildren(children, 60000);
+    std::sort(codes.begin(), codes.end());
+    EXPECT_EQ(codes, std::vector<int>({4, 5, 6, 7, 8, 9, 10, 11, 12, 13}));
+
+    const QVector<HistoryRecord> records = RecordsIn(ReadBytes(path));
+    const QVector<HistoryRecord> old = RecordsIn(before);
+    ASSERT_EQ(records.size(), old.size());
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        if (records[i].serverAddress != server) {
+            EXPECT_EQ(records[i], old[i]);
+            continue;
+        }
+        EXPECT_EQ(records[i].wakeCount, 13);
+        EXPECT_EQ(records[i].serverName, QStringLiteral("other"));
+        EXPECT_EQ(records[i].comment, QStringLiteral("1500 hot"));
+    }
+    EXPECT_EQ(ReadBytes(path).count(" *\r\n"), 1);
+}
+
+// What a run read at its start does not matter to its save: the server's line
+// as the file holds it when the lock is taken does.
+TEST_F(HistorySaveTest, WakeUpCountsIntoTheLineAsTheFileHoldsItNow) {
+    const QByteArray atStart =
+        Line("10.0.0.2", "a") + Line("192.168.0.6", "start") + Line("192.168.0.7", "c");
+    const QByteArray others = Line("10.0.0.2", "a") + Line("192.168.0.7", "c");
+    const QByteArray counted24 =
+        "01/01/2024 10:00:00 , now , 192.168.0.6 , 02:00:00:00:00:01 , 24 , 9000 , 24000 , "
+        "41000 , 20000 warm\r\n";
+    struct Case {
+        const char* name;
+        QByteArray atSave;
+        bool keepOtherLines;
+        WakeStats after;  // of the new line
+        const char* newName;
+        QStringList entries;
+    };
+    const Case cases[] = {
+        {"another run saved meanwhile", Line("10.0.0.2", "a") + counted24 + Line("192.168.0.7", "c"),
+         true, Stats(25, 9566, 23203, 39773), "now",
+         {"10.0.0.2/a", "192.168.0.6/now", "192.168.0.7/c"}},
+        // Cut at 10, 20, 30 and count 3: "cold cold" on weight 4.
+        {"of twin lines the last", counted24 + Line("192.168.0.6", "last"), true,
+         Stats(4, 10, 3062, 7632), "last", {"192.168.0.6/last"}},
+        {"its line went meanwhile", others, true, Stats(1, 12617, 20117, 31744), "",
+         {"10.0.0.2/a", "192.168.0.6/", "192.168.0.7/c"}},
+        {"afresh: no line is counted", Line("10.0.0.2", "a") + counted24, false,
+         Stats(1, 12617, 20117, 31744), "", {"192.168.0.6/"}},
+    };
+    const QString path = Path();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(path, atStart);
+        WakeStats stats;
+        QString name;
+        HistoryStore store;
+        LoadHistory(path, QStringLiteral("192.168.0.6"), stats, name, store);
+        ASSERT_EQ(stats.wakeCount, 3);
+        store.keepOtherLines = c.keepOtherLines;
+        WriteBytes(path, c.atSave);
+
+        WakeUp wake;
+        wake.dateStamp = QStringLiteral("02/03/2024 07:05:03");
+        wake.serverAddress = QStringLiteral("192.168.0.6");
+        wake.macAddress = QStringLiteral("02:00:00:00:00:02");
+        wake.wakeTimeMs = 15234;
+        CountedWake counted;
+        ASSERT_EQ(SaveWakeUp(path, store, wake, counted), 1);
+        EXPECT_EQ(Entries(path), c.entries);
+        HistoryRecord expected;
+        expected.dateStamp = wake.dateStamp;
+        expected.serverName = QString::fromUtf8(c.newName);
+        expected.serverAddress = wake.serverAddress;
+        expected.macAddress = wake.macAddress;
+        expected.wakeCount = c.after.wakeCount;
+        expected.warmAverageMs = c.after.warmAverageMs;
+        expected.overallAverageMs = c.after.overallAverageMs;
+        expected.coldAverageMs = c.after.coldAverageMs;
+        expected.comment = QStringLiteral("15234 ") + counted.bootClass + QStringLiteral(" *");
+        EXPECT_EQ(counted.record, expected);
+        const QByteArray line = FormatHistoryLine(expected).toUtf8();
+        EXPECT_TRUE(ReadBytes(path).contains(line)) << ReadBytes(path).toStdString();
+        EXPECT_EQ(store.recordCount, 0) << "the store kept the counted line";
+    }
+}
+
 TEST_F(HistorySaveTest, WaitsForTheLockOnlySoLong) {
     struct Case {
         const char* name;

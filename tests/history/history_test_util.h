@@ -17,6 +17,9 @@
 
 // Failures show texts as text, not as arrays of code units.
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const HistoryRecord& r, std::ostream* os) {
+    *os << '"' << FormatHistoryLine(r).chopped(2).toStdString() << '"';
+}
 
 inline void WriteBytes(const QString& path, const QByteArray& bytes) {
     QFile file(path);

@@ -175,41 +175,77 @@ TEST(Classify, BadCountsAndExtremeValuesAreSafe) {
     EXPECT_EQ(low.warmAverageMs, INT32_MIN);
 }
 
-TEST(Classify, RecordsTheRunAsTheLatestLine) {
+TEST(Classify, FinishedWakeUpIsMeasuredFromTheStartTick) {
     FakeClock clock(50000);
     Settings settings;
     settings.serverAddress = QStringLiteral("192.168.0.6");
     settings.macAddress = QStringLiteral("01:23:45:67:89:AB");
-    WakeStats stats = Stats(24, 9000, 24000, 41000);
-    HistoryStore store;
-    AddHistoryRecord(store, HistoryRecord{});
     const int32_t start = clock.Now();
     clock.Advance(15234);
-    int32_t wakeTimeMs = 0;
-    const QString bootClass =
-        ClassifyAndRecord(start, QStringLiteral("02/03/2024 07:05:03"), settings,
-                          QStringLiteral("unresolved"), stats, store, wakeTimeMs);
-    EXPECT_EQ(bootClass, kBootWarm);
-    EXPECT_EQ(wakeTimeMs, 15234);
-    ASSERT_EQ(store.recordCount, 2);
-    const HistoryRecord& r = store.records[2];
-    EXPECT_EQ(r.dateStamp, QStringLiteral("02/03/2024 07:05:03"));
-    EXPECT_EQ(r.serverName, QStringLiteral("unresolved"));
-    EXPECT_EQ(r.serverAddress, settings.serverAddress);
-    EXPECT_EQ(r.macAddress, settings.macAddress);
-    EXPECT_EQ(r.wakeCount, 25);
-    EXPECT_EQ(r.warmAverageMs, 9566);
-    EXPECT_EQ(r.overallAverageMs, 23203);
-    EXPECT_EQ(r.coldAverageMs, 39773);
-    EXPECT_EQ(r.comment, QStringLiteral("15234 warm *"));
+    const WakeUp wake = FinishedWakeUp(start, QStringLiteral("02/03/2024 07:05:03"), settings,
+                                       QStringLiteral("unresolved"));
+    EXPECT_EQ(wake.wakeTimeMs, 15234);
+    EXPECT_EQ(wake.dateStamp, QStringLiteral("02/03/2024 07:05:03"));
+    EXPECT_EQ(wake.serverName, QStringLiteral("unresolved"));
+    EXPECT_EQ(wake.serverAddress, settings.serverAddress);
+    EXPECT_EQ(wake.macAddress, settings.macAddress);
 
     // Measured across the tick counter's wrap.
     clock.Set(INT32_MAX - 500);
     const int32_t lateStart = clock.Now();
     clock.Advance(2000);
-    EXPECT_EQ(ClassifyAndRecord(lateStart, QString(), settings, QString(), stats, store,
-                                wakeTimeMs),
-              kBootWarmWarm);
-    EXPECT_EQ(wakeTimeMs, 2000);
-    EXPECT_EQ(store.records[3].comment, QStringLiteral("2000 warm warm *"));
+    EXPECT_EQ(FinishedWakeUp(lateStart, QString(), settings, QString()).wakeTimeMs, 2000);
+}
+
+// The rule a save applies under the lock: the line as the file holds it then,
+// and this run's one wake-up, give the server's new line.
+TEST(Classify, WakeUpCountsIntoTheLineAsRead) {
+    struct Case {
+        const char* what;
+        WakeStats line;
+        const char* lineName;
+        const char* runName;
+        int32_t t;
+        const QString& bootClass;
+        WakeStats after;
+        const char* newName;
+    };
+    const WakeStats none;  // no line yet: the defaults
+    const Case cases[] = {
+        {"first wake-up", none, "", "", 20000, kBootWarm, Stats(1, 15000, 22500, 33333), ""},
+        {"the line's averages and count weigh", Stats(24, 9000, 24000, 41000), "nas", "", 15234,
+         kBootWarm, Stats(25, 9566, 23203, 39773), "nas"},
+        {"the run's name wins", Stats(24, 9000, 24000, 41000), "nas", "nas.lan", 15234, kBootWarm,
+         Stats(25, 9566, 23203, 39773), "nas.lan"},
+        {"hot counts, averages stay", Stats(7, 1, 2, 3), "nas", "", 1500, kBootHot,
+         Stats(8, 1, 2, 3), "nas"},
+        {"fail counts, averages stay", Stats(7, 9000, 24000, 41000), "", "", 200000, kBootFail,
+         Stats(8, 9000, 24000, 41000), ""},
+        {"a negative count is none", Stats(-5, 10000, 25000, 40000), "", "", 8000,
+         kBootWarmWarm, Stats(1, 8400, 16500, 40000), ""},
+        {"the count stops at its top", Stats(INT32_MAX, 10000, 25000, 40000), "", "", 1500,
+         kBootHot, Stats(INT32_MAX, 10000, 25000, 40000), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WakeUp wake;
+        wake.dateStamp = QStringLiteral("02/03/2024 07:05:03");
+        wake.serverName = QString::fromUtf8(c.runName);
+        wake.serverAddress = QStringLiteral("192.168.0.6");
+        wake.macAddress = QStringLiteral("01:23:45:67:89:AB");
+        wake.wakeTimeMs = c.t;
+        const CountedWake counted = CountWakeUp(c.line, QString::fromUtf8(c.lineName), wake);
+        EXPECT_EQ(counted.bootClass, c.bootClass);
+        HistoryRecord expected;
+        expected.dateStamp = wake.dateStamp;
+        expected.serverName = QString::fromUtf8(c.newName);
+        expected.serverAddress = wake.serverAddress;
+        expected.macAddress = wake.macAddress;
+        expected.wakeCount = c.after.wakeCount;
+        expected.warmAverageMs = c.after.warmAverageMs;
+        expected.overallAverageMs = c.after.overallAverageMs;
+        expected.coldAverageMs = c.after.coldAverageMs;
+        expected.comment = QString::number(c.t) + u' ' + c.bootClass + QStringLiteral(" *");
+        EXPECT_EQ(counted.record, expected);
+    }
 }
