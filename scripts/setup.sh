@@ -33,6 +33,10 @@ if [ "$profile" = test ]; then
   cmake -S "$top" -B "$top/build-test" -DZORBELFINK_TESTS=ON -DZORBELFINK_SANITIZE=ON \
     -DZORBELFINK_WERROR=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
   cmake --build "$top/build-test" -j"$jobs"
+  # The fuzz targets (clang's libFuzzer), which the test suite runs briefly.
+  cmake -S "$top" -B "$top/build-fuzz" -DCMAKE_CXX_COMPILER=clang++ -DZORBELFINK_FUZZ=ON \
+    -DZORBELFINK_TESTS=OFF -DZORBELFINK_BENCH=OFF >/dev/null
+  cmake --build "$top/build-fuzz" -j"$jobs" --target fuzz_targets
 else
   cmake -S "$top" -B "$top/build" -DZORBELFINK_TESTS=OFF -DZORBELFINK_BENCH=OFF \
     -DCMAKE_BUILD_TYPE=Release >/dev/null
