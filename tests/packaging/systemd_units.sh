@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The systemd unit template as installed: it names the program under the
 # install prefix in use, systemd-analyze verify accepts it (template and an
-# instance), and the fstab recipe of the README, run through
+# instance), systemd-analyze security scores an instance's sandbox 2.5 or
+# less, and the fstab recipe of the README, run through
 # systemd-fstab-generator, gives mount units that verify and that require
 # and follow the wake unit.
 #   systemd_units.sh <cmake> <build folder> <source folder>
@@ -51,6 +52,16 @@ mkdir -p "$work/gen"
 ln -s "$units/$unit" "$work/gen/zorbelfink-wake@nas.service"
 verify "$units/$unit" || fail "the template does not verify"
 verify "$work/gen/zorbelfink-wake@nas.service" || fail "an instance does not verify"
+
+# --- the sandbox: an instance's exposure as systemd-analyze security scores it
+# (0 is shut tight, 10 is wide open; Debian's systemd-timesyncd scores 2.3)
+security=$(SYSTEMD_UNIT_PATH="$work/gen:$units:" systemd-analyze security --offline=yes --no-pager \
+  "$work/gen/zorbelfink-wake@nas.service" 2>&1) || fail "systemd-analyze security failed: $security"
+exposure=$(sed -n 's/.*Overall exposure level for [^:]*: \([0-9.]*\).*/\1/p' <<<"$security")
+echo "exposure $exposure; still exposed:"
+grep -E '^✗' <<<"$security" | sed -E 's/ {2,}/  /g' || true
+[ -n "$exposure" ] || fail "no exposure level in: $security"
+awk -v e="${exposure:-99}" 'BEGIN { exit !(e <= 2.5) }' || fail "exposure $exposure is above 2.5"
 rm "$work/gen/zorbelfink-wake@nas.service"
 
 # --- the fstab recipe, taken from the README as it stands

@@ -2,19 +2,22 @@
 # The installed unit template, run the way systemd would run it, without
 # systemd: its ExecStart expanded as systemd expands it (specifiers, the
 # unit's Environment=, the instance's EnvironmentFile=, "$VAR" split into
-# words, "${VAR}" as one), then run with setpriv as a user of its own with the
-# unit's ambient capabilities, bounding set and no_new_privs, a bare
-# environment with no HOME, against a sleeping peer (wol_peer) in a network
-# namespace. The exit status must be the one the unit's result rests on.
+# words, "${VAR}" as one), then run in the unit's sandbox as far as it can be
+# built here (unit_mounts.sh: the file system; seccomp_launch: the system call
+# filters), with setpriv as a user of its own with the unit's ambient
+# capabilities, bounding set and no_new_privs, a bare environment with no
+# HOME, against a sleeping peer (wol_peer) in a network namespace. The exit
+# status must be the one the unit's result rests on.
 # Root only: it makes network namespaces.
-#   unit_run.sh <cmake> <build folder> <wol_peer>
+#   unit_run.sh <cmake> <build folder> <wol_peer> <seccomp_launch, or "" without libseccomp>
 set -euo pipefail
-cmake=${1:?cmake} build=${2:?build folder} peer_program=${3:?wol_peer}
+cmake=${1:?cmake} build=${2:?build folder} peer_program=${3:?wol_peer} launcher=${4-}
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=tests/packaging/check_lib.sh
 . "$here/check_lib.sh"
-need_tools ip setpriv unshare mount strace
+need_tools ip setpriv unshare mount strace findmnt systemd-analyze
 if [ "$(id -u)" != 0 ]; then echo "SKIP: network namespaces need root"; exit 77; fi
+if [ -z "$launcher" ]; then echo "SKIP: built without libseccomp (scripts/setup.sh test installs libseccomp-dev)"; exit 77; fi
 export LC_ALL=C.UTF-8
 
 # The program must be reachable for the unit's user: the install goes below
@@ -57,6 +60,50 @@ families=$(value RestrictAddressFamilies)
 case $exec_start in *[\"\'\\]*) fail "quotes or backslashes in ExecStart: $exec_start"; finish ;; esac
 grep -E '^(Environment|ExecStart)=' "$unit" | grep -oE '%.' | grep -vxE '%[iS]' &&
   { fail "specifiers other than %i and %S"; finish; }
+
+# --- the unit's system call filters, for seccomp_launch
+# SystemCallFilter= lines in order, as systemd reads them: the first says what
+# is allowed, "~" takes away, a later plain line adds back. Groups are opened
+# with systemd-analyze, so the list is the one this systemd would install.
+group_calls() {  # <call or @group>
+  local word
+  if [[ $1 != @* ]]; then echo "$1"; return; fi
+  while read -r word; do
+    case $word in '' | '#'* | "$1") ;; *) group_calls "$word" ;; esac
+  done < <(systemd-analyze syscall-filter "$1")
+}
+declare -A allowed=()
+first=yes
+while read -r line; do
+  remove=no
+  if [[ $line == '~'* ]]; then remove=yes; line=${line#\~}; fi
+  [ "$first/$remove" = yes/yes ] && { fail "the unit's first SystemCallFilter= is a deny list; only allow lists are imitated"; finish; }
+  first=no
+  for word in $line; do
+    while read -r call; do
+      if [ "$remove" = yes ]; then unset "allowed[$call]"; else allowed[$call]=1; fi
+    done < <(group_calls "$word")
+  done
+done < <(value SystemCallFilter)
+filters=("$launcher")
+[ "${#allowed[@]}" -gt 0 ] && filters+=(--allow "$(IFS=,; echo "${!allowed[*]}")")
+[ -n "$families" ] && filters+=(--families "${families// /,}")
+[ "$(value MemoryDenyWriteExecute)" = yes ] && filters+=(--deny-write-execute)
+[ "$(value RestrictNamespaces)" = yes ] && filters+=(--restrict-namespaces)
+[ "$(value LockPersonality)" = yes ] && filters+=(--lock-personality)
+[ "$(value SystemCallArchitectures)" = native ] || [ "${#allowed[@]}" = 0 ] ||
+  fail "SystemCallArchitectures=$(value SystemCallArchitectures): the filter here takes native calls only"
+echo "system calls allowed: ${#allowed[@]}; other filters: $(printf '%s ' "${filters[@]}" | grep -oE -- '--[a-z-]+' | tr '\n' ' ')"
+# What neither unit_mounts.sh nor seccomp_launch builds, or a setting this
+# script does not know: said, so that the run is not taken for more than it is.
+imitated=" Type RemainAfterExit Environment EnvironmentFile ExecStart DynamicUser AmbientCapabilities
+  CapabilityBoundingSet NoNewPrivileges ProtectSystem ProtectHome PrivateTmp PrivateDevices PrivateMounts
+  ProtectKernelTunables ProtectKernelModules ProtectKernelLogs ProtectControlGroups ProtectClock ProtectHostname
+  ProtectProc ProcSubset UMask RestrictNamespaces RestrictRealtime LockPersonality MemoryDenyWriteExecute
+  SystemCallArchitectures SystemCallFilter RestrictAddressFamilies StateDirectory "
+not_imitated=$(sed -n '/^\[Service\]/,/^\[/s/^\([A-Za-z]*\)=.*/\1/p' "$unit" | sort -u |
+  while read -r key; do [[ $imitated == *[[:space:]]$key[[:space:]]* ]] || printf '%s ' "$key"; done)
+echo "not imitated here: ${not_imitated:-nothing}"
 
 caps() { local c; for c in $1; do c=${c#CAP_}; printf '+%s,' "${c,,}"; done; }
 # systemd gives a dynamic user an id from 61184 to 65519, not in /etc/passwd.
@@ -157,12 +204,48 @@ run_unit() {
   mkdir -p "$work/conf"
   [ "$settings" = - ] || printf '%s\n' "$settings" >"$env_file"
   expand "$instance" "$env_file"
+  [ "${#instead[@]}" = 0 ] || command=("${instead[@]}")
   status=0
+  # fd 3 for a trace: the file system inside is read-only
   timeout 40 ip netns exec "$client" unshare -m sh -c "$private_etc" zf "$work" \
-    "$@" env -i "${environment[@]}" "${extra_env[@]}" "${command[@]}" >"$work/out" 2>"$work/err" || status=$?
+    "${mounts[@]}" "$@" "${filters[@]}" env -i "${environment[@]}" "${extra_env[@]}" "${command[@]}" \
+    >"$work/out" 2>"$work/err" 3>"$work/strace" || status=$?
+  [ "$status" = 159 ] && fail "$instance: killed by the system call filter (SIGSYS)"
+  return 0
 }
 
-extra_env=()
+# LeakSanitizer stops the threads with ptrace, which the unit's filter does not
+# allow (and cannot stop those of a process that strace holds).
+extra_env=(ASAN_OPTIONS=detect_leaks=0)
+mounts=(bash "$here/unit_mounts.sh" "$unit" "$uid" "$work/scratch" --)
+filters+=(--)
+instead=()
+
+# The sandbox is in force: a shell in the program's place, as the unit's user,
+# finds what the settings promise, and finds none of it outside the sandbox.
+probe='failed=""
+no() { failed="$failed, $1"; }
+grep -qE "^[^ ]+ / [^ ]+ ro[, ]" /proc/self/mounts || no "read-only root"
+touch "$STATE_DIRECTORY/probe" 2>/dev/null || no "writable state folder"
+[ ! -e /proc/1 ] || no "ProtectProc"
+[ ! -e /proc/sys ] || no "ProcSubset"
+[ -c /dev/null ] && [ ! -e /dev/kmsg ] || no "PrivateDevices"
+[ "$(umask)" = 0077 ] || no "UMask"
+! unshare -U true 2>/dev/null || no "RestrictNamespaces"
+! python3 -c "import mmap; mmap.mmap(-1, 4096, prot=7)" 2>/dev/null || no "MemoryDenyWriteExecute"
+echo "not held: ${failed#, }"'
+instead=(sh -c "$probe")
+run_unit peer - "${privileges[@]}"
+echo "sandbox probe: exit $status: $(cat "$work/out" "$work/err")"
+[ "$status" = 0 ] && [ "$(cat "$work/out")" = "not held: " ] || fail "the sandbox does not hold: $(cat "$work/out" "$work/err")"
+saved_mounts=("${mounts[@]}") saved_filters=("${filters[@]}")
+mounts=() filters=()
+run_unit peer - "${privileges[@]}"
+echo "outside the sandbox: exit $status: $(cat "$work/out" "$work/err")"
+for promise in "read-only root" ProcSubset UMask MemoryDenyWriteExecute; do
+  grep -qF "$promise" "$work/out" || fail "the probe finds $promise outside the sandbox too"
+done
+mounts=("${saved_mounts[@]}") filters=("${saved_filters[@]}") instead=()
 # name  boot delay  settings file (lines, or -)  status  line of standard error
 cases=(
   "settings|200|MAC=$mac
@@ -203,10 +286,8 @@ echo "without the capability: exit $status"
 [ "$status" = 3 ] || fail "without CAP_NET_RAW the run ended with $status, not 3: $(cat "$work/err")"
 
 # Every socket the run opens is of a family that RestrictAddressFamilies= allows.
-# LeakSanitizer cannot stop the threads of a process that strace holds.
-extra_env=(ASAN_OPTIONS=detect_leaks=0)
 start_peer 200
-run_unit peer "MAC=$mac" strace -f -qq -e trace=socket -o "$work/strace" "${privileges[@]}"
+run_unit peer "MAC=$mac" strace -f -qq -e trace=socket -o /proc/self/fd/3 "${privileges[@]}"
 stop_peer
 [ "$status" = 0 ] || fail "the traced run ended with $status: $(cat "$work/err")"
 used=$(grep -oE 'socket\(AF_[A-Z0-9]+' "$work/strace" | sed 's/socket(//' | sort -u | tr '\n' ' ')
