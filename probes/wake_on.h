@@ -1,6 +1,6 @@
 #pragma once
 // The Wake-on setting of each Ethernet interface, read from the kernel's
-// ethtool generic-netlink family (a get request needs no privilege), and the
+// ethtool generic-netlink family (the kernel answers CAP_NET_ADMIN only), and the
 // interfaces themselves from /sys/class/net. Reading the answer is kept apart
 // from the socket so that recorded answers can be read back in tests.
 //

@@ -42,6 +42,11 @@ QString WakeOnLetters(uint32_t modes) {
 QStringList WakeOnReport(const LinkFacts& link, const WakeOnFacts& facts) {
     const QString& name = link.name;
     const QString kind = link.wireless ? QStringLiteral(" (Wi-Fi)") : QString();
+    // The kernel hands the setting to CAP_NET_ADMIN only (it may hold the
+    // SecureOn password), so an ordinary user is told how to ask as root.
+    if (facts.state != WakeOnKnown && (facts.error == EPERM || facts.error == EACCES))
+        return {Words::tr("%1%2: reading the Wake-on setting needs root: sudo zorbelfink listen, or sudo ethtool %1")
+                    .arg(name, kind)};
     switch (facts.state) {
     case WakeOnRefused:
         if (facts.error == EOPNOTSUPP)

@@ -18,9 +18,10 @@ public:
     virtual int ReadAutorun(QString* data) = 0;
     // One call per unknown token, as typed (quotes stripped).
     virtual void ReportUnknown(const QString& token) = 0;
-    // One call per number value that is no number or out of range, once
-    // parsing is done: `note` names the value typed and the value in use,
-    // e.g. "retry '4294967596' is out of range; 1200 is used".
+    // One call per number value that is no number or out of range (and per
+    // port that is none, or `broadcast` without an address), once parsing is
+    // done: `note` names the value typed and the value in use, e.g.
+    // "retry '4294967596' is out of range; 1200 is used".
     virtual void ReportNumber(const QString& keyword, const QString& note) = 0;
     // Shows the help and returns once it has been closed.
     virtual void ShowHelp() = 0;
@@ -54,6 +55,7 @@ QString TakeCommandLine(const QStringList& params, ParserHooks& hooks);
 QStringList KeywordNames();
 
 // Intake, keyword parsing and corrections on `s`. s.commandLine is "" afterwards.
-// Gives the number notes (already told through `hooks`) that make the command
-// line a bad one for a script under `status`: a negative `timeout`.
+// Gives the notes (already told through `hooks`) that make the command line a
+// bad one for a script under `status`: a negative `timeout`, a `service` or
+// `wakeport` that is no port, a `broadcast` without an address.
 QStringList ParseCommandLine(Settings& s, const QStringList& params, ParserHooks& hooks);

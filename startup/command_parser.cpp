@@ -91,6 +91,7 @@ struct NumberNote {
     bool negative = false;  // a time-out below 0, which would mean "never"
     int32_t Settings::*field = nullptr;
     QString told;  // a note in words of its own (a port), told as it is
+    bool fault = false;  // a script under `status` would not get the run it asked for
 };
 
 QString TokenAt(const QStringList& tokens, qsizetype i) {
@@ -146,12 +147,24 @@ void NotePorts(Settings& s, QStringView keyword, const QStringList& tokens, qsiz
         s.*t.field = t.unset;
         NumberNote note;
         note.keyword = keyword.toString();
+        note.fault = true;
         note.told = i + 1 < tokens.size()
                         ? Notes::tr("%1 '%2' is not a port (%3 to 65535); %4")
                               .arg(note.keyword, text, QString::number(t.lowest), Notes::tr(t.instead))
                         : Notes::tr("%1 has no port; %2").arg(note.keyword, Notes::tr(t.instead));
         notes.append(note);
     }
+}
+
+// A bare `broadcast` (or an empty one) adds no destination; silently dropped,
+// a script would believe its packet crosses the router.
+void NoteBroadcast(QStringView keyword, const QStringList& tokens, qsizetype i, QList<NumberNote>& notes) {
+    if (keyword != u"broadcast" || !TokenAt(tokens, i + 1).isEmpty()) return;
+    NumberNote note;
+    note.keyword = keyword.toString();
+    note.fault = true;
+    note.told = Notes::tr("%1 has no address; only the usual broadcast is sent").arg(note.keyword);
+    notes.append(note);
 }
 
 QString NumberNoteText(const NumberNote& note, int32_t used) {
@@ -183,6 +196,7 @@ qsizetype ParseToken(Settings& s, const QStringList& tokens, qsizetype i, Parser
                 k.values >= 2 ? TokenAt(tokens, i + 2) : QString());
         NoteNumbers(k.name, tokens, i, notes);
         NotePorts(s, k.name, tokens, i, notes);
+        NoteBroadcast(k.name, tokens, i, notes);
         return i + 1 + k.values;
     }
     if (key == u"help" || key == u"?" || key == u"/?") {
@@ -245,7 +259,7 @@ QStringList ParseCommandLine(Settings& s, const QStringList& params, ParserHooks
     for (const NumberNote& note : notes) {
         const QString text = NumberNoteText(note, note.field ? s.*note.field : 0);
         hooks.ReportNumber(note.keyword, text);
-        if (timeoutNegative && note.field == &Settings::timeoutMs) faults.append(text);
+        if (note.fault || (timeoutNegative && note.field == &Settings::timeoutMs)) faults.append(text);
     }
     return faults;
 }

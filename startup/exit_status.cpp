@@ -41,14 +41,16 @@ bool IsTarget(const QString& text) { return IsValidIPv4(text) || IsValidHostName
 }  // namespace
 
 QStringList CommandLineFaults(const Settings& s, const std::function<QString(const QString&)>& ethersMac,
-                              const std::function<bool(const QString&)>& isThisMachine) {
+                              const std::function<TargetRole(const QString&)>& roleOf) {
     QStringList faults;
     if (s.serverAddress.isEmpty())
         faults.append(NoServerWords());
     else if (!IsTarget(s.serverAddress))
         faults.append(BadAddressWords(QStringLiteral("server"), s.serverAddress));
-    else if (IsValidIPv4(s.serverAddress) && isThisMachine(s.serverAddress))
-        faults.append(TargetProblemText(s.serverAddress, TargetThisMachine));
+    else if (IsValidIPv4(s.serverAddress)) {
+        const QString why = TargetProblemText(s.serverAddress, roleOf(s.serverAddress));
+        if (!why.isEmpty()) faults.append(why);
+    }
     if (!s.routerAddress.isEmpty() && !IsTarget(s.routerAddress))
         faults.append(BadAddressWords(QStringLiteral("router"), s.routerAddress));
     // A name is no broadcast address: only an IPv4 address is sent to.

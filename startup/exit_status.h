@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "common/settings.h"
+#include "sequence/probe_port.h"
 #include "sequence/stage.h"
 
 // The ends of a run; each value is its exit code under `status`.
@@ -33,8 +34,10 @@ QString SignalName(int signal);
 // MAC that is neither six hex pairs nor a name that `ethersMac` knows (no MAC
 // at all is no fault: the server's entry in /etc/ethers may serve, or the
 // run only waits), a MAC that no device has, a SecureOn password that is not
-// 4 or 6 bytes, and a server address that `isThisMachine`: it would answer at
-// once and tell the script that a server is awake that was never woken.
+// 4 or 6 bytes, and a server address whose `roleOf` is this machine (it would
+// answer at once and tell the script that a server is awake that was never
+// woken) or a broadcast address (no single host answers it: the run would
+// wait for ever).
 QStringList CommandLineFaults(const Settings& settings,
                               const std::function<QString(const QString&)>& ethersMac,
-                              const std::function<bool(const QString&)>& isThisMachine);
+                              const std::function<TargetRole(const QString&)>& roleOf);

@@ -42,6 +42,8 @@ int RunListen(const QStringList& params) {
             const int32_t number = ConvertNumber(value);
             if (key == u"timeout" && number >= 0) timeoutMs = number;
             else if (key == u"wakeport" && number > 0 && number <= 65535 && !ports.contains(number)) ports.append(number);
+            else if (key == u"wakeport" && ports.contains(number))
+                Print(stderr, QStringLiteral("zorbelfink: ") + Words::tr("UDP port %1 is listened to anyway").arg(number));
             else {
                 Print(stderr, QStringLiteral("zorbelfink: ") + Words::tr("%1 '%2' is not valid here").arg(key, value));
                 return 2;

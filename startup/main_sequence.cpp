@@ -17,7 +17,6 @@
 #include "history/history_file.h"
 #include "history/wake_class.h"
 #include "probes/address.h"
-#include "probes/address_role.h"
 #include "probes/mac_names.h"
 #include "resources/help_text.h"
 #include "sequence/check_cycle.h"
@@ -227,10 +226,7 @@ int RunSequence(const QStringList& params, bool screen, const QString& noScreenW
         return 0;
     }
     if (run.settings.exitStatus && !run.settings.configMode) {
-        const auto thisMachine = [](const QString& address) {
-            return RoleOfAddress(PackIPv4(address)) == AddressThisMachine;
-        };
-        QStringList faults = CommandLineFaults(run.settings, EthersMac, thisMachine);
+        QStringList faults = CommandLineFaults(run.settings, EthersMac, TargetRoleOf);
         // Headless the parser has printed its notes already; a screen has no window for them yet.
         if (screen) faults = numberFaults + faults;
         if (hooks.unknown > 0 || !faults.isEmpty() || !numberFaults.isEmpty()) {

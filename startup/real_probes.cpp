@@ -57,7 +57,7 @@ AdapterReport RealProbes::MatchAdapter(const QString& pattern) {
     return report;
 }
 
-TargetRole RealProbes::RoleOfTarget(const QString& address) {
+TargetRole TargetRoleOf(const QString& address) {
     switch (RoleOfAddress(PackIPv4(address))) {
         case AddressThisMachine: return TargetThisMachine;
         case AddressBroadcast: return TargetBroadcast;
@@ -65,6 +65,9 @@ TargetRole RealProbes::RoleOfTarget(const QString& address) {
     }
     return TargetElsewhere;
 }
+
+TargetRole RealProbes::RoleOfTarget(const QString& address) { return TargetRoleOf(address); }
+
 int RealProbes::StartNameLookup(const QString& name) {
     return StartPolledLookup([name]() { return ResolveIPv4(name); });
 }

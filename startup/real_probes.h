@@ -36,3 +36,6 @@ private:
     const QString* serverAddress_;
     ServiceTry serviceTry_;
 };
+
+// What a dotted IPv4 address is to this machine's interfaces right now.
+TargetRole TargetRoleOf(const QString& address);

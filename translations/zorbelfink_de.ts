@@ -437,6 +437,10 @@
         <source>time is up, %1 magic packet(s) seen</source>
         <translation>Zeit ist um, %1 Magic Packet(s) gesehen</translation>
     </message>
+    <message>
+        <source>UDP port %1 is listened to anyway</source>
+        <translation>UDP-Port %1 wird ohnehin beobachtet</translation>
+    </message>
 </context>
 <context>
     <name>ListenWords</name>
@@ -617,6 +621,10 @@
     <message>
         <source>%1 &apos;%2&apos; is not a number; %3 is used</source>
         <translation>%1 &apos;%2&apos; ist keine Zahl; %3 wird verwendet</translation>
+    </message>
+    <message>
+        <source>%1 has no address; only the usual broadcast is sent</source>
+        <translation>%1 hat keine Adresse; nur der übliche Rundruf wird gesendet</translation>
     </message>
 </context>
 <context>
@@ -972,6 +980,10 @@ dem Programm gibt, steht dort unter PING PERMISSIONS.
     <message>
         <source>%1%2: %3: magic packet wake is off</source>
         <translation>%1%2: %3: Wecken per Magic Packet ist aus</translation>
+    </message>
+    <message>
+        <source>%1%2: reading the Wake-on setting needs root: sudo zorbelfink listen, or sudo ethtool %1</source>
+        <translation>%1%2: die Wake-on-Einstellung kann nur root lesen: sudo zorbelfink listen oder sudo ethtool %1</translation>
     </message>
 </context>
 </TS>

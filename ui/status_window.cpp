@@ -312,7 +312,8 @@ void StatusWindow::AddToolTipNote(int gadget, const QString& note) {
 void ShowNumberNote(StatusWindow& window, const QString& keyword, const QString& note) {
     if (keyword == u"retry") window.AddToolTipNote(FieldRetry, note);
     // Keywords without a field of their own are typed into FieldOther.
-    if (keyword == u"service" || keyword == u"wakeport") window.AddToolTipNote(FieldOther, note);
+    if (keyword == u"service" || keyword == u"wakeport" || keyword == u"broadcast")
+        window.AddToolTipNote(FieldOther, note);
 }
 
 void StatusWindow::SetProgress(int value) {

@@ -104,6 +104,24 @@ TEST_F(ListenRun, WithoutRawSocketsSaysWhatItCannotSeeAndStopsOnCtrlC) {
                                "seen) to UDP port 40009\n"),
               1u)
         << Out();
+    // the kernel keeps the Wake-on setting from an ordinary user: the report says how to read it
+    EXPECT_EQ(Out().rfind(serverLink_ + ": reading the Wake-on setting needs root: sudo zorbelfink listen, or sudo "
+                                        "ethtool " + serverLink_ + "\n",
+                          0),
+              0u)
+        << Out();
+}
+
+// The ports listened to anyway may be named again: the run goes on and says so.
+TEST_F(ListenRun, WakePortsNineAndSevenAreAcceptedAndTold) {
+    ChildProcess child;
+    ASSERT_TRUE(Start(child, ProgramArgv(server_, {"listen", "wakeport", "9", "wakeport", "7", "timeout", "300"})));
+    long long endMs = 0;
+    EXPECT_EQ(child.Wait(10000, &endMs), 0) << Err();
+    const std::string err = Err();
+    for (const char* line : {"zorbelfink: UDP port 9 is listened to anyway\n",
+                             "zorbelfink: UDP port 7 is listened to anyway\n", "zorbelfink: listening for 300 ms\n"})
+        EXPECT_EQ(Count(err, line), 1u) << line << " in " << err;
 }
 
 }  // namespace

@@ -83,6 +83,7 @@ enum Way {
     NegativeTimeout,
     ThisMachine,
     BadBroadcast,
+    BadWord,  // the row's words after an otherwise good command line
     EscapeKey,
     CloseBox,
     Sigterm,
@@ -100,6 +101,7 @@ struct Row {
     long long fromMs, toMs;
     const char* line;   // told exactly once on standard error ("" none)
     const char* also;   // a second line, when the run went on to its time-out
+    const char* words = "";  // BadWord: what follows `timeout`, split at spaces
 };
 
 void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
@@ -118,6 +120,9 @@ const char* kNoServer = "zorbelfink: no server given: nothing to wait for";
 const char* kNoDeviceMac =
     "zorbelfink: mac 'FF:FF:FF:FF:FF:FF' is no device's MAC address: no magic packet is sent";
 const char* kThisMachine = "zorbelfink: 198.51.100.1 is this machine";
+const char* kSubnetServer = "zorbelfink: 198.51.100.255 is a broadcast address";
+const char* kSubnetGiveUp = "zorbelfink: server 198.51.100.255: no answer after 4 s, giving up";
+const char* kBareBroadcast = "zorbelfink: broadcast has no address; only the usual broadcast is sent";
 
 // Runs that go on without `status` end at their time-out of 4 s (plus the
 // worker wait and the start-up); with `status` the bad command line ends at
@@ -146,6 +151,31 @@ const Row kRows[] = {
     {"bad_broadcast_status", BadBroadcast, true, 2, 0, 1500, "zorbelfink: broadcast 'nas.lan': not an IPv4 address", ""},
     {"bad_broadcast", BadBroadcast, false, 0, 4000, 5500,
      "zorbelfink: broadcast 'nas.lan': not an IPv4 address; no packet sent there", kGiveUp},
+    // a value the run cannot use is no run a script asked for; without status it is told and the run goes on
+    {"broadcast_server_status", BadWord, true, 2, 0, 1500, "zorbelfink: 255.255.255.255 is a broadcast address", "",
+     "server 255.255.255.255"},
+    {"subnet_broadcast_server_status", BadWord, true, 2, 0, 1500, kSubnetServer, "", "server 198.51.100.255"},
+    {"subnet_broadcast_server", BadWord, false, 0, 4000, 5500, kSubnetServer, kSubnetGiveUp, "server 198.51.100.255"},
+    {"bare_broadcast_status", BadWord, true, 2, 0, 1500, kBareBroadcast, "", "broadcast"},
+    {"bare_broadcast", BadWord, false, 0, 4000, 5500, kBareBroadcast, kGiveUp, "broadcast"},
+    {"service_0_status", BadWord, true, 2, 0, 1500,
+     "zorbelfink: service '0' is not a port (1 to 65535); no port is checked", "", "service 0"},
+    {"service_65536_status", BadWord, true, 2, 0, 1500,
+     "zorbelfink: service '65536' is not a port (1 to 65535); no port is checked", "", "service 65536"},
+    {"service_abc_status", BadWord, true, 2, 0, 1500,
+     "zorbelfink: service 'abc' is not a port (1 to 65535); no port is checked", "", "service abc"},
+    {"service_negative_status", BadWord, true, 2, 0, 1500,
+     "zorbelfink: service '-22' is not a port (1 to 65535); no port is checked", "", "service -22"},
+    {"service_abc", BadWord, false, 0, 4000, 5500,
+     "zorbelfink: service 'abc' is not a port (1 to 65535); no port is checked", kGiveUp, "service abc"},
+    {"wakeport_65536_status", BadWord, true, 2, 0, 1500,
+     "zorbelfink: wakeport '65536' is not a port (0 to 65535); the default port is used", "", "wakeport 65536"},
+    {"wakeport_negative_status", BadWord, true, 2, 0, 1500,
+     "zorbelfink: wakeport '-1' is not a port (0 to 65535); the default port is used", "", "wakeport -1"},
+    {"wakeport_abc_status", BadWord, true, 2, 0, 1500,
+     "zorbelfink: wakeport 'abc' is not a port (0 to 65535); the default port is used", "", "wakeport abc"},
+    {"wakeport_65536", BadWord, false, 0, 4000, 5500,
+     "zorbelfink: wakeport '65536' is not a port (0 to 65535); the default port is used", kGiveUp, "wakeport 65536"},
     {"escape_status", EscapeKey, true, 4, 0, 1500, "", ""},
     {"escape", EscapeKey, false, 0, 0, 1500, "", ""},
     {"close_box_status", CloseBox, true, 4, 0, 1500, "", ""},
@@ -206,6 +236,10 @@ TEST_P(ExitTableTimed, CodeTimeAndLine) {
             break;
         default: argv.insert(argv.end(), {"server", kServer, "mac", kMac, "timeout", timeout}); break;
     }
+    if (row.way == BadWord) {
+        std::istringstream words(row.words);
+        for (std::string word; words >> word;) argv.push_back(word);
+    }
 
     ChildProcess child;
     ASSERT_TRUE(Start(child, argv, window ? screen.Display() : ""));
@@ -246,6 +280,7 @@ TEST_P(ExitTableTimed, CodeTimeAndLine) {
     // a bad command line with `status` never starts the run
     if (row.code == 2) {
         EXPECT_EQ(MagicPacketsSeen(), 0);
+        EXPECT_EQ(CountPrefix(PeerLogText(), "echo "), 0) << "pinged before it stopped";
     }
 }
 

@@ -46,6 +46,11 @@ TEST(WakeOnWords, SaysWhetherAMagicPacketWakesAndHowToArmIt) {
          {"enp3s0 (Wi-Fi): cannot wake this machine: its driver has no Wake-on-LAN"}},
         {"gone", false, {WakeOnRefused, ENODEV, 0, 0, {}},
          {"enp3s0: Wake-on setting not known: no such network interface"}},
+        // the kernel gives the setting to CAP_NET_ADMIN only: the user is told how to ask
+        {"ordinary user", false, {WakeOnRefused, EPERM, 0, 0, {}},
+         {"enp3s0: reading the Wake-on setting needs root: sudo zorbelfink listen, or sudo ethtool enp3s0"}},
+        {"ordinary user on Wi-Fi, refused access", true, {WakeOnRefused, EACCES, 0, 0, {}},
+         {"enp3s0 (Wi-Fi): reading the Wake-on setting needs root: sudo zorbelfink listen, or sudo ethtool enp3s0"}},
         {"old kernel", false, {WakeOnUnknown, ENOENT, 0, 0, {}},
          {"enp3s0: Wake-on setting not known: no such file or directory"}},
         {"bad answer", false, {WakeOnUnknown, EBADMSG, 0, 0, {}},

@@ -230,13 +230,32 @@ TEST(CommandLine, SurprisingNumbersAreTold) {
         {Params({"color", "$FF"}), {"color: color has no back value; 0 is used"}},
         {Params({"retry", "gui"}), {"retry: retry 'gui' is not a number; 1200 is used"}},
         {Params({"server", "4294967596", "foo", "999999999999"}), {}},  // not number values
-        {Params({"service", "0"}), {"service: service '0' is not a port (1 to 65535); no port is checked"}},
-        {Params({"service", "445x"}), {"service: service '445x' is not a port (1 to 65535); no port is checked"}},
-        {Params({"service"}), {"service: service has no port; no port is checked"}},
-        {Params({"wakeport", "-1"}), {"wakeport: wakeport '-1' is not a port (0 to 65535); the default port is used"}},
+        // a port that is none: the check or the port the script asked for would be missing
+        {Params({"service", "0"}), {"service: service '0' is not a port (1 to 65535); no port is checked"},
+         {"service '0' is not a port (1 to 65535); no port is checked"}},
+        {Params({"service", "445x"}), {"service: service '445x' is not a port (1 to 65535); no port is checked"},
+         {"service '445x' is not a port (1 to 65535); no port is checked"}},
+        {Params({"service", "65536"}), {"service: service '65536' is not a port (1 to 65535); no port is checked"},
+         {"service '65536' is not a port (1 to 65535); no port is checked"}},
+        {Params({"service", "-445"}), {"service: service '-445' is not a port (1 to 65535); no port is checked"},
+         {"service '-445' is not a port (1 to 65535); no port is checked"}},
+        {Params({"service"}), {"service: service has no port; no port is checked"},
+         {"service has no port; no port is checked"}},
+        {Params({"wakeport", "-1"}), {"wakeport: wakeport '-1' is not a port (0 to 65535); the default port is used"},
+         {"wakeport '-1' is not a port (0 to 65535); the default port is used"}},
         {Params({"wakeport", "70000"}),
-         {"wakeport: wakeport '70000' is not a port (0 to 65535); the default port is used"}},
+         {"wakeport: wakeport '70000' is not a port (0 to 65535); the default port is used"},
+         {"wakeport '70000' is not a port (0 to 65535); the default port is used"}},
+        {Params({"wakeport", "abc"}), {"wakeport: wakeport 'abc' is not a port (0 to 65535); the default port is used"},
+         {"wakeport 'abc' is not a port (0 to 65535); the default port is used"}},
         {Params({"service", "1", "wakeport", "65535", "password", "x"}), {}},  // the password is never told
+        // a broadcast without its address would be dropped unseen
+        {Params({"broadcast"}), {"broadcast: broadcast has no address; only the usual broadcast is sent"},
+         {"broadcast has no address; only the usual broadcast is sent"}},
+        {Params({"broadcast", "''", "retry", "2000"}),
+         {"broadcast: broadcast has no address; only the usual broadcast is sent"},
+         {"broadcast has no address; only the usual broadcast is sent"}},
+        {Params({"broadcast", "198.51.100.255"}), {}},
     };
     for (const Case& c : cases) {
         RecordingHooks hooks;

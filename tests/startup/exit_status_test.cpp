@@ -79,6 +79,11 @@ TEST(CommandLineFaults, TableOfWhatAScriptIsToldBeforeTheRun) {
         {"server is this machine", "198.51.100.1", "", "02:5E:10:00:00:02", {"198.51.100.1 is this machine"}},
         {"server is loopback", "127.0.0.1", "", "", {"127.0.0.1 is this machine"}},
         {"router may be this machine", "198.51.100.2", "198.51.100.1", "", {}},
+        // no single host answers a broadcast: the run would wait for ever
+        {"server is the limited broadcast", "255.255.255.255", "", "", {"255.255.255.255 is a broadcast address"}},
+        {"server is a subnet's broadcast", "198.51.100.127", "", "02:5E:10:00:00:02",
+         {"198.51.100.127 is a broadcast address"}},
+        {"a name is not looked up for its role", "bcast.lan", "", "", {}},
         // a further destination must be an address: a name would be resolved where it cannot cross
         {"subnet broadcast", "nas", "", "", {}, QString(), "198.51.100.255"},
         {"broadcast that is a name", "nas", "", "", {"broadcast 'nas': not an IPv4 address"}, QString(), "nas"},
@@ -89,7 +94,12 @@ TEST(CommandLineFaults, TableOfWhatAScriptIsToldBeforeTheRun) {
         if (name == u"bcast") return QStringLiteral("FF:FF:FF:FF:FF:FF");
         return name == u"nas" ? QStringLiteral("02:5E:10:00:00:02") : QString();
     };
-    auto thisMachine = [](const QString& address) { return address == u"198.51.100.1" || address == u"127.0.0.1"; };
+    auto roleOf = [](const QString& address) {
+        if (address == u"198.51.100.1" || address == u"127.0.0.1") return TargetThisMachine;
+        if (address == u"198.51.100.127" || address == u"255.255.255.255" || address == u"bcast.lan")
+            return TargetBroadcast;  // the name as well, should it be asked
+        return TargetElsewhere;
+    };
     for (const Case& c : cases) {
         Settings s;
         s.serverAddress = c.server;
@@ -97,7 +107,7 @@ TEST(CommandLineFaults, TableOfWhatAScriptIsToldBeforeTheRun) {
         s.macAddress = c.mac;
         s.wakePassword = c.password;
         s.broadcastAddress = c.broadcast;
-        EXPECT_EQ(CommandLineFaults(s, ethers, thisMachine), c.faults) << c.name;
+        EXPECT_EQ(CommandLineFaults(s, ethers, roleOf), c.faults) << c.name;
     }
 }
 

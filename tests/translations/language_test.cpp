@@ -4,6 +4,8 @@
 // locale has to be installed. What scripts and files rely on never changes.
 #include <gtest/gtest.h>
 
+#include <errno.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -170,6 +172,8 @@ TEST_F(ZF_TEST_SUITE, NumberNotesOfTheParser) {
          "service '70000' is not a port (1 to 65535); no port is checked"},
         {{"wakeport"}, "wakeport hat keinen Port; der Standardport wird verwendet",
          "wakeport has no port; the default port is used"},
+        {{"broadcast"}, "broadcast hat keine Adresse; nur der übliche Rundruf wird gesendet",
+         "broadcast has no address; only the usual broadcast is sent"},
     };
     for (const auto& c : cases) {
         QuietHooks hooks;
@@ -203,7 +207,7 @@ TEST_F(ZF_TEST_SUITE, HeadlessRunLines) {
         {StatusLinesWindow::StatusLine(LedHistory, LedRed, s, nullptr), "zorbelfink: Verlauf: rot",
          "zorbelfink: history: red"},
         {SignalName(40), "Signal 40", "signal 40"},
-        {CommandLineFaults(s, noEthers, [](const QString&) { return false; }).join(u'|'),
+        {CommandLineFaults(s, noEthers, [](const QString&) { return TargetElsewhere; }).join(u'|'),
          "broadcast 'nas.local': keine IPv4-Adresse", "broadcast 'nas.local': not an IPv4 address"},
     };
     for (const auto& l : lines) EXPECT_EQ(l.line, Said(l.german, l.english));
@@ -242,6 +246,9 @@ TEST_F(ZF_TEST_SUITE, ListenWakeOnHintsAndFaults) {
          "eth0: Wake-on d, supports pg: magic packet wake is off"},
         {WakeOnReport(link, off).value(1), "  jetzt einschalten: sudo ethtool -s eth0 wol g",
          "  arm it now: sudo ethtool -s eth0 wol g"},
+        {WakeOnReport(link, {WakeOnRefused, EPERM, 0, 0, {}}).join(u'|'),
+         "eth0: die Wake-on-Einstellung kann nur root lesen: sudo zorbelfink listen oder sudo ethtool eth0",
+         "eth0: reading the Wake-on setting needs root: sudo zorbelfink listen, or sudo ethtool eth0"},
         {SightingLine("12:00:00.000", udp, {link}),
          "12:00:00.000 eth0: Magic Packet für 00:11:22:33:44:55, für diesen Rechner (eth0), von 198.51.100.7 "
          "(MAC nicht gesehen) an UDP-Port 9, SecureOn-Passwort mit 6 Bytes",

@@ -222,10 +222,10 @@ TEST(HelpWindow, PagingKeysWorkAfterASelection) {
     ExpectPage(w, 11, "11/11");
 }
 
-TEST(HelpWindow, FifteenPagesOnA768PixelDisplay) {
+TEST(HelpWindow, SixteenPagesOnA768PixelDisplay) {
     HelpWindow w(HelpViewerTitle(), EmbeddedText(), 768);
-    for (int i = 0; i < 14; ++i) QTest::keyClick(&w, Qt::Key_Down);
-    ExpectPage(w, 15, "15/15");
+    for (int i = 0; i < 15; ++i) QTest::keyClick(&w, Qt::Key_Down);
+    ExpectPage(w, 16, "16/16");
     // The counter is wide enough for its longest text.
     const QLabel* counter = w.CounterLabel();
     EXPECT_GE(counter->width(), QFontMetrics(counter->font()).horizontalAdvance(counter->text()));
