@@ -15,9 +15,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "probes/interface_snapshot.h"
 #include "probes/privileged_sockets.h"
-#include "probes/route_lookup.h"
+#include "probes/socket_keeper.h"
 
 namespace {
 
@@ -25,42 +24,6 @@ constexpr int kEthernetBytes = 14;
 constexpr unsigned kKeptBytes = 128;  // Ethernet, IPv4 with options, ICMP header
 
 uint16_t Read16(const unsigned char* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
-
-// The filter: ARP whose sender is the server, an echo reply from the server,
-// or any frame from the woken MAC; nothing else is queued.
-void AttachTargetFilter(int fd, uint32_t address, bool hasMac, const unsigned char* mac) {
-    const uint32_t server = ntohl(address);
-    enum : uint8_t { kMacAt = 12, kAcceptAt = 16, kDropAt = 17 };
-    auto to = [](int from, int label) { return static_cast<uint8_t>(label - from - 1); };
-    uint32_t macHigh = 0, macLow = 0;
-    if (hasMac) {
-        macHigh = static_cast<uint32_t>(mac[0]) << 24 | mac[1] << 16 | mac[2] << 8 | mac[3];
-        macLow = static_cast<uint32_t>(mac[4]) << 8 | mac[5];
-    }
-    sock_filter code[] = {
-        /* 0 */ BPF_STMT(BPF_LD | BPF_H | BPF_ABS, 12),
-        /* 1 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, ETH_P_ARP, 0, 2),
-        /* 2 */ BPF_STMT(BPF_LD | BPF_W | BPF_ABS, kEthernetBytes + 14),
-        /* 3 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, server, to(3, kAcceptAt), to(3, kMacAt)),
-        /* 4 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, ETH_P_IP, 0, to(4, kMacAt)),
-        /* 5 */ BPF_STMT(BPF_LD | BPF_B | BPF_ABS, kEthernetBytes + 9),
-        /* 6 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, IPPROTO_ICMP, 0, to(6, kMacAt)),
-        /* 7 */ BPF_STMT(BPF_LD | BPF_W | BPF_ABS, kEthernetBytes + 12),
-        /* 8 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, server, 0, to(8, kMacAt)),
-        /* 9 */ BPF_STMT(BPF_LDX | BPF_B | BPF_MSH, kEthernetBytes),
-        /* 10 */ BPF_STMT(BPF_LD | BPF_B | BPF_IND, kEthernetBytes),
-        /* 11 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0, to(11, kAcceptAt), to(11, kMacAt)),
-        /* 12 */ BPF_STMT(BPF_LD | BPF_W | BPF_ABS, 6),
-        /* 13 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, macHigh, 0, to(13, kDropAt)),
-        /* 14 */ BPF_STMT(BPF_LD | BPF_H | BPF_ABS, 10),
-        /* 15 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, macLow, to(15, kAcceptAt), to(15, kDropAt)),
-        /* 16 */ BPF_STMT(BPF_RET | BPF_K, kKeptBytes),
-        /* 17 */ BPF_STMT(BPF_RET | BPF_K, 0),
-    };
-    if (!hasMac) code[kMacAt] = BPF_STMT(BPF_RET | BPF_K, 0);
-    sock_fprog program{static_cast<unsigned short>(sizeof code / sizeof code[0]), code};
-    setsockopt(fd, SOL_SOCKET, SO_ATTACH_FILTER, &program, sizeof program);
-}
 
 }  // namespace
 
@@ -129,7 +92,6 @@ LinkWatch::LinkWatch(int fd, uint32_t address, const unsigned char* mac) : fd_(f
         std::memcpy(wokenMac_, mac, 6);
     }
     usable_ = fd_ >= 0 && Prepare();
-    if (usable_) AttachFilter();
 }
 
 LinkWatch::~LinkWatch() {
@@ -141,28 +103,22 @@ bool LinkWatch::SameTarget(uint32_t address, const unsigned char* mac) const {
     return mac == nullptr || std::memcmp(mac, wokenMac_, 6) == 0;
 }
 
-// The way to the server, once: only a host on the link is watched, from the
-// interface and source address the kernel would use.
+// The keeper sets its filter for the server and finds the way there: only a
+// host on the link is watched, from the interface and source address the
+// kernel would use. Refused (another server in a locked filter, no route on
+// the link, a failed attach): no watch.
 bool LinkWatch::Prepare() {
-    const RouteAnswer route = LookupRoute(address_);
-    if (route.found == 0 || route.gateway != 0 || route.interfaceIndex <= 0) return false;
-    source_ = SourceFor(route, address_);
-    if (source_ == 0 || !EthernetAddressOf(route.interfaceIndex, ownMac_)) return false;
-    interfaceIndex_ = route.interfaceIndex;
+    KeeperAnswer answer;
+    if (KeeperWatchLink(address_, hasMac_ ? wokenMac_ : nullptr, &answer) != 0) return false;
+    interfaceIndex_ = answer.interfaceIndex;
+    source_ = answer.source;
+    generation_ = answer.generation;
     netlink_ = socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
     if (netlink_ >= 0) {
         timeval bound{0, 100000};  // the kernel answers at once; never hang on it
         setsockopt(netlink_, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
     }
     return true;
-}
-
-void LinkWatch::AttachFilter() {
-    AttachTargetFilter(fd_, address_, hasMac_, wokenMac_);
-    // What an earlier filter let in is about another target.
-    unsigned char frame[kKeptBytes];
-    for (int i = 0; i < 1024 && recv(fd_, frame, sizeof frame, MSG_DONTWAIT) >= 0; ++i) {
-    }
 }
 
 void LinkWatch::ReadFrame(const unsigned char* frame, size_t length, LinkFacts* facts) {
@@ -197,26 +153,34 @@ LinkFacts LinkWatch::Drain() {
     unsigned char frame[kKeptBytes];
     // Bounded: a flood of matching frames cannot hold the caller here.
     for (int i = 0; i < 256; ++i) {
-        sockaddr_ll from{};
-        socklen_t fromLength = sizeof from;
-        const ssize_t got = recvfrom(fd_, frame, sizeof frame, MSG_DONTWAIT | MSG_TRUNC,
-                                     reinterpret_cast<sockaddr*>(&from), &fromLength);
-        if (got < 0) break;
-        if (from.sll_pkttype == PACKET_OUTGOING || from.sll_ifindex != interfaceIndex_) continue;
-        const size_t length = static_cast<size_t>(got) < sizeof frame ? static_cast<size_t>(got) : sizeof frame;
-        ReadFrame(frame, length, &facts);
+        KeeperArrival head;
+        iovec parts[2] = {{&head, sizeof head}, {frame, sizeof frame}};
+        msghdr message{};
+        message.msg_iov = parts;
+        message.msg_iovlen = 2;
+        const ssize_t got = recvmsg(fd_, &message, MSG_DONTWAIT);
+        if (got <= 0) break;
+        // The keeper has dropped what this machine sent and other interfaces' frames;
+        // one that passed an earlier target's filter is about another server.
+        if (got < static_cast<ssize_t>(sizeof head) || head.generation != generation_) continue;
+        ReadFrame(frame, static_cast<size_t>(got) - sizeof head, &facts);
     }
     return facts;
 }
 
 bool LinkWatch::ReplySource(uint16_t id, uint16_t seq, unsigned char mac[6]) {
     if (!usable_) return false;
-    Drain();
-    std::lock_guard<std::mutex> guard(lock_);
-    for (const Reply& reply : replies_) {
-        if (!reply.used || reply.id != id || reply.seq != seq) continue;
-        std::memcpy(mac, reply.mac, 6);
-        return true;
+    // The reply's frame reached the link before its packet reached the echo's
+    // socket; if the keeper has not passed it on yet, it does before it answers.
+    for (int turn = 0; turn < 2; ++turn) {
+        if (turn == 1 && !KeeperLinkSync()) break;
+        Drain();
+        std::lock_guard<std::mutex> guard(lock_);
+        for (const Reply& reply : replies_) {
+            if (!reply.used || reply.id != id || reply.seq != seq) continue;
+            std::memcpy(mac, reply.mac, 6);
+            return true;
+        }
     }
     return false;
 }
@@ -251,68 +215,9 @@ NeighbourKind LinkWatch::Neighbour() {
     return NeighbourUnknown;
 }
 
-bool LinkWatch::SendArpRequest() {
-    if (!usable_) return false;
-    // Ethernet to the broadcast, then: IPv4 over Ethernet, who has address_, tell source_.
-    unsigned char frame[kEthernetBytes + 28] = {};
-    std::memset(frame, 0xFF, 6);
-    std::memcpy(frame + 6, ownMac_, 6);
-    frame[12] = ETH_P_ARP >> 8;
-    frame[13] = ETH_P_ARP & 0xFF;
-    const unsigned char arp[8] = {0, 1, 8, 0, 6, 4, 0, ARPOP_REQUEST};
-    std::memcpy(frame + 14, arp, sizeof arp);
-    std::memcpy(frame + 22, ownMac_, 6);
-    std::memcpy(frame + 28, &source_, 4);
-    std::memcpy(frame + 38, &address_, 4);
-    sockaddr_ll to{};
-    to.sll_family = AF_PACKET;
-    to.sll_protocol = htons(ETH_P_ARP);
-    to.sll_ifindex = interfaceIndex_;
-    to.sll_halen = 6;
-    std::memset(to.sll_addr, 0xFF, 6);
-    return sendto(fd_, frame, sizeof frame, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to) ==
-           static_cast<ssize_t>(sizeof frame);
-}
+bool LinkWatch::SendArpRequest() { return usable_ && KeeperSendArp() == 0; }
 
-bool LinkWatch::SendFramedEcho(const EchoProbe& probe) {
-    if (!usable_) return false;
-    unsigned char to[6];
-    {
-        std::lock_guard<std::mutex> guard(lock_);
-        if (!arpMacKnown_ && !hasMac_) return false;
-        std::memcpy(to, arpMacKnown_ ? arpMac_ : wokenMac_, 6);
-    }
-    constexpr size_t kIpBytes = 20;
-    unsigned char frame[kEthernetBytes + kIpBytes + kEchoRequestBytes] = {};
-    std::memcpy(frame, to, 6);
-    std::memcpy(frame + 6, ownMac_, 6);
-    frame[12] = ETH_P_IP >> 8;
-    frame[13] = ETH_P_IP & 0xFF;
-    unsigned char* ip = frame + kEthernetBytes;
-    ip[0] = 0x45;
-    const uint16_t total = kIpBytes + kEchoRequestBytes;
-    ip[2] = total >> 8;
-    ip[3] = total & 0xFF;
-    ip[4] = static_cast<unsigned char>(probe.seq >> 8);  // any identifier will do: it is never fragmented
-    ip[5] = static_cast<unsigned char>(probe.seq);
-    ip[6] = 0x40;  // don't fragment
-    ip[8] = 64;
-    ip[9] = IPPROTO_ICMP;
-    std::memcpy(ip + 12, &source_, 4);
-    std::memcpy(ip + 16, &address_, 4);
-    const uint16_t sum = InternetChecksum(ip, kIpBytes);
-    ip[10] = static_cast<unsigned char>(sum >> 8);
-    ip[11] = static_cast<unsigned char>(sum & 0xFF);
-    BuildEchoRequest(probe, ip + kIpBytes);
-    sockaddr_ll link{};
-    link.sll_family = AF_PACKET;
-    link.sll_protocol = htons(ETH_P_IP);
-    link.sll_ifindex = interfaceIndex_;
-    link.sll_halen = 6;
-    std::memcpy(link.sll_addr, to, 6);
-    return sendto(fd_, frame, sizeof frame, 0, reinterpret_cast<const sockaddr*>(&link), sizeof link) ==
-           static_cast<ssize_t>(sizeof frame);
-}
+bool LinkWatch::SendFramedEcho(const EchoProbe& probe) { return usable_ && KeeperSendFramedEcho(probe) == 0; }
 
 std::shared_ptr<LinkWatch> WatchLinkFor(uint32_t address, const unsigned char* mac) {
     static std::mutex made;

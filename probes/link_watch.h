@@ -1,6 +1,6 @@
 #pragma once
-// The server's own link, seen through the packet socket of the privileged
-// start. A sleeping NIC answers no ARP, and after hours of sleep this
+// The server's own link, seen through the packet socket that the socket
+// keeper holds (see socket_keeper.h). A sleeping NIC answers no ARP, and after hours of sleep this
 // machine's neighbour entry for the server is gone: every echo the kernel
 // takes then waits in it, and the kernel asks again only once a second. So
 // the link watch asks for the server itself (ARP requests of its own, echoes
@@ -8,8 +8,9 @@
 // (any frame from its MAC: ARP, DHCP, neighbour discovery, mDNS), and which
 // MAC an echo reply really came from. A filter in the kernel lets through
 // only frames from the woken MAC, ARP from the server's address and echo
-// replies from it, so nothing else wakes the program. Without the
-// capability there is no socket and nothing of this.
+// replies from it, so nothing else wakes the program; the keeper sets it and
+// sends the frames. Without the capability there is no socket and nothing of
+// this.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -65,7 +66,8 @@ NeighbourKind ParseNeighbourAnswer(const unsigned char* bytes, size_t length, ui
 
 class LinkWatch {
 public:
-    // `address` in network byte order; `mac` the woken MAC (6 bytes) or nullptr.
+    // `fd` the keeper's link channel; `address` in network byte order; `mac`
+    // the woken MAC (6 bytes) or nullptr.
     LinkWatch(int fd, uint32_t address, const unsigned char* mac);
     ~LinkWatch();
     LinkWatch(const LinkWatch&) = delete;
@@ -73,7 +75,7 @@ public:
 
     // On the link (no router between), Ethernet, the filter in place.
     bool usable() const { return usable_; }
-    int fd() const { return fd_; }
+    int fd() const { return fd_; }  // readable when frames came
     uint32_t address() const { return address_; }
     bool SameTarget(uint32_t address, const unsigned char* mac) const;
 
@@ -88,13 +90,12 @@ public:
     NeighbourKind Neighbour();
     // One ARP request for the server's address, broadcast on its link.
     bool SendArpRequest();
-    // The echo in an IPv4 frame straight to the MAC the server last
-    // answered ARP from, else to the woken MAC, past the neighbour table.
+    // The echo in an IPv4 frame straight to the woken MAC, else to the MAC
+    // the server last answered ARP from, past the neighbour table.
     bool SendFramedEcho(const EchoProbe& probe);
 
 private:
     bool Prepare();
-    void AttachFilter();
     void ReadFrame(const unsigned char* frame, size_t length, LinkFacts* facts);
 
     int fd_;
@@ -104,7 +105,7 @@ private:
     bool usable_ = false;
     int interfaceIndex_ = 0;
     uint32_t source_ = 0;
-    unsigned char ownMac_[6] = {};
+    uint32_t generation_ = 0;  // the keeper's count of targets, carried by their frames
     std::mutex netlinkLock_;
     int netlink_ = -1;
     uint32_t netlinkSeq_ = 0;

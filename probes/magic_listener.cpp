@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "probes/magic_packet.h"
+#include "probes/socket_keeper.h"
 
 namespace {
 
@@ -119,6 +120,9 @@ bool MagicListener::Wait(int waitMs, int wakeFd, QList<MagicSighting>* arrived) 
     for (int fd : udpFds_) fds.push_back({fd, POLLIN, 0});
     if (wakeFd >= 0) fds.push_back({wakeFd, POLLIN, 0});
     if (poll(fds.data(), fds.size(), waitMs) <= 0) return true;
+    // A keeper that is gone brings nothing more; its channel would only wake every wait.
+    if (packetFd_ >= 0 && (fds.front().revents & (POLLHUP | POLLERR)) != 0 && (fds.front().revents & POLLIN) == 0)
+        packetFd_ = -1;
     if (wakeFd >= 0 && (fds.back().revents & POLLIN)) return false;
     unsigned char buffer[65536];
     for (const pollfd& p : fds) {
@@ -127,15 +131,18 @@ bool MagicListener::Wait(int waitMs, int wakeFd, QList<MagicSighting>* arrived) 
         for (int taken = 0; taken < 64; ++taken) {
             MagicSighting sighting;
             if (p.fd == packetFd_) {
-                sockaddr_ll from{};
-                socklen_t fromLength = sizeof from;
-                const ssize_t got = recvfrom(p.fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
-                if (got < 0) break;
-                // What this machine sends itself is no arrival.
-                if (from.sll_pkttype == PACKET_OUTGOING) continue;
-                if (!ReadMagicFrame(buffer, static_cast<size_t>(got), &sighting)) continue;
+                // The keeper passes only arrived frames that carry a magic packet.
+                KeeperArrival head;
+                iovec parts[2] = {{&head, sizeof head}, {buffer, sizeof buffer}};
+                msghdr message{};
+                message.msg_iov = parts;
+                message.msg_iovlen = 2;
+                const ssize_t got = recvmsg(p.fd, &message, MSG_DONTWAIT);
+                if (got <= 0) break;
+                if (got < static_cast<ssize_t>(sizeof head)) continue;
+                if (!ReadMagicFrame(buffer, static_cast<size_t>(got) - sizeof head, &sighting)) continue;
                 char name[IF_NAMESIZE] = {};
-                if (if_indextoname(static_cast<unsigned>(from.sll_ifindex), name)) sighting.interfaceName = QString::fromLocal8Bit(name);
+                if (if_indextoname(static_cast<unsigned>(head.interfaceIndex), name)) sighting.interfaceName = QString::fromLocal8Bit(name);
             } else {
                 sockaddr_in from{};
                 char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};

@@ -1,7 +1,8 @@
 #pragma once
 // Watches for magic packets that reach this machine: with CAP_NET_RAW through
 // one packet socket that sees every frame on every interface (UDP to any port
-// and EtherType 0x0842), else through UDP sockets on the ports it may bind.
+// and EtherType 0x0842; the keeper holds it and passes on the frames that
+// carry one), else through UDP sockets on the ports it may bind.
 // Reading a frame or a datagram is kept apart from the sockets for tests.
 #include <QList>
 #include <QString>
@@ -36,8 +37,9 @@ struct ListenPlan {
 
 class MagicListener {
 public:
-    // Reads from `packetFd` (the packet socket of the privileged start; it
-    // stays open), or when it is -1 opens UDP sockets on `fallbackPorts`.
+    // Reads from `packetFd` (the keeper's channel for the packet socket of the
+    // privileged start; it stays open), or when it is -1 opens UDP sockets on
+    // `fallbackPorts`.
     MagicListener(int packetFd, const QList<int>& fallbackPorts);
     ~MagicListener();
     MagicListener(const MagicListener&) = delete;

@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <mutex>
 
 #include "common/hex_text.h"
 #include "common/printable_text.h"
@@ -18,6 +17,9 @@
 #include "probes/interface_snapshot.h"
 #include "probes/privileged_sockets.h"
 #include "probes/route_lookup.h"
+#include "probes/socket_keeper.h"
+
+static_assert(kWakePacketMostBytes <= kKeeperMagicMost, "the keeper takes every packet the program sends");
 
 namespace {
 
@@ -86,54 +88,26 @@ int PendingError(int fd) {
     return getsockopt(fd, SOL_SOCKET, SO_ERROR, &pending, &pendingLength) == 0 ? pending : 0;
 }
 
-// Sends and its pending error belong together on the one shared socket.
-std::mutex sharedUdpLock;
-
-// Port 0 on the raw UDP socket opened at start-up. That socket cannot be
-// bound to another interface once the capability is gone, so each datagram
-// names its interface itself (IP_PKTINFO), which also makes the limited
-// broadcast leave there.
-int SendOnShared(int fd, const unsigned char* packet, int packetBytes, uint32_t destination,
+// Port 0 through the keeper's raw UDP socket, which writes the UDP header
+// itself. That socket is bound to no interface, so each datagram names its
+// interface (by index) for the keeper to put in IP_PKTINFO.
+int SendOnShared(const unsigned char* packet, int packetBytes, uint32_t destination,
                  const BroadcastInterface* via) {
-    unsigned char datagram[kUdpHeaderBytes + kWakePacketMostBytes];
-    const size_t length = RawDatagram(packet, packetBytes, 0, datagram);
-    sockaddr_in target{};
-    target.sin_family = AF_INET;
-    target.sin_addr.s_addr = destination;
-    iovec part{datagram, length};
-    msghdr message{};
-    message.msg_name = &target;
-    message.msg_namelen = sizeof target;
-    message.msg_iov = &part;
-    message.msg_iovlen = 1;
-    alignas(cmsghdr) unsigned char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
+    unsigned index = 0;
     if (via != nullptr) {
-        const unsigned index = InterfaceIndexOf(via->name);
+        index = InterfaceIndexOf(via->name);
         if (index == 0) return ENODEV;
-        message.msg_control = control;
-        message.msg_controllen = sizeof control;
-        cmsghdr* c = CMSG_FIRSTHDR(&message);
-        c->cmsg_level = IPPROTO_IP;
-        c->cmsg_type = IP_PKTINFO;
-        c->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
-        in_pktinfo info{};
-        info.ipi_ifindex = static_cast<int>(index);
-        std::memcpy(CMSG_DATA(c), &info, sizeof info);
     }
-    std::lock_guard<std::mutex> guard(sharedUdpLock);
-    ssize_t sent = sendmsg(fd, &message, 0);
-    if (sent < 0) return errno;
-    if (sent != static_cast<ssize_t>(length)) return -1;
-    return PendingError(fd);
+    return KeeperSendMagic(packet, packetBytes, destination, static_cast<int>(index));
 }
 
 // Gives 0 when the whole datagram went out, else an errno (or -1 for a short
 // send); `usedPort` is the destination port it went (or would have gone) to.
 int SendOnce(const unsigned char* packet, int packetBytes, uint32_t destination, int port,
              const BroadcastInterface* via, int* usedPort) {
-    if (port == 0 && SharedRawUdp() >= 0) {
+    if (port == 0 && SharedRawUdp()) {
         *usedPort = 0;
-        return SendOnShared(SharedRawUdp(), packet, packetBytes, destination, via);
+        return SendOnShared(packet, packetBytes, destination, via);
     }
     WakeSocket wake = OpenWakeSocket(port);
     *usedPort = wake.port;

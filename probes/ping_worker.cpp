@@ -24,6 +24,7 @@
 #include "probes/privileged_sockets.h"
 #include "probes/link_watch.h"
 #include "probes/shared_icmp.h"
+#include "probes/socket_keeper.h"
 
 namespace {
 
@@ -56,19 +57,26 @@ uint32_t Draw(uint32_t high) {
 // least its interval behind it.
 std::atomic<int64_t> lastEchoNs{0};
 
-// 0 when the echo went out whole, else the result code to report.
-int SendEcho(int fd, const EchoProbe& probe) {
-    unsigned char packet[kEchoRequestBytes];
-    BuildEchoRequest(probe, packet);
-    sockaddr_in target{};
-    target.sin_family = AF_INET;
-    target.sin_addr.s_addr = probe.address;
-    ssize_t sent = sendto(fd, packet, sizeof packet, 0, reinterpret_cast<sockaddr*>(&target),
-                          sizeof target);
+// 0 when the echo went out whole, else the result code to report. On the
+// keeper's raw socket (`shared`) the keeper sends it and gives the errno.
+int SendEcho(int fd, bool shared, const EchoProbe& probe) {
+    int error = 0;
+    if (shared) {
+        error = KeeperSendEcho(probe);
+    } else {
+        unsigned char packet[kEchoRequestBytes];
+        BuildEchoRequest(probe, packet);
+        sockaddr_in target{};
+        target.sin_family = AF_INET;
+        target.sin_addr.s_addr = probe.address;
+        ssize_t sent = sendto(fd, packet, sizeof packet, 0, reinterpret_cast<sockaddr*>(&target),
+                              sizeof target);
+        error = sent == static_cast<ssize_t>(sizeof packet) ? 0 : sent < 0 ? errno : EIO;
+    }
     lastEchoNs.store(MonotonicNs());
-    if (sent == static_cast<ssize_t>(sizeof packet)) return 0;
+    if (error == 0) return 0;
     // The kernel knows at once that there is no way there: a failed reply.
-    if (sent < 0 && (errno == EHOSTUNREACH || errno == ENETUNREACH)) return -1;
+    if (error == EHOSTUNREACH || error == ENETUNREACH) return -1;
     return -2;
 }
 
@@ -137,6 +145,7 @@ public:
 
     int fd() const { return fd_; }
     IcmpKind kind() const { return kind_; }
+    int Send(const EchoProbe& probe) { return SendEcho(fd_, listener_ != nullptr, probe); }
 
     enum Event { Nothing, Packet, ErrorReport, Broken, Link };
 
@@ -232,7 +241,7 @@ int32_t PingOnce(EchoLine& line, PingRequest* request, int32_t timeoutMs) {
         if (neighbour == NeighbourResolving || neighbour == NeighbourUnknown) link->SendArpRequest();
     }
     int64_t sentNs = MonotonicNs();
-    int sent = SendEcho(fd, probe);
+    int sent = line.Send(probe);
     if (sent != 0) return sent;
     // The kernel puts the socket's port in the identifier field.
     if (kind == IcmpDatagram) probe.id = DatagramIdentifier(fd);
@@ -509,7 +518,7 @@ private:
     }
 
     int Send(EchoProbe& probe) {
-        int sent = SendEcho(fd_, probe);
+        int sent = line_.Send(probe);
         if (kind_ == IcmpDatagram && id_ == 0) {
             // The bind failed, so the first send chose the identifier.
             id_ = DatagramIdentifier(fd_);
@@ -696,7 +705,8 @@ bool StartLifeWatch(const std::shared_ptr<LifeRequest>& request) {
                 // A bounded wait: `stop` is looked at four times a second.
                 pollfd watch{link->fd(), POLLIN, 0};
                 if (poll(&watch, 1, 250) > 0) {
-                    if ((watch.revents & (POLLERR | POLLNVAL)) != 0) break;  // nothing more will come
+                    // Nothing more will come (the keeper is gone).
+                    if ((watch.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) break;
                     link->Drain();
                 }
                 const uint32_t now = link->LifeCount();

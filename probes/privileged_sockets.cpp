@@ -15,13 +15,11 @@
 #include <cstring>
 
 #include "probes/shared_icmp.h"
+#include "probes/socket_keeper.h"
 
 namespace {
 
 std::atomic<SharedIcmpSocket*> sharedIcmp{nullptr};
-std::atomic<int> sharedUdp{-1};
-std::atomic<int> sharedPacket{-1};
-std::atomic<int> sharedLink{-1};
 std::atomic<unsigned> linkOpenings{0};
 
 std::string Failed(const char* step, int error) { return std::string(step) + ": " + std::strerror(error); }
@@ -41,46 +39,46 @@ void KeepOnlyEchoAnswers(int fd) {
 }
 
 // A raw UDP socket would get a copy of every UDP datagram the host receives;
-// it only sends, so a filter that takes nothing keeps its queue empty.
-void ReceiveNothing(int fd) {
+// it only sends, so a filter that takes nothing keeps its queue empty. The
+// link socket's is replaced by the server's filter later; the UDP socket's is
+// locked for good.
+void ReceiveNothing(int fd, bool lock) {
     sock_filter none[] = {BPF_STMT(BPF_RET | BPF_K, 0)};
     sock_fprog program{1, none};
     setsockopt(fd, SOL_SOCKET, SO_ATTACH_FILTER, &program, sizeof program);
+    int on = 1;
+    if (lock) setsockopt(fd, SOL_SOCKET, SO_LOCK_FILTER, &on, sizeof on);
 }
 
 // Every socket the run can need that needs CAP_NET_RAW, each kind once. A
 // further kind is opened here too.
-void OpenSockets(bool packetSocket, bool linkSocket) {
-    if (packetSocket) {
-        const int packet = socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC | SOCK_NONBLOCK, htons(ETH_P_ALL));
-        if (packet >= 0) sharedPacket.store(packet);
-    }
+KeeperSockets OpenSockets(bool packetSocket, bool linkSocket) {
+    KeeperSockets sockets;
+    if (packetSocket) sockets.listen = socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC | SOCK_NONBLOCK, htons(ETH_P_ALL));
     if (linkSocket) {
-        const int link = socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC | SOCK_NONBLOCK, htons(ETH_P_ALL));
-        if (link >= 0) {
-            ReceiveNothing(link);
-            linkOpenings.fetch_add(1);
-            sharedLink.store(link);
-        }
+        sockets.link = socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC | SOCK_NONBLOCK, htons(ETH_P_ALL));
+        if (sockets.link >= 0) ReceiveNothing(sockets.link, false);
     }
     // A ping socket needs no privilege and is what the workers take first.
     int ping = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_ICMP);
     if (ping >= 0) {
         close(ping);
     } else {
-        int icmp = socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP);
-        if (icmp >= 0) {
-            KeepOnlyEchoAnswers(icmp);
-            sharedIcmp.store(new SharedIcmpSocket(icmp));
-        }
+        sockets.icmp = socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP);
+        if (sockets.icmp >= 0) KeepOnlyEchoAnswers(sockets.icmp);
     }
-    int udp = socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_UDP);
-    if (udp >= 0) {
+    sockets.udp = socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_UDP);
+    if (sockets.udp >= 0) {
         int on = 1;
-        setsockopt(udp, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
-        ReceiveNothing(udp);
-        sharedUdp.store(udp);
+        setsockopt(sockets.udp, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+        ReceiveNothing(sockets.udp, true);
     }
+    return sockets;
+}
+
+void CloseSockets(const KeeperSockets& sockets) {
+    for (int fd : {sockets.icmp, sockets.udp, sockets.listen, sockets.link})
+        if (fd >= 0) close(fd);
 }
 
 // Clears CAP_NET_RAW from every set and reads the sets back; "" on success.
@@ -111,7 +109,8 @@ std::string DropNetRaw() {
 
 }  // namespace
 
-PrivilegedStart OpenPrivilegedSocketsThenDrop(bool packetSocket, bool linkSocket) {
+PrivilegedStart OpenPrivilegedSocketsThenDrop(bool packetSocket, bool linkSocket,
+                                              const std::function<bool()>& lockLinkFilter) {
     PrivilegedStart start;
     cap_t caps = cap_get_proc();
     if (caps != nullptr) {
@@ -124,8 +123,9 @@ PrivilegedStart OpenPrivilegedSocketsThenDrop(bool packetSocket, bool linkSocket
         }
         cap_free(caps);
     }
+    KeeperSockets sockets;
     if (start.held) {
-        OpenSockets(packetSocket, linkSocket);
+        sockets = OpenSockets(packetSocket, linkSocket);
         start.failure = DropNetRaw();
     }
     // Nothing this process starts may gain a privilege, held or not.
@@ -134,27 +134,34 @@ PrivilegedStart OpenPrivilegedSocketsThenDrop(bool packetSocket, bool linkSocket
     if (start.held && start.failure.empty() && prctl(PR_GET_NO_NEW_PRIVS, 0, 0, 0, 0) != 1)
         start.failure = "no_new_privs is not set";
     start.dropped = start.held && start.failure.empty();
-    if (start.held && !start.dropped) ClosePrivilegedSockets();
+    if (!start.dropped) {
+        CloseSockets(sockets);
+        return start;
+    }
+    // Without the capability now, and before anything else of the run: the
+    // sockets go to the keeper, and this process keeps only its channels.
+    const bool any = sockets.icmp >= 0 || sockets.udp >= 0 || sockets.listen >= 0 || sockets.link >= 0;
+    sockets.lockLinkFilter = sockets.link < 0 || lockLinkFilter == nullptr || lockLinkFilter();
+    if (any && StartSocketKeeper(sockets)) {
+        start.keeper = SocketKeeperPid();
+        if (KeeperHasLink()) linkOpenings.fetch_add(1);
+        if (KeeperHasIcmp()) sharedIcmp.store(new SharedIcmpSocket(KeeperIcmpChannel()));
+    }
     return start;
 }
 
 SharedIcmpSocket* SharedRawIcmp() { return sharedIcmp.load(); }
 
-int SharedRawUdp() { return sharedUdp.load(); }
+bool SharedRawUdp() { return KeeperHasUdp(); }
 
-int SharedPacketSocket() { return sharedPacket.load(); }
+int SharedPacketSocket() { return KeeperListenChannel(); }
 
 int SharedLinkSocket(unsigned* opened) {
     if (opened != nullptr) *opened = linkOpenings.load();
-    return sharedLink.load();
+    return KeeperLinkChannel();
 }
 
 void ClosePrivilegedSockets() {
     delete sharedIcmp.exchange(nullptr);
-    int udp = sharedUdp.exchange(-1);
-    if (udp >= 0) close(udp);
-    const int packet = sharedPacket.exchange(-1);
-    if (packet >= 0) close(packet);
-    const int link = sharedLink.exchange(-1);
-    if (link >= 0) close(link);
+    EndSocketKeeper();
 }

@@ -2,8 +2,11 @@
 // The sockets that need CAP_NET_RAW. They are opened once, at the very start
 // and before anything reads a file or the environment, while the capability
 // is held; then the capability is given up for the rest of the run and the
-// workers share these sockets. Without the capability nothing is opened here
-// and the probes open what an unprivileged user may (ping sockets, port 9).
+// sockets go to the socket keeper (see socket_keeper.h), a child process that
+// uses them on the workers' behalf: this process keeps only its channels.
+// Without the capability nothing is opened here and the probes open what an
+// unprivileged user may (ping sockets, port 9).
+#include <functional>
 #include <string>
 
 class SharedIcmpSocket;
@@ -12,6 +15,7 @@ struct PrivilegedStart {
     bool held = false;     // CAP_NET_RAW was in the permitted set
     bool dropped = false;  // held, and now in no set, with no_new_privs set
     std::string failure;   // held but not dropped: what went wrong
+    int keeper = -1;       // the socket keeper's process id, when one was started
 };
 
 // Opens the raw ICMP socket (unless the kernel allows ping sockets, which
@@ -22,24 +26,29 @@ struct PrivilegedStart {
 // listen mode reads every arriving frame from (only then: unread, it would
 // queue every frame of the host). `linkSocket` adds the packet socket a run
 // watches and asks the server's link with (see LinkWatch); it queues nothing
-// until a filter for the server replaces the one it is opened with.
-PrivilegedStart OpenPrivilegedSocketsThenDrop(bool packetSocket = false, bool linkSocket = false);
+// until a filter for the server replaces the one it is opened with; the
+// first server's filter is locked unless `lockLinkFilter` (asked once the
+// capability is gone, where it may take its time) says no. Then the keeper
+// is started with them; none stays open in this process.
+PrivilegedStart OpenPrivilegedSocketsThenDrop(bool packetSocket = false, bool linkSocket = false,
+                                              const std::function<bool()>& lockLinkFilter = nullptr);
 
-// The shared raw ICMP socket, or nullptr when none was opened.
+// The keeper's raw ICMP socket as the workers share it, or nullptr when none
+// was opened.
 SharedIcmpSocket* SharedRawIcmp();
 
-// The shared raw UDP socket for port 0 (SO_BROADCAST set, receiving nothing),
-// or -1 when none was opened.
-int SharedRawUdp();
+// Whether the keeper holds a raw UDP socket for port 0 (see KeeperSendMagic).
+bool SharedRawUdp();
 
-// The packet socket for every frame (ETH_P_ALL, non-blocking), or -1.
+// The channel that brings listen mode's frames (those that carry a magic
+// packet, each after a KeeperArrival), or -1.
 int SharedPacketSocket();
 
-// The run's packet socket (ETH_P_ALL, raw frames, non-blocking), or -1;
-// `opened` (unless null) counts the openings, so that what was made for an
-// earlier one (between tests) is known as such.
+// The channel that brings the link socket's frames (see LinkWatch), or -1;
+// `opened` (unless null) counts the keepers started, so that what was made
+// for an earlier one (between tests) is known as such.
 int SharedLinkSocket(unsigned* opened = nullptr);
 
-// Closes the shared sockets: after a failed drop, and between tests (while
-// no worker runs).
+// Ends the keeper and forgets the shared sockets: between tests (while no
+// worker runs). A program that ends leaves that to the keeper itself.
 void ClosePrivilegedSockets();

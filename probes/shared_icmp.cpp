@@ -9,14 +9,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
+
+#include "probes/socket_keeper.h"
 
 namespace {
-
-int64_t MonotonicNs() {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
 
 // A listener that does not read for a while keeps only the latest packets.
 constexpr size_t kQueuedMost = 64;
@@ -27,9 +24,7 @@ constexpr int kDrainMost = 64;
 
 SharedIcmpSocket::SharedIcmpSocket(int fd) : fd_(fd) {}
 
-SharedIcmpSocket::~SharedIcmpSocket() {
-    if (fd_ >= 0) close(fd_);
-}
+SharedIcmpSocket::~SharedIcmpSocket() = default;
 
 void SharedIcmpSocket::Join(IcmpListener* listener) {
     std::lock_guard<std::mutex> guard(lock_);
@@ -46,15 +41,18 @@ void SharedIcmpSocket::Leave(IcmpListener* listener) {
 void SharedIcmpSocket::DrainLocked() {
     for (int i = 0; i < kDrainMost; ++i) {
         IcmpPacket packet;
-        sockaddr_in from{};
-        socklen_t fromLength = sizeof from;
-        ssize_t length = recvfrom(fd_, packet.bytes, sizeof packet.bytes, MSG_DONTWAIT,
-                                  reinterpret_cast<sockaddr*>(&from), &fromLength);
-        if (length < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
-        if (length <= 0) continue;  // a pending error, now cleared
-        packet.length = static_cast<size_t>(length);
-        packet.source = from.sin_addr.s_addr;
-        packet.arrivedNs = MonotonicNs();
+        KeeperArrival head;
+        iovec parts[2] = {{&head, sizeof head}, {packet.bytes, sizeof packet.bytes}};
+        msghdr message{};
+        message.msg_iov = parts;
+        message.msg_iovlen = 2;
+        const ssize_t length = recvmsg(fd_, &message, MSG_DONTWAIT);
+        // Nothing more, or the keeper is gone (the wait then tells).
+        if (length <= 0) return;
+        if (length < static_cast<ssize_t>(sizeof head + 20)) continue;
+        packet.length = static_cast<size_t>(length) - sizeof head;
+        std::memcpy(&packet.source, packet.bytes + 12, sizeof packet.source);
+        packet.arrivedNs = head.arrivedNs;
         for (IcmpListener* listener : listeners_) {
             if (listener->queue_.size() >= kQueuedMost) listener->queue_.pop_front();
             listener->queue_.push_back(packet);
@@ -103,5 +101,6 @@ int IcmpListener::Next(int waitMs, IcmpPacket* packet, int alsoFd) {
     if (ready < 0 && errno != EINTR) return -1;
     if (ready <= 0) return 0;
     if (shared_->Take(this, packet)) return 1;
+    if ((watch[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return -1;  // the keeper is gone
     return (watch[1].revents & POLLIN) != 0 ? 2 : 0;
 }

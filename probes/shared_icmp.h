@@ -1,8 +1,9 @@
 #pragma once
-// One raw ICMP socket that every ping worker uses at once. The kernel hands
-// each arriving packet to one reader only, so whichever worker reads gives a
-// copy to every worker that listens; each judges the copies by its own
-// identifiers, sequence numbers and payloads.
+// The keeper's raw ICMP socket, which every ping worker uses at once: its
+// channel brings each answer once, so whichever worker reads gives a copy to
+// every worker that listens; each judges the copies by its own identifiers,
+// sequence numbers and payloads. Echoes go out through the keeper
+// (KeeperSendEcho).
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -20,7 +21,7 @@ class IcmpListener;
 
 class SharedIcmpSocket {
 public:
-    // Takes `fd` (a raw ICMP socket) and closes it when it goes.
+    // Reads the keeper's ICMP channel `fd` (which stays the keeper's to close).
     explicit SharedIcmpSocket(int fd);
     ~SharedIcmpSocket();
     SharedIcmpSocket(const SharedIcmpSocket&) = delete;

@@ -30,15 +30,25 @@ public:
 
 int OpenSocketsAndDropPrivilege(int argc, char** argv) {
     // argv alone decides whether listen mode wants its packet socket and a
-    // run its link socket.
+    // run its link socket, and whether the server can change during the run
+    // (configuration mode): elsewhere the keeper locks the link socket's
+    // filter on the first server.
     const QStringList params = ProgramParameters(argc, argv);
-    const PrivilegedStart start = OpenPrivilegedSocketsThenDrop(IsListenMode(params), MayWatchTheLink(params));
+    Settings settings;
+    bool parsed = false;
+    auto parse = [&] {
+        SilentHooks hooks;
+        ParseCommandLine(settings, params, hooks);
+        parsed = true;
+    };
+    const PrivilegedStart start = OpenPrivilegedSocketsThenDrop(IsListenMode(params), MayWatchTheLink(params), [&] {
+        parse();
+        return settings.configMode == 0;
+    });
     if (!start.held || start.dropped) return -1;
+    if (!parsed) parse();
     std::fprintf(stderr, "zorbelfink: cannot give up CAP_NET_RAW (%s); the run stops rather than go on with it\n",
                  start.failure.c_str());
     std::fflush(stderr);
-    Settings settings;
-    SilentHooks hooks;
-    ParseCommandLine(settings, ProgramParameters(argc, argv), hooks);
     return ExitCode(settings.exitStatus, RunIncurable, 0);
 }

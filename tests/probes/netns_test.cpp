@@ -969,7 +969,7 @@ TEST_F(ProbesOnTheWire, FirstPhaseOpensWhatNeedsTheCapabilityThenHoldsItInNoSet)
             arranged = true;
             start = OpenPrivilegedSocketsThenDrop();
             icmp = SharedRawIcmp() != nullptr;
-            udp = SharedRawUdp() >= 0;
+            udp = SharedRawUdp();
             after = ReadThreadPrivileges();
             ClosePrivilegedSockets();
         });
