@@ -132,7 +132,9 @@ TEST_F(HistoryRunsTimed, OverlappingRunsOfOneServerEachAddTheirWakeUp) {
 }
 
 // A run that finds the lock held past its wait leaves the file as it is and
-// says so; it still ends as usual.
+// says so; it still ends as usual, its wake-up classed by the line it read at
+// its start: "hot" for an awake server, so it ends at once, without the one
+// second that a run with no class lingers.
 TEST_F(HistoryRuns, LockHeldPastTheWaitIsToldAndLeavesTheFileAlone) {
     const QByteArray before = kOtherLine + kServerLine;
     ASSERT_TRUE(WriteBytes(his_, before));
@@ -140,13 +142,20 @@ TEST_F(HistoryRuns, LockHeldPastTheWaitIsToldAndLeavesTheFileAlone) {
     ASSERT_GE(lock, 0);
     ASSERT_EQ(flock(lock, LOCK_EX), 0);
     ASSERT_TRUE(Sleep(false));
-    const RunResult r = Run(Argv(), 30000);
+    const std::string told = "zorbelfink: history: not saved: another run held " + his_.toStdString() + ".lock for 3 s\n";
+    long long toldMs = -1;
+    const RunResult r = Run(Argv(), 30000, [&](ChildProcess& child) {
+        while (toldMs < 0 && MonotonicMs() - child.startMs < 20000) {
+            if (Err().find(told) != std::string::npos) toldMs = MonotonicMs();
+            usleep(5000);
+        }
+    });
     ::close(lock);
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(Count(r.err, "zorbelfink: history: not saved: another run held " + his_.toStdString() +
-                               ".lock for 3 s\n"),
-              1u)
-        << r.err;
+    EXPECT_EQ(Count(r.err, told), 1u) << r.err;
     EXPECT_GE(r.TookMs(), 3000);
     EXPECT_EQ(ReadBytes(his_), before);
+    ASSERT_GE(toldMs, 0);
+    // About 10 ms when it ends at once; a linger would add a whole second.
+    EXPECT_LT(r.endMs - toldMs, 500) << r.err;
 }
