@@ -6,6 +6,7 @@
 
 #include "history/history_file.h"
 #include "history/history_line.h"
+#include "history/wake_class.h"
 
 namespace {
 
@@ -85,11 +86,13 @@ QString CheckHistoryRoundTrip(const QByteArray& input, const QString& folder) {
     WakeStats expectedStats = Sentinel();
     QString expectedName = QStringLiteral("sentinel");
     QVector<HistoryRecord> expected;
+    bool serverFound = false;
     for (const HistoryRecord& r : old) {
         if (r.serverAddress != server) {
             expected.append(Rewritten(r));
             continue;
         }
+        serverFound = true;
         expectedName = r.serverName;
         expectedStats.wakeCount = r.wakeCount;
         expectedStats.warmAverageMs = r.warmAverageMs;
@@ -106,15 +109,21 @@ QString CheckHistoryRoundTrip(const QByteArray& input, const QString& folder) {
         return "negative count for the server";
     if (store.recordCount != 0) return "loading filled the store";
 
-    HistoryRecord mine;
-    mine.dateStamp = QStringLiteral("02/03/2024 07:05:03");
-    mine.serverName = name;
-    mine.serverAddress = server;
-    mine.wakeCount = 1;
-    mine.comment = QStringLiteral("1500 hot *");
-    AddHistoryRecord(store, mine);
+    // The save reads the server's line again, under the lock, and counts a
+    // wake-up into it: the line it finds must be the one the whole text gives.
+    WakeUp wake;
+    wake.dateStamp = QStringLiteral("02/03/2024 07:05:03");
+    wake.serverName = input.size() % 3 == 0 ? QString() : QStringLiteral("mine");
+    wake.serverAddress = server;
+    wake.macAddress = QStringLiteral("02:00:00:00:00:01");
+    wake.wakeTimeMs = static_cast<int32_t>(input.size() * 7919 % 250000);
+    const HistoryRecord mine = CountWakeUp(serverFound ? expectedStats : WakeStats(),
+                                           serverFound ? expectedName : QString(), wake)
+                                   .record;
+    CountedWake counted;
     QString problem;
-    if (SaveHistory(path, store, &problem) != 1) return "save failed: " + problem;
+    if (SaveWakeUp(path, store, wake, counted, &problem) != 1) return "save failed: " + problem;
+    if (!(counted.record == mine)) return "the wake-up was counted into another line";
     const QByteArray written = ReadAll(path);
     expected.append(Rewritten(mine));
     QString why = CheckShape(written, expected.size());
@@ -134,6 +143,7 @@ QString CheckHistoryRoundTrip(const QByteArray& input, const QString& folder) {
         const QStringView line = NextLine(text, pos);
         starLeft = starLeft || (AddressOf(line) != server && CarriesMarker(line));
     }
+    AddHistoryRecord(store, mine);
     if (SaveHistory(path, store, &problem) != 1) return "second save failed: " + problem;
     if (!starLeft && ReadAll(path) != written) return "second save wrote other bytes";
     return QString();
