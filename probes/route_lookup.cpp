@@ -99,7 +99,7 @@ RouteAnswer ParseRouteAnswer(const unsigned char* bytes, size_t length, uint32_t
     RouteAnswer answer;
     *answered = false;
     // Each message and attribute is copied out before it is read: a datagram
-    // holds no promise of alignment or of the lengths it claims.
+    // promises no alignment, and no length inside it is trusted unchecked.
     size_t at = 0;
     while (at + sizeof(nlmsghdr) <= length) {
         nlmsghdr header;

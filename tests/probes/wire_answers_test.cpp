@@ -128,6 +128,20 @@ Bytes RouteMessage(uint32_t seq, unsigned char type, uint32_t gateway) {
     return Message(RTM_NEWROUTE, seq, body);
 }
 
+// A seed of the fuzz targets: an answer recorded from a real kernel by
+// fuzz/record_corpus.py (the server 198.51.100.7 on veth zf0, index 2; this
+// machine 198.51.100.1; 198.51.100.128/25 through the server).
+Bytes Recorded(const std::string& name) {
+    Bytes bytes;
+    FILE* file = std::fopen((std::string(ZF_SOURCE_DIR) + "/fuzz/corpus/" + name + ".bin").c_str(), "rb");
+    if (file == nullptr) return bytes;
+    unsigned char chunk[4096];
+    size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
+    std::fclose(file);
+    return bytes;
+}
+
 std::string ReadRoute(const Bytes& bytes, uint32_t seq) {
     bool answered = true;
     const RouteAnswer route = ParseRouteAnswer(Exact(bytes).get(), bytes.size(), seq, &answered);
@@ -148,6 +162,17 @@ TEST(RouteAnswer, ReadsTheRouteOfItsOwnRequestOnly) {
         uint32_t seq;
         const char* facts;
     } cases[] = {
+        {"recorded: on the link", Recorded("route_answer/on_link"), 1,
+         "type 1 via interface 2 gateway 0.0.0.0 source 198.51.100.1"},
+        {"recorded: this machine's own", Recorded("route_answer/local"), 2,
+         "type 2 via interface 1 gateway 0.0.0.0 source 198.51.100.1"},
+        {"recorded: through the server", Recorded("route_answer/through_gateway"), 3,
+         "type 1 via interface 2 gateway 198.51.100.7 source 198.51.100.1"},
+        {"recorded: the link's broadcast", Recorded("route_answer/broadcast"), 4,
+         "type 3 via interface 2 gateway 0.0.0.0 source 198.51.100.1"},
+        {"recorded: an unreachable route", Recorded("route_answer/unreachable"), 5, "no route"},
+        {"recorded: no route at all", Recorded("route_answer/no_route"), 6, "no route"},
+        {"recorded, asked by another request", Recorded("route_answer/on_link"), 2, "not answered"},
         {"on the link", onLink, 7, kOnLink},
         {"through a gateway", RouteMessage(7, RTN_UNICAST, Address(198, 51, 100, 254)), 7,
          "type 1 via interface 3 gateway 198.51.100.254 source 198.51.100.1"},
@@ -226,6 +251,11 @@ TEST(NeighbourAnswer, TellsWhetherEchoesWaitForTheEntry) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(ReadNeighbour(c.bytes, 4), c.kind);
     }
+    // Recorded, each with the sequence number it was asked with.
+    EXPECT_EQ(ReadNeighbour(Recorded("neighbour_answer/no_entry"), 1), "none");
+    EXPECT_EQ(ReadNeighbour(Recorded("neighbour_answer/permanent"), 2), "known");
+    EXPECT_EQ(ReadNeighbour(Recorded("neighbour_answer/resolving"), 3), "resolving");
+    EXPECT_EQ(ReadNeighbour(Recorded("neighbour_answer/reachable"), 4), "known");
 }
 
 }  // namespace
