@@ -699,6 +699,7 @@ bool KeeperHasUdp() { return hasUdp.load(); }
 bool KeeperHasListen() { return listenChannel.load() >= 0; }
 bool KeeperHasLink() { return linkChannel.load() >= 0; }
 
+int KeeperCommandChannel() { return commandFd.load(); }
 int KeeperIcmpChannel() { return icmpChannel.load(); }
 int KeeperLinkChannel() { return linkChannel.load(); }
 int KeeperListenChannel() { return listenChannel.load(); }

@@ -102,6 +102,10 @@ bool KeeperHasUdp();
 bool KeeperHasListen();
 bool KeeperHasLink();
 
+// The channel asks go over (-1 without a keeper): AskKeeper's, and what any
+// other code in this process may write to it.
+int KeeperCommandChannel();
+
 // The arrival channels (-1 without the socket): raw ICMP packets (IPv4
 // header first), link frames (their first 128 bytes), listen frames.
 int KeeperIcmpChannel();

@@ -8,18 +8,22 @@
 #include <linux/if_packet.h>
 #include <net/if.h>
 #include <poll.h>
+#include <dirent.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <functional>
+#include <set>
 #include <thread>
 #include <vector>
 
 #include "probes/echo_packet.h"
 #include "probes/link_watch.h"
 #include "probes/privileged_sockets.h"
+#include "probes/socket_keeper.h"
 #include "tests/support/netns.h"
+#include "tests/support/wire_tap.h"
 
 namespace {
 
@@ -221,6 +225,105 @@ TEST_F(LinkWatchOnTheWire, OnlyFramesFromTheWokenMacAreSignsOfLife) {
         EXPECT_FALSE(link.ReplySource(0x1234, 0x0043, mac));
     });
     ASSERT_TRUE(arranged) << "the first phase or the link watch could not be set up";
+}
+
+// The raw and packet sockets this process holds: AF_PACKET, or SOCK_RAW of
+// an IP family (netlink's are raw too, and need no privilege).
+std::set<int> RawSocketsHeld() {
+    std::set<int> held;
+    DIR* folder = opendir("/proc/self/fd");
+    if (folder == nullptr) return held;
+    for (dirent* entry = readdir(folder); entry != nullptr; entry = readdir(folder)) {
+        const int fd = std::atoi(entry->d_name);
+        int domain = -1, type = -1;
+        socklen_t length = sizeof domain;
+        if (entry->d_name[0] == '.' || getsockopt(fd, SOL_SOCKET, SO_DOMAIN, &domain, &length) != 0) continue;
+        length = sizeof type;
+        getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length);
+        if (domain == AF_PACKET || (type == SOCK_RAW && (domain == AF_INET || domain == AF_INET6))) held.insert(fd);
+    }
+    closedir(folder);
+    return held;
+}
+
+// Code of the program's own process (a plugin, say) can write to the
+// keeper's channel: what it asks beyond the program's needs is refused, and
+// what leaves is only what the keeper builds: this machine's MAC as the
+// source, a magic packet as the only UDP. The process itself never holds a
+// raw or packet socket.
+TEST_F(LinkWatchOnTheWire, TheKeeperRefusesWhatTheProgramNeverAsks) {
+    WireTap tap(server_, "zlw1");
+    ASSERT_TRUE(tap.ok());
+    const std::set<int> before = RawSocketsHeld();
+    std::set<int> after;
+    KeeperRequest magic;
+    magic.ask = KeeperMagic;
+    magic.address = Address("198.51.100.255");
+    magic.magicBytes = 102;
+    std::memset(magic.magic, 0xFF, 6);
+    for (int k = 0; k < 16; ++k) std::memcpy(magic.magic + 6 + 6 * k, kWokenMac, 6);
+    struct Case {
+        const char* name;
+        KeeperRequest request;
+        int error;
+    };
+    std::vector<Case> cases = {{"a magic packet", magic, 0}};
+    cases.push_back({"an ask the keeper does not know", magic, EINVAL});
+    cases.back().request.ask = 99;
+    cases.push_back({"a magic packet with one copy changed", magic, EINVAL});
+    cases.back().request.magic[6 + 6 * 7] ^= 0x10;
+    cases.push_back({"a longer magic packet than any", magic, EINVAL});
+    cases.back().request.magicBytes = 200;
+    cases.push_back({"a negative interface", magic, EINVAL});
+    cases.back().request.interfaceIndex = -1;
+    cases.push_back({"another server for the locked filter", KeeperRequest(), EPERM});
+    cases.back().request.ask = KeeperTarget;
+    cases.back().request.address = Address("198.51.100.3");
+    int sent = 0, refused = 0;
+    const bool arranged = WithLinkWatch([&](LinkWatch&) {
+        after = RawSocketsHeld();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            KeeperAnswer answer;
+            EXPECT_TRUE(AskKeeper(c.request, &answer));
+            EXPECT_EQ(answer.error, c.error) << std::strerror(answer.error);
+        }
+        // A frame of its own, source and all, is no ask.
+        const int channel = KeeperCommandChannel();
+        Bytes forged = Ipv4(kOtherMac, kWokenMac, kClient, kServer, 17, Bytes(12, 0));
+        ASSERT_EQ(send(channel, forged.data(), forged.size(), MSG_NOSIGNAL), static_cast<ssize_t>(forged.size()));
+        pollfd watch{channel, POLLIN, 0};
+        ASSERT_EQ(poll(&watch, 1, 1000), 1);
+        KeeperAnswer answer;
+        ASSERT_EQ(recv(channel, &answer, sizeof answer, 0), static_cast<ssize_t>(sizeof answer));
+        EXPECT_EQ(answer.error, EINVAL);
+        // A burst: the keeper sends a hundred ARP requests in a second at most.
+        for (int i = 0; i < 150; ++i) {
+            KeeperRequest arp;
+            arp.ask = KeeperArp;
+            AskKeeper(arp, &answer);
+            sent += answer.error == 0;
+            refused += answer.error == EBUSY;
+        }
+    });
+    ASSERT_TRUE(arranged) << "the first phase or the link watch could not be set up";
+    for (int fd : after) EXPECT_TRUE(before.count(fd) != 0) << "descriptor " << fd << " is a raw or packet socket";
+    EXPECT_LE(sent, 100);
+    EXPECT_EQ(sent + refused, 150);
+    int magicSeen = 0, arpSeen = 0;
+    for (const Frame& frame : tap.Collect(300, 1024)) {
+        // The server's own answers are on its link too.
+        if (frame.size() < 14 || std::memcmp(frame.data() + 6, kWokenMac, 6) == 0) continue;
+        EXPECT_EQ(std::memcmp(frame.data() + 6, kClientMac, 6), 0) << "a frame from another source MAC";
+        arpSeen += frame[12] == 0x08 && frame[13] == 0x06;
+        for (const UdpDatagram& d : UdpDatagramsOf({frame})) {
+            EXPECT_EQ(d.port, 0);
+            EXPECT_EQ(d.payload.size(), 102u);
+            ++magicSeen;
+        }
+    }
+    EXPECT_EQ(magicSeen, 1);
+    EXPECT_EQ(arpSeen, sent);
 }
 
 // The watch asks the link from the program's side: a broadcast ARP request
