@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -371,6 +372,74 @@ TEST_F(LeastPrivilege, CapabilityThatCannotBeGivenUpStopsTheRunWithOneWord) {
         }
         EXPECT_EQ(sent, 0) << "the run sent something";
     }
+}
+
+// The keeper (see probes/socket_keeper.h) of one process: the child named so, or -1.
+pid_t KeeperOf(pid_t pid) {
+    std::istringstream children(ReadFile("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children"));
+    pid_t child = -1;
+    while (children >> child)
+        if (ReadFile("/proc/" + std::to_string(child) + "/comm") == "zf-socket-keep\n") return child;
+    return -1;
+}
+
+// The keeper holds the sockets for as long as the program runs and no
+// longer: not past its normal end, nor past a SIGKILL, which leaves it no
+// time to say goodbye. Ctrl+C (to the whole process group) does not end it
+// before the program's own clean end. It holds no capability either.
+TEST_F(LeastPrivilege, TheKeeperEndsWithTheProgramHoweverItEnds) {
+    // Orphans come to this process, which can then tell when one has ended.
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0), 0);
+    struct Case {
+        const char* name;
+        const char* server;  // .3 answers nothing: the run goes on until it is ended
+        int signal;          // 0: the run ends by itself
+    };
+    const Case cases[] = {
+        {"killed", "198.51.100.3", SIGKILL},
+        {"Ctrl+C", "198.51.100.3", SIGINT},
+        {"its own end", kServer, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChildProcess child;
+        ASSERT_TRUE(StartProgram(child, {"server", c.server, "mac", kMac, "quick", "linger", "0"}));
+        pid_t keeper = -1;
+        for (int i = 0; i < 400 && keeper < 0 && kill(child.pid, 0) == 0; ++i) {
+            keeper = KeeperOf(child.pid);
+            if (keeper < 0) usleep(5000);
+        }
+        ASSERT_GT(keeper, 0) << "no keeper seen";
+        const std::string status = ReadFile("/proc/" + std::to_string(keeper) + "/status");
+        bool clean = false;
+        PrivilegeLines(status, &clean);
+        EXPECT_TRUE(clean) << status;
+        EXPECT_TRUE(StopSignalsBlocked(status)) << status;
+        if (c.signal == SIGINT) {
+            kill(keeper, SIGINT);  // as the terminal sends it to every process of the group
+            usleep(100 * 1000);
+            const std::string after = ReadFile("/proc/" + std::to_string(keeper) + "/status");
+            EXPECT_TRUE(after.find("\nState:\tS") != std::string::npos) << "the keeper ended before the program\n"
+                                                                          << after;
+        }
+        if (c.signal != 0) kill(child.pid, c.signal);
+        long long endMs = 0;
+        const int exit = child.Wait(20000, &endMs);
+        if (c.signal != SIGKILL) {
+            EXPECT_EQ(exit, 0) << ReadFile(Path("err.txt"));
+        }
+        int reaped = 0;
+        while (reaped == 0 && MonotonicMs() - endMs < 1000) {
+            reaped = waitpid(keeper, nullptr, WNOHANG);
+            if (reaped == 0) usleep(2000);
+        }
+        EXPECT_EQ(reaped, keeper) << "the keeper outlived the program by a second";
+        if (reaped != keeper) {
+            kill(keeper, SIGKILL);
+            waitpid(keeper, nullptr, 0);
+        }
+    }
+    prctl(PR_SET_CHILD_SUBREAPER, 0, 0, 0, 0);
 }
 
 }  // namespace
