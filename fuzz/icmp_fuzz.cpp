@@ -1,10 +1,12 @@
 // libFuzzer entry: any bytes as what a raw ICMP socket reads (IPv4 header
-// first) and as what a ping socket reads (ICMP header first), judged for one echo.
+// first) and as what a ping socket reads (ICMP header first), judged for one
+// echo; and the socket keeper's pick of what it passes back to the workers.
 #include <cstdint>
 #include <cstring>
 
 #include "fuzz/require.h"
 #include "probes/echo_packet.h"
+#include "probes/socket_keeper.h"
 
 namespace {
 
@@ -29,6 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const EchoVerdict raw = JudgeRawPacket(data, size, probe);
     Require(Valid(raw), "a raw verdict out of range");
     Require(raw == EchoUnrelated || size >= 28, "a verdict on fewer bytes than two headers");
+    // The keeper passes back every packet a worker would judge, or it is lost.
+    const KeeperEchoRecord sent[] = {{probe.address ^ 1, probe.id, probe.seq}, {probe.address, probe.id, probe.seq}};
+    if (raw != EchoUnrelated) Require(AnswersAnEcho(data, size, sent, 2), "the keeper drops a packet about our echo");
+    Require(!AnswersAnEcho(data, size, sent, 0), "the keeper passes a packet when no echo is out");
     const EchoVerdict message = JudgeIcmpMessage(data, size, probe.address, probe);
     Require(Valid(message), "a verdict out of range");
     if (message == EchoAnswered)

@@ -27,6 +27,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "probes/route_lookup.h"
+
 namespace {
 
 constexpr int kEthernetBytes = 14;
@@ -219,27 +221,17 @@ Route LookUpRoute(uint32_t address) {
     request.destination = address;
     alignas(nlmsghdr) static unsigned char answer[4096];
     if (send(fd, &request, sizeof request, 0) == static_cast<ssize_t>(sizeof request)) {
-        for (int i = 0; i < 4 && !route.found; ++i) {
-            int length = static_cast<int>(recv(fd, answer, sizeof answer, 0));
+        for (int i = 0; i < 4; ++i) {
+            const ssize_t length = recv(fd, answer, sizeof answer, 0);
             if (length <= 0) break;
-            for (auto* header = reinterpret_cast<nlmsghdr*>(answer); NLMSG_OK(header, static_cast<unsigned>(length));
-                 header = NLMSG_NEXT(header, length)) {
-                if (header->nlmsg_seq != 1) continue;
-                if (header->nlmsg_type != RTM_NEWROUTE) {
-                    i = 4;  // an error: no route
-                    break;
-                }
-                auto* message = static_cast<rtmsg*>(NLMSG_DATA(header));
-                route.found = message->rtm_type == RTN_UNICAST;
-                int rest = static_cast<int>(RTM_PAYLOAD(header));
-                for (auto* a = RTM_RTA(message); RTA_OK(a, rest); a = RTA_NEXT(a, rest)) {
-                    if (RTA_PAYLOAD(a) < 4) continue;
-                    if (a->rta_type == RTA_OIF) std::memcpy(&route.interfaceIndex, RTA_DATA(a), 4);
-                    if (a->rta_type == RTA_GATEWAY) std::memcpy(&route.gateway, RTA_DATA(a), 4);
-                    if (a->rta_type == RTA_PREFSRC) std::memcpy(&route.source, RTA_DATA(a), 4);
-                }
-                break;
-            }
+            bool answered = false;
+            const RouteAnswer read = ParseRouteAnswer(answer, static_cast<size_t>(length), 1, &answered);
+            if (!answered) continue;
+            route.found = read.found != 0 && read.type == RTN_UNICAST;  // else an error: no route
+            route.interfaceIndex = read.interfaceIndex;
+            route.gateway = read.gateway;
+            route.source = read.source;
+            break;
         }
     }
     close(fd);
