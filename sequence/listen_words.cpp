@@ -29,6 +29,13 @@ QString SightingLine(const QString& when, const MagicSighting& s, const QList<Li
     return line;
 }
 
+QString SummaryLine(const QString& when, const ListenSummary& s) {
+    const QString targets = s.targets.size() == 1 ? *s.targets.cbegin() : Words::tr("%1 MACs").arg(s.targets.size());
+    return when + QStringLiteral(" \u2026 ") +
+           Words::tr("%1 more magic packet(s) for %2, from %3 sender(s)")
+               .arg(QString::number(s.packets), targets, QString::number(s.senders.size()));
+}
+
 QStringList ListenPlanLines(const ListenPlan& plan) {
     QStringList lines;
     if (plan.packetSocket) {

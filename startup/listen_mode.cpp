@@ -10,6 +10,7 @@
 #include "probes/magic_listener.h"
 #include "probes/privileged_sockets.h"
 #include "probes/wake_on.h"
+#include "sequence/listen_pace.h"
 #include "sequence/listen_words.h"
 #include "sequence/wake_on_words.h"
 
@@ -23,6 +24,13 @@ void Print(std::FILE* out, const QString& line) {
     std::fputs(line.toLocal8Bit().constData(), out);
     std::fputc('\n', out);
     std::fflush(out);
+}
+
+QString Now() { return QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss.zzz")); }
+
+// What a flood left counted, told before the last line.
+void PrintRest(ListenPace& pace) {
+    if (const auto rest = pace.Rest()) Print(stdout, SummaryLine(Now(), *rest));
 }
 
 }  // namespace
@@ -66,6 +74,7 @@ int RunListen(const QStringList& params) {
                                                                  : Words::tr("listening until Ctrl+C")));
     const int32_t start = TickNow();
     int seen = 0;
+    ListenPace pace;
     while (true) {
         int waitMs = 1000;
         if (timeoutMs > 0) {
@@ -73,16 +82,24 @@ int RunListen(const QStringList& params) {
             if (left <= 0) break;
             waitMs = left < waitMs ? left : waitMs;
         }
+        // A counted second is told on time even when the flood has stopped.
+        const int32_t due = pace.MsUntilDue(TickNow());
+        if (due >= 0 && due < waitMs) waitMs = due;
         QList<MagicSighting> arrived;
         const bool goOn = listener.Wait(waitMs, StopSignalDescriptor(), &arrived);
-        const QString when = QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss.zzz"));
-        for (const MagicSighting& s : arrived) Print(stdout, SightingLine(when, s, links));
+        const int32_t now = TickNow();
+        const QString when = Now();
+        for (const MagicSighting& s : arrived)
+            if (pace.Take(s, now)) Print(stdout, SightingLine(when, s, links));
+        if (const auto summary = pace.Due(now)) Print(stdout, SummaryLine(when, *summary));
         seen += static_cast<int>(arrived.size());
         if (!goOn || StopRequested() != 0) {
+            PrintRest(pace);
             Print(stderr, QStringLiteral("zorbelfink: ") + Words::tr("stopped, %1 magic packet(s) seen").arg(seen));
             return 0;
         }
     }
+    PrintRest(pace);
     Print(stderr, QStringLiteral("zorbelfink: ") + Words::tr("time is up, %1 magic packet(s) seen").arg(seen));
     return 0;
 }

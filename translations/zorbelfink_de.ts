@@ -445,6 +445,14 @@
 <context>
     <name>ListenWords</name>
     <message>
+        <source>%1 MACs</source>
+        <translation>%1 MACs</translation>
+    </message>
+    <message>
+        <source>%1 more magic packet(s) for %2, from %3 sender(s)</source>
+        <translation>%1 weitere Magic Packet(s) für %2, von %3 Absender(n)</translation>
+    </message>
+    <message>
         <source>: magic packet for %1</source>
         <translation>: Magic Packet für %1</translation>
     </message>

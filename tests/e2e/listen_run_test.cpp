@@ -1,10 +1,14 @@
 // `zorbelfink listen` on the server's side of the lab: packets from the
 // program itself, from wakeonlan (UDP 9) and from etherwake (EtherType
 // 0x0842) are each told with their fields; it ends at its time-out and on
-// Ctrl+C, and without CAP_NET_RAW it says what it cannot see.
+// Ctrl+C, and without CAP_NET_RAW it says what it cannot see. A flood is
+// told in a summary a second, and every packet seen is in a line or a count.
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <map>
+#include <regex>
+#include <sstream>
 #include <string>
 
 #include "tests/support/host_lab.h"
@@ -122,6 +126,67 @@ TEST_F(ListenRun, WakePortsNineAndSevenAreAcceptedAndTold) {
     for (const char* line : {"zorbelfink: UDP port 9 is listened to anyway\n",
                              "zorbelfink: UDP port 7 is listened to anyway\n", "zorbelfink: listening for 300 ms\n"})
         EXPECT_EQ(Count(err, line), 1u) << line << " in " << err;
+}
+
+TEST_F(ListenRun, AFloodIsToldInASummaryASecondThatCountsEveryPacketSeen) {
+    for (const char* address : {"198.51.100.11/24", "198.51.100.12/24"})
+        ASSERT_TRUE(NetnsLab::Ip(client_, std::string("addr add ") + address + " dev " + ClientLink()));
+    ChildProcess child;
+    ASSERT_TRUE(Start(child, ProgramArgv(server_, {"listen", "timeout", "20000"})));
+    ASSERT_TRUE(Listening()) << Err();
+    // 3 s of 2000 a second from three senders: 100 times the rate of lines,
+    // and what a sanitizer build keeps up with on a busy machine
+    const std::string flood = RunOutput("ip netns exec " + client_ + " " + MAGIC_FLOOD +
+                                        " 02:5E:10:00:00:02 198.51.100.2 9 2000 3000 198.51.100.1 198.51.100.11 "
+                                        "198.51.100.12");
+    long long sent = -1;
+    std::sscanf(flood.c_str(), "sent %lld", &sent);
+    ASSERT_GT(sent, 5000) << flood;
+    // the last second's count is told within a second
+    usleep(1500 * 1000);
+    kill(child.pid, SIGINT);
+    EXPECT_EQ(child.Wait(MonotonicMs() - child.startMs + 5000), 0) << Err();
+    long long seen = -1;
+    const std::string err = Err();
+    const size_t stopped = err.find("zorbelfink: stopped, ");
+    ASSERT_NE(stopped, std::string::npos) << err;
+    std::sscanf(err.c_str() + stopped, "zorbelfink: stopped, %lld", &seen);
+
+    // Lines by the second of their time stamp; a packet's own line or a summary.
+    const std::regex stamped(R"(^(\d\d:\d\d:\d\d)\.\d{3} (.*)$)");
+    const std::regex summary(
+        "^\xE2\x80\xA6 (\\d+) more magic packet\\(s\\) for 02:5E:10:00:00:02, from (\\d+) sender\\(s\\)$");
+    std::map<std::string, int> perSecond;
+    long long told = 0, packetLines = 0, summaries = 0, fromThree = 0;
+    std::istringstream in(Out());
+    for (std::string line; std::getline(in, line);) {
+        std::smatch m, n;
+        if (!std::regex_match(line, m, stamped)) continue;
+        ++perSecond[m[1]];
+        const std::string rest = m[2];
+        if (std::regex_match(rest, n, summary)) {
+            ++summaries;
+            told += std::stoll(n[1]);
+            fromThree += n[2] == "3";
+        } else {
+            ASSERT_NE(rest.find(": magic packet for 02:5E:10:00:00:02, for this machine"), std::string::npos) << line;
+            ++packetLines;
+            ++told;
+        }
+    }
+    for (const auto& [second, lines] : perSecond) EXPECT_LE(lines, 25) << "at " << second;
+    EXPECT_EQ(packetLines, 20);
+    EXPECT_GE(summaries, 3);
+    EXPECT_GE(fromThree, 2);
+    // Every packet seen is told, to the one. What the kernel dropped (the
+    // packet socket's queue full while listen was behind; nothing outside the
+    // program counts a socket's drops here) is the difference from what was
+    // sent: none on a quiet machine, and it must stay well below half.
+    EXPECT_EQ(told, seen);
+    EXPECT_LE(seen, sent);
+    EXPECT_GE(seen * 2, sent) << "sent " << sent << ", seen " << seen;
+    std::printf("sent %lld, seen %lld (dropped by the kernel %lld), told in %lld lines\n", sent, seen, sent - seen,
+                packetLines + summaries);
 }
 
 }  // namespace

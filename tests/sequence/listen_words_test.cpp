@@ -37,6 +37,21 @@ TEST(ListenWords, SightingSaysWhomThePacketIsForAndHowItCame) {
     for (const Case& c : cases) EXPECT_EQ(SightingLine(QStringLiteral("12:00:00.000"), c.s, links), c.line);
 }
 
+TEST(ListenWords, SummaryNamesOneMacOrCountsThem) {
+    ListenSummary one;
+    one.packets = 5321;
+    one.targets = {"02:5E:10:00:00:02"};
+    one.senders = {"02:5E:10:00:00:01 198.51.100.1", "02:5E:10:00:00:01 198.51.100.11", " 198.51.100.12"};
+    EXPECT_EQ(SummaryLine(QStringLiteral("12:00:01.000"), one),
+              QString::fromUtf8("12:00:01.000 \u2026 5321 more magic packet(s) for 02:5E:10:00:00:02, from 3 sender(s)"));
+    ListenSummary two = one;
+    two.packets = 21;
+    two.targets.insert("02:5E:10:00:00:09");
+    two.senders = {"02:5E:10:00:00:01 198.51.100.1"};
+    EXPECT_EQ(SummaryLine(QStringLiteral("12:00:01.000"), two),
+              QString::fromUtf8("12:00:01.000 \u2026 21 more magic packet(s) for 2 MACs, from 1 sender(s)"));
+}
+
 TEST(ListenWords, PlanSaysWhatIsWatchedAndWhatNot) {
     ListenPlan raw;
     raw.packetSocket = true;
