@@ -45,12 +45,22 @@ QStringList Section(const QString& text, const QString& heading, const QString& 
 QStringList Complete(const QStringList& words, const QString& prelude = QString()) {
     QTemporaryFile script;
     EXPECT_TRUE(script.open());
-    QString body = QStringLiteral("source '" ZF_SOURCE_DIR "/packaging/zorbelfink.bash-completion'\n"
+    QString body = QStringLiteral("source /usr/share/bash-completion/bash_completion || exit 4\n"
+                                  "source '" ZF_SOURCE_DIR "/packaging/zorbelfink.bash-completion'\n"
                                   "complete -p zorbelfink >/dev/null || exit 3\n") +
                    prelude + QStringLiteral("\nCOMP_WORDS=(");
-    for (const QString& w : words) body += u'\'' + w + QStringLiteral("' ");
-    body += QStringLiteral(")\nCOMP_CWORD=%1\n_zorbelfink\nprintf '%s\\n' \"${COMPREPLY[@]}\"\n")
-                .arg(words.size() - 1);
+    // The line as typed: readline's words, the ":" parts without spaces
+    QString line;
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        body += u'\'' + words[i] + QStringLiteral("' ");
+        if (i > 0 && words[i] != u':' && words[i - 1] != u':') line += u' ';
+        line += words[i];
+    }
+    body += QStringLiteral(")\nCOMP_CWORD=%1\nCOMP_LINE='%2'\nCOMP_POINT=%3\n_zorbelfink\n"
+                           "printf '%s\\n' \"${COMPREPLY[@]}\"\n")
+                .arg(words.size() - 1)
+                .arg(line)
+                .arg(line.size());
     script.write(body.toUtf8());
     script.flush();
     const QByteArray command = "bash " + QFile::encodeName(script.fileName());
@@ -64,9 +74,10 @@ QStringList Complete(const QStringList& words, const QString& prelude = QString(
     return QString::fromUtf8(out).split(u'\n', Qt::SkipEmptyParts);
 }
 
-// The value completion reads no file of this machine.
+// The value completion reads no file of this machine (bash reads /etc/hosts
+// for a HOSTFILE it cannot read, so an empty one).
 const QString kNoFiles = QStringLiteral(
-    "_zorbelfink_hosts_file=/nonexistent _zorbelfink_ethers_file=/nonexistent "
+    "HOSTFILE=/dev/null _zorbelfink_ssh_config=/dev/null _zorbelfink_ethers_file=/nonexistent "
     "_zorbelfink_neighbour_file=/nonexistent");
 
 }  // namespace
@@ -152,13 +163,13 @@ TEST(DocumentedKeywords, BashCompletion) {
 }
 
 // Host names after server and router, /etc/ethers names and known MACs after
-// mac, from small files in place of /etc/hosts, /etc/ethers and the neighbour
-// table. Readline hands a MAC over in parts split at ":", and takes back only
-// what follows the last one.
+// mac, from small files in place of /etc/hosts, ssh's known hosts, /etc/ethers
+// and the neighbour table. Readline hands a MAC over in parts split at ":",
+// and takes back only what follows the last one.
 TEST(DocumentedKeywords, BashCompletionOfValues) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const auto write = [&](const char* name, const char* text) {
+    const auto write = [&](const char* name, const QByteArray& text) {
         QFile f(dir.filePath(QLatin1String(name)));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(text);
@@ -166,12 +177,15 @@ TEST(DocumentedKeywords, BashCompletionOfValues) {
     write("hosts",
           "127.0.0.1 localhost\n::1 ip6-localhost ip6-loopback\n"
           "198.51.100.2\tnas nas.home   # the file server\n198.51.100.1 gateway\n#198.51.100.9 old\n");
+    write("known_hosts", "zf-box.example,198.51.100.5 ssh-ed25519 AAAA\n|1|hashed ssh-ed25519 AAAA\n");
+    write("ssh_config", ("UserKnownHostsFile " + dir.filePath(QStringLiteral("known_hosts")) + u'\n').toUtf8());
     write("ethers", "02:5E:10:00:00:02 nas\n# 02:5E:10:00:00:09 gone\n02:5E:10:00:00:03 printer\n");
     write("arp",
           "IP address       HW type     Flags       HW address            Mask     Device\n"
           "198.51.100.7     0x1         0x2         02:5e:10:00:00:07     *        veth0\n"
           "198.51.100.8     0x1         0x0         00:00:00:00:00:00     *        veth0\n");
-    const QString files = QStringLiteral("_zorbelfink_hosts_file='%1/hosts' _zorbelfink_ethers_file='%1/ethers' "
+    const QString files = QStringLiteral("HOSTFILE='%1/hosts' _zorbelfink_ssh_config='%1/ssh_config' "
+                                         "_zorbelfink_ethers_file='%1/ethers' "
                                          "_zorbelfink_neighbour_file='%1/arp'")
                               .arg(dir.path());
     const QStringList macs = {"02:5E:10:00:00:02", "02:5E:10:00:00:03", "02:5E:10:00:00:07"};
@@ -180,12 +194,13 @@ TEST(DocumentedKeywords, BashCompletionOfValues) {
         QStringList expected;
     };
     const Case cases[] = {
-        {{"zorbelfink", "server", ""}, {"gateway", "localhost", "nas", "nas.home"}},
+        {{"zorbelfink", "server", ""},
+         {"198.51.100.5", "gateway", "ip6-localhost", "ip6-loopback", "localhost", "nas", "nas.home", "zf-box.example"}},
+        {{"zorbelfink", "router", "zf"}, {"zf-box.example"}},
         {{"zorbelfink", "SERVER_IP", "n"}, {"nas", "nas.home"}},
         {{"zorbelfink", "router", "g"}, {"gateway"}},
         {{"zorbelfink", "mac", ""}, macs + QStringList{"nas", "printer"}},
         {{"zorbelfink", "server_mac", "p"}, {"printer"}},
-        {{"zorbelfink", "mac", "02:5E:10:00:00:0"}, macs},
         {{"zorbelfink", "mac", "02", ":", "5E", ":", "10", ":", "00", ":", "00", ":", "0"}, {"02", "03", "07"}},
         {{"zorbelfink", "mac", "02", ":"}, {"5E:10:00:00:02", "5E:10:00:00:03", "5E:10:00:00:07"}},
         {{"zorbelfink", "mac", "02", ":", "5E", ":", "10", ":", "00", ":", "00", ":"}, {"02", "03", "07"}},
@@ -200,6 +215,10 @@ TEST(DocumentedKeywords, BashCompletionOfValues) {
         SCOPED_TRACE(c.words.join(u' ').toStdString());
         EXPECT_EQ(Sorted(Complete(c.words, files)), Sorted(c.expected));
     }
+    // Where ":" breaks no words (as bash-completion suggests), the whole MAC.
+    EXPECT_EQ(Sorted(Complete({"zorbelfink", "mac", "02:5E:10:00:00:0"},
+                              files + QStringLiteral("\nCOMP_WORDBREAKS=${COMP_WORDBREAKS//:}"))),
+              Sorted(macs));
     // Missing files give no values and no error.
     EXPECT_EQ(Complete({"zorbelfink", "mac", ""}, kNoFiles), QStringList());
     EXPECT_EQ(Complete({"zorbelfink", "server", ""}, kNoFiles), QStringList());
