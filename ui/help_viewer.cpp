@@ -203,5 +203,8 @@ void HelpViewer(const QString& title, const QString& text, const char* block) {
     HelpWindow window(title, shown, PrimaryDisplayHeight());
     window.show();
     CentreOnPrimaryScreen(&window);
+    // The status window hides meanwhile: the keys must come here, where no
+    // window manager hands the focus on.
+    window.activateWindow();
     ExecUntilStopped(window);
 }

@@ -101,6 +101,8 @@ int AddServerRow(Gadgets& out, int y, bool config, const Settings& s) {
         out.append(
             MakeEntry(ButtonCopyMac, KindButton, kRowX + 241, macY - 1, 18, 20, QStringLiteral("<")));
         out.last().name = Words::tr("Copy the discovered MAC address");
+        out.last().tooltip = out.last().name;
+        out.last().shortcut = QKeySequence(Qt::ALT | Qt::Key_M);
     }
     return y + 40 + kRowGap;
 }
@@ -122,9 +124,10 @@ int AddFourthRow(Gadgets& out, int y, bool config, const Settings& s) {
 }
 
 void AddImageButton(Gadgets& out, int gadget, int x, int image, const QString& name,
-                    const QString& tooltip) {
+                    const QString& tooltip, const QKeySequence& shortcut) {
     out.append(MakeEntry(gadget, KindImageButton, x, 360, 32, 32, {}, image, tooltip));
     out.last().name = name;
+    out.last().shortcut = shortcut;
 }
 
 // The "Other" row, the command-line row (48 high) and the button row, each
@@ -145,20 +148,26 @@ void AddConfigRows(Gadgets& out, int y, const Settings& s) {
     AddImageButton(out, ButtonAutorunAdd, first, IconAutorunAdd,
                    Words::tr("Add autostart entry"),
                    Words::tr("Create the autostart entry, which runs this command line at "
-                                  "each login, requires valid command line"));
+                                  "each login, requires valid command line"),
+                   QKeySequence(Qt::ALT | Qt::Key_A));
     AddImageButton(out, ButtonAutorunRemove, first + 35, IconAutorunRemove,
                    Words::tr("Remove autostart entry"),
-                   Words::tr("Remove the autostart entry"));
+                   Words::tr("Remove the autostart entry"),
+                   QKeySequence(Qt::ALT | Qt::Key_R));
     AddImageButton(out, ButtonShortcut, first + 70, IconShortcut,
                    Words::tr("Create desktop launcher"),
-                   Words::tr("Create a desktop launcher, requires server IP to be set"));
+                   Words::tr("Create a desktop launcher, requires server IP to be set"),
+                   QKeySequence(Qt::ALT | Qt::Key_L));
     AddImageButton(out, ButtonCopyCommandLine, first + 105, IconCopy,
                    Words::tr("Copy command line"),
-                   Words::tr("Copy the command line to the clipboard"));
+                   Words::tr("Copy the command line to the clipboard"),
+                   QKeySequence(Qt::ALT | Qt::Key_C));
     AddImageButton(out, ButtonHelp, first + 140, IconHelp, Words::tr("Help"),
-                   Words::tr("Show the help text"));
+                   Words::tr("Show the help text"),
+                   QKeySequence(Qt::Key_F1));
     AddImageButton(out, ButtonExit, first + 175, IconExit, Words::tr("Exit"),
-                   Words::tr("Exit zorbelfink"));
+                   Words::tr("Exit zorbelfink"),
+                   QKeySequence(Qt::CTRL | Qt::Key_Q));
 }
 
 // A screen reader calls an edit field by its caption.

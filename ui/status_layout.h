@@ -2,6 +2,7 @@
 // The gadget table of the status window: which gadgets a layout holds, in
 // creation (and so tab) order, with their kind, place, content and tooltip.
 // Kept free of widgets so that the layout rules read as data.
+#include <QKeySequence>
 #include <QList>
 #include <QString>
 
@@ -30,6 +31,7 @@ struct GadgetSpec {
     QString name;     // accessible name; empty: the toolkit's own (a text's text)
     QString description;  // accessible description; empty: none
     int buddy = 0;    // a caption: the gadget it names
+    QKeySequence shortcut;  // a button's key, also shown in its tooltip; empty: none
 };
 
 constexpr int kClientWidth = 510;

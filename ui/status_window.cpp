@@ -211,7 +211,17 @@ void StatusWindow::CreateGadgets(const Settings& settings) {
     for (const GadgetSpec& g : specs) {
         QWidget* w = MakeGadget(g, frame_.get(), this);
         w->setGeometry(g.x, g.y, g.width, g.height);
-        if (!g.tooltip.isEmpty()) w->setToolTip(g.tooltip);
+        QString tooltip = g.tooltip;
+        if (auto* button = qobject_cast<QPushButton*>(w)) {
+            // Outside a dialog a push button takes Enter and Return only when
+            // it is auto-default; otherwise only Space would press it.
+            button->setAutoDefault(true);
+            if (!g.shortcut.isEmpty()) {
+                button->setShortcut(g.shortcut);
+                tooltip += QStringLiteral(" (") + g.shortcut.toString(QKeySequence::NativeText) + u')';
+            }
+        }
+        if (!tooltip.isEmpty()) w->setToolTip(tooltip);
         if (!g.name.isEmpty()) w->setAccessibleName(g.name);
         if (!g.description.isEmpty()) w->setAccessibleDescription(g.description);
         gadgets_[g.gadget] = w;

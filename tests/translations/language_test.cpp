@@ -88,7 +88,7 @@ TEST_F(ZF_TEST_SUITE, ConfigurationWindowCaptionsTooltipsAndNames) {
               Said("Ein stets eingeschaltetes Gerät zum Anpingen, meist ein Router, leer lassen, wenn nicht gebraucht",
                    "Some always-on device to ping, typically a router, leave empty if not needed"));
     EXPECT_EQ(window.GadgetWidget(ButtonExit)->accessibleName(), Said("Beenden", "Exit"));
-    EXPECT_EQ(window.GadgetWidget(ButtonExit)->toolTip(), Said("Zorbelfink beenden", "Exit zorbelfink"));
+    EXPECT_EQ(window.GadgetWidget(ButtonExit)->toolTip(), Said("Zorbelfink beenden (Strg+Q)", "Exit zorbelfink (Ctrl+Q)"));
     EXPECT_EQ(window.GadgetWidget(LedRouter)->accessibleDescription(),
               Said("weiß, noch nicht geprüft", "white, not checked yet"));
     EXPECT_TRUE(window.Window()->windowTitle().endsWith(Said("Wake-on-LAN mit Bestätigung", "wake-on-LAN and confirm")));

@@ -237,6 +237,56 @@ TEST_F(ConfigWindow, HelpButtonHidesTheWindowWhileTheViewerRuns) {
     EXPECT_NE(cycle_.stage, StageQuit);
 }
 
+// Keyboard alone: Enter and Return press the focused button, and each action
+// button has a key of its own, named in its tooltip.
+TEST_F(ConfigWindow, EveryButtonAnswersTheKeyboard) {
+    const struct {
+        int button;
+        QKeySequence key;
+    } buttons[] = {
+        {ButtonCopyMac, QKeySequence(Qt::ALT | Qt::Key_M)},
+        {ButtonAutorunAdd, QKeySequence(Qt::ALT | Qt::Key_A)},
+        {ButtonAutorunRemove, QKeySequence(Qt::ALT | Qt::Key_R)},
+        {ButtonShortcut, QKeySequence(Qt::ALT | Qt::Key_L)},
+        {ButtonCopyCommandLine, QKeySequence(Qt::ALT | Qt::Key_C)},
+        {ButtonHelp, QKeySequence(Qt::Key_F1)},
+        {ButtonExit, QKeySequence(Qt::CTRL | Qt::Key_Q)},
+    };
+    QWidget* top = window_->Window();
+    top->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(top));
+    // The next gadget event within a second (a shortcut's click comes late).
+    const auto nextGadget = [this] {
+        for (int i = 0; i < 50; ++i) {
+            const WindowEvent e = window_->WaitEvent(20);
+            if (e.kind == EventGadget) return e.gadget;
+        }
+        return 0;
+    };
+    for (const auto& b : buttons) {
+        SCOPED_TRACE(b.key.toString().toStdString());
+        auto* button = qobject_cast<QAbstractButton*>(window_->GadgetWidget(b.button));
+        ASSERT_NE(button, nullptr);
+        EXPECT_TRUE(button->toolTip().endsWith(QStringLiteral(" (") + b.key.toString(QKeySequence::NativeText) + u')'))
+            << button->toolTip().toStdString();
+        const auto drain = [this] {
+            for (int i = 0; i < 100 && window_->WaitEvent(0).kind != EventNone; ++i) {
+            }
+        };
+        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+            button->setFocus(Qt::TabFocusReason);
+            drain();  // the field that lost the focus reports it
+            QTest::keyClick(button, key);
+            EXPECT_EQ(nextGadget(), b.button) << "key " << key;
+        }
+        // The shortcut, typed while an edit field has the focus.
+        window_->GadgetWidget(FieldServer)->setFocus(Qt::TabFocusReason);
+        drain();
+        QTest::keySequence(top, b.key);
+        EXPECT_EQ(nextGadget(), b.button);
+    }
+}
+
 TEST_F(ConfigWindow, ExitButtonEndsTheCycle) {
     TypeAllFields();
     EXPECT_NE(cycle_.stage, StageQuit);

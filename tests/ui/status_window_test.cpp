@@ -76,7 +76,7 @@ const std::vector<Expected> kConfigLayout = {
     {LabelMac, 'T', 30, 174, 100, 16, "MAC address", -1, ""},
     {FieldServer, 'E', 150, 152, 100, 18, "192.168.0.6", -1, kTipServer},
     {FieldMac, 'E', 150, 172, 100, 18, "D0:50:99:48:E1:9D", -1, kTipMac},
-    {ButtonCopyMac, 'B', 251, 171, 18, 20, "<", -1, ""},
+    {ButtonCopyMac, 'B', 251, 171, 18, 20, "<", -1, "Copy the discovered MAC address (Alt+M)"},
     {LabelRetry, 'T', 30, 214, 100, 16, "Retry time (msec)", -1, ""},
     {FieldRetry, 'E', 150, 212, 100, 18, "1200", -1, "Retry time in msec"},
     {NoteRetry, 'T', 275, 212, 225, 30,
@@ -89,15 +89,15 @@ const std::vector<Expected> kConfigLayout = {
     {LedAutorun, 'I', 270, 369, 16, 16, "", LedGreen, ""},
     {ButtonAutorunAdd, 'M', 295, 360, 32, 32, "", IconAutorunAdd,
      "Create the autostart entry, which runs this command line at each login, requires valid "
-     "command line"},
+     "command line (Alt+A)"},
     {ButtonAutorunRemove, 'M', 330, 360, 32, 32, "", IconAutorunRemove,
-     "Remove the autostart entry"},
+     "Remove the autostart entry (Alt+R)"},
     {ButtonShortcut, 'M', 365, 360, 32, 32, "", IconShortcut,
-     "Create a desktop launcher, requires server IP to be set"},
+     "Create a desktop launcher, requires server IP to be set (Alt+L)"},
     {ButtonCopyCommandLine, 'M', 400, 360, 32, 32, "", IconCopy,
-     "Copy the command line to the clipboard"},
-    {ButtonHelp, 'M', 435, 360, 32, 32, "", IconHelp, "Show the help text"},
-    {ButtonExit, 'M', 470, 360, 32, 32, "", IconExit, "Exit zorbelfink"},
+     "Copy the command line to the clipboard (Alt+C)"},
+    {ButtonHelp, 'M', 435, 360, 32, 32, "", IconHelp, "Show the help text (F1)"},
+    {ButtonExit, 'M', 470, 360, 32, 32, "", IconExit, "Exit zorbelfink (Ctrl+Q)"},
 };
 
 // What a screen reader calls the fields and buttons; a field's name is its
