@@ -56,6 +56,7 @@ QStringList KeywordNames();
 
 // Intake, keyword parsing and corrections on `s`. s.commandLine is "" afterwards.
 // Gives the notes (already told through `hooks`) that make the command line a
-// bad one for a script under `status`: a negative `timeout`, a `service` or
+// bad one for a script under `status`: a `timeout` that is negative or reads
+// as none, a `service` or
 // `wakeport` that is no port, a `broadcast` without an address.
 QStringList ParseCommandLine(Settings& s, const QStringList& params, ParserHooks& hooks);

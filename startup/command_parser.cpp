@@ -251,15 +251,16 @@ QStringList ParseCommandLine(Settings& s, const QStringList& params, ParserHooks
     QList<NumberNote> notes;
     qsizetype i = 0;
     while (i < tokens.size()) i = ParseToken(s, tokens, i, hooks, notes);
-    // A script that asked for a bound must not wait forever instead.
-    const bool timeoutNegative = s.timeoutMs < 0;
+    // A script that asked for a bound must not wait forever instead: a
+    // negative time-out, or one that reads as none ("abc", no value).
+    const bool unbounded = s.timeoutMs <= 0;
     ApplyCorrections(s);
     // After the corrections, so that each note names the value really used.
     QStringList faults;
     for (const NumberNote& note : notes) {
         const QString text = NumberNoteText(note, note.field ? s.*note.field : 0);
         hooks.ReportNumber(note.keyword, text);
-        if (note.fault || (timeoutNegative && note.field == &Settings::timeoutMs)) faults.append(text);
+        if (note.fault || (unbounded && note.field == &Settings::timeoutMs)) faults.append(text);
     }
     return faults;
 }

@@ -144,6 +144,8 @@ const Row kRows[] = {
     {"no_device_mac", NoDeviceMac, false, 0, 4000, 5500, kNoDeviceMac, kGiveUp},
     // "never" is no bound a script can rely on (without status it stays "never")
     {"negative_timeout_status", NegativeTimeout, true, 2, 0, 1500, "zorbelfink: timeout '-4000' is negative; 0 is used", ""},
+    {"timeout_abc_status", BadWord, true, 2, 0, 1500, "zorbelfink: timeout 'abc' is not a number; 0 is used", "",
+     "timeout abc"},
     // this machine answers at once: a script would go on with its server asleep
     {"this_machine_status", ThisMachine, true, 2, 0, 1500, kThisMachine, ""},
     {"this_machine", ThisMachine, false, 0, 0, 4000, kThisMachine, "zorbelfink: server 198.51.100.1: green"},

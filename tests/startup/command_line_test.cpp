@@ -213,6 +213,13 @@ TEST(CommandLine, SurprisingNumbersAreTold) {
         {Params({"timeout", "-$10x"}), {"timeout: timeout '-$10x' is not a number; 0 is used"},
          {"timeout '-$10x' is not a number; 0 is used"}},
         {Params({"timeout", "-5", "timeout", "3000"}), {"timeout: timeout '-5' is negative; 3000 is used"}},
+        // one that reads as none would mean "never" as well; one that reads as a number is a bound
+        {Params({"timeout", "abc"}), {"timeout: timeout 'abc' is not a number; 0 is used"},
+         {"timeout 'abc' is not a number; 0 is used"}},
+        {Params({"status", "timeout"}), {"timeout: timeout has no value; 0 is used"}, {"timeout has no value; 0 is used"}},
+        {Params({"timeout", "4294967296"}), {"timeout: timeout '4294967296' is out of range; 0 is used"},
+         {"timeout '4294967296' is out of range; 0 is used"}},
+        {Params({"timeout", "1500ms"}), {"timeout: timeout '1500ms' is not a number; 1500 is used"}},
         {Params({"timeout", "4294967295"}), {"timeout: timeout '4294967295' is out of range; 0 is used"},
          {"timeout '4294967295' is out of range; 0 is used"}},
         {Params({"timeout", "0", "linger", "-5"}), {}},
