@@ -25,6 +25,9 @@ struct PingRequest {
     // in the low 48 bits and bit 48 set; 0 when not known. Written before
     // `result`.
     std::atomic<uint64_t> replyMac{0};
+    // In the same form: a MAC other than the woken one that answered ARP for
+    // the server's address on the watched link; 0 when none did.
+    std::atomic<uint64_t> arpOtherMac{0};
     std::atomic<int32_t> result{0};  // 0 none yet, >0 round trip ms, -1 bad reply, -2 no reply
     // Set by the worker when neither a datagram nor a raw ICMP socket could be opened.
     std::atomic<int32_t> icmpUnavailable{0};

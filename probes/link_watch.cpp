@@ -134,6 +134,13 @@ void LinkWatch::ReadFrame(const unsigned char* frame, size_t length, LinkFacts* 
         if (seen.unprompted) facts->unprompted = true;
     }
     if (seen.arpFromServer) {
+        if (hasMac_ && std::memcmp(seen.arpMac, wokenMac_, 6) != 0) {
+            facts->arpFromOther = true;
+            std::memcpy(facts->otherMac, seen.arpMac, 6);
+            otherArpKnown_ = true;
+            std::memcpy(otherArpMac_, seen.arpMac, 6);
+            return;
+        }
         facts->arpAnswered = true;
         arpMacKnown_ = true;
         std::memcpy(arpMac_, seen.arpMac, 6);
@@ -183,6 +190,14 @@ bool LinkWatch::ReplySource(uint16_t id, uint16_t seq, unsigned char mac[6]) {
         }
     }
     return false;
+}
+
+bool LinkWatch::OtherArpSource(unsigned char mac[6]) {
+    if (!usable_) return false;
+    std::lock_guard<std::mutex> guard(lock_);
+    if (!otherArpKnown_) return false;
+    std::memcpy(mac, otherArpMac_, 6);
+    return true;
 }
 
 NeighbourKind LinkWatch::Neighbour() {

@@ -25,7 +25,13 @@ struct LinkFacts {
     // one that the host sent of its own accord (anything but an answer to
     // our ARP request, which a NIC may give while its host sleeps): it is up
     bool unprompted = false;
-    bool arpAnswered = false;  // ARP from the server's address (from any MAC)
+    // ARP from the server's address: from the woken MAC (from any MAC when
+    // none was given)
+    bool arpAnswered = false;
+    // ARP from the server's address from another MAC than the woken one: a
+    // second card of the host, another host with its address, or a spoofer
+    bool arpFromOther = false;
+    unsigned char otherMac[6] = {};
 };
 
 // The kernel's neighbour entry for the server, as far as sending goes.
@@ -90,9 +96,14 @@ public:
     NeighbourKind Neighbour();
     // One ARP request for the server's address, broadcast on its link.
     bool SendArpRequest();
-    // The echo in an IPv4 frame straight to the woken MAC, else to the MAC
-    // the server last answered ARP from, past the neighbour table.
+    // The echo in an IPv4 frame straight to the woken MAC, past the
+    // neighbour table; without a woken MAC, to the MAC the server's address
+    // last answered ARP from. An ARP answer can come from anyone on the
+    // link, so it never takes the woken MAC's place.
     bool SendFramedEcho(const EchoProbe& probe);
+    // The last MAC other than the woken one that answered ARP for the
+    // server's address; false when none did.
+    bool OtherArpSource(unsigned char mac[6]);
 
 private:
     bool Prepare();
@@ -114,6 +125,8 @@ private:
     std::mutex lock_;  // the fields below and the reading of the socket
     bool arpMacKnown_ = false;
     unsigned char arpMac_[6] = {};
+    bool otherArpKnown_ = false;
+    unsigned char otherArpMac_[6] = {};
     struct Reply {
         uint16_t id = 0, seq = 0;
         unsigned char mac[6] = {};

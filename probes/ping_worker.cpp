@@ -249,6 +249,7 @@ int32_t PingOnce(EchoLine& line, PingRequest* request, int32_t timeoutMs) {
     unsigned char mac[6];
     if (result > 0 && link != nullptr && link->ReplySource(probe.id, probe.seq, mac))
         request->replyMac.store(PackMac(mac));
+    if (link != nullptr && link->OtherArpSource(mac)) request->arpOtherMac.store(PackMac(mac));
     return result;
 }
 
@@ -346,11 +347,14 @@ struct SentEcho {
 
 // With the capability and the server on this machine's link, the watch asks
 // the link itself while the kernel has no MAC for the server: each turn the
-// echo framed straight to the woken MAC (or to the MAC the server's address
-// answered ARP from), and half a turn after every fourth one an ARP request
-// of its own, so that the kernel sends no ARP of its own; a frame from the
-// waking host brings the next echo forward. While the host sleeps, never
-// more than ten echoes in any second, nor ten ARP requests.
+// echo framed straight to the woken MAC, and half a turn after every fourth
+// one an ARP request of its own, so that the kernel sends no ARP of its own;
+// a frame from the waking host brings the next echo forward. While the host
+// sleeps, never more than ten echoes in any second, nor ten ARP requests.
+// Once another MAC has answered ARP for the server's address (a second card,
+// another host, or a spoofer), every fourth echo goes through the kernel and
+// reaches whoever holds the address, the rest still go to the woken MAC: an
+// ARP answer never hides the woken host.
 class Watch {
 public:
     Watch(EchoLine& line, PingRequest* request)
@@ -418,6 +422,7 @@ private:
     static constexpr int64_t kNever = INT64_MAX;
     static constexpr int kPerSecond = 10;
     static constexpr unsigned kTurnsPerArp = 4;
+    static constexpr unsigned kTurnsPerKernelEcho = 4;
     static constexpr int64_t kSecondNs = 1000 * kNsPerMs;
 
     static int64_t LargerNs(int64_t a, int64_t b) { return a > b ? a : b; }
@@ -453,6 +458,10 @@ private:
     int64_t TakeLinkFacts() {
         const LinkFacts facts = link_->Drain();
         const int64_t seen = MonotonicNs();
+        if (facts.arpFromOther) {
+            otherArpSeen_ = true;
+            request_->arpOtherMac.store(PackMac(facts.otherMac));
+        }
         const bool awoke = facts.unprompted || (facts.arpAnswered && arpUnanswered_ >= 2);
         if (facts.arpAnswered) {
             arpAnsweredNs_ = seen;
@@ -498,7 +507,9 @@ private:
         echo.probe = NextProbe(request_->address);
         echo.sentNs = now;
         NoteEcho(now);
-        if (!KernelKnowsTheWay(now)) {
+        const bool framed =
+            otherArpSeen_ ? kernelTurns_++ % kTurnsPerKernelEcho != 0 : !KernelKnowsTheWay(now);
+        if (framed) {
             echo.live = link_->SendFramedEcho(echo.probe);
             lastEchoNs.store(MonotonicNs());
             if (echo.live) return true;
@@ -567,6 +578,8 @@ private:
     int64_t unpromptedEchoNs_ = -kSecondNs;
     bool kernelKnows_ = true;
     unsigned framedTurns_ = 0;
+    bool otherArpSeen_ = false;  // another MAC answered ARP for the server's address
+    unsigned kernelTurns_ = 0;
     unsigned arpUnanswered_ = 0;  // our ARP requests since the server's address last answered
     int64_t echoTimes_[kPerSecond] = {};
     unsigned echoCount_ = 0;
@@ -576,6 +589,7 @@ private:
 
 void RunWatch(PingRequest* request, EchoLine& line) {
     request->replyMac.store(0);
+    request->arpOtherMac.store(0);
     Watch watch(line, request);
     int32_t result = watch.Run();
     request->result.store(result);
@@ -658,6 +672,7 @@ void PingWorker(PingRequest* request) {
     } else {
         int32_t timeoutMs = request->timeoutMs > 0 ? request->timeoutMs : 1;
         request->replyMac.store(0);
+        request->arpOtherMac.store(0);
         request->result.store(PingOnce(*line, request, timeoutMs));
         if (request->wakeMain != 0) WakeMainThread();
     }

@@ -120,6 +120,11 @@ QString OtherHostWords(const QString& address, const QString& answeredMac, const
         .arg(address, answeredMac, wokenMac);
 }
 
+QString OtherArpWords(const QString& address, const QString& arpMac, const QString& wokenMac) {
+    return Words::tr("%1 answers ARP from %2, not the woken %3: echoes still go to the woken MAC")
+        .arg(address, arpMac, wokenMac);
+}
+
 QString MacUncheckedWords(const QString& address, const QString& gateway) {
     return Words::tr("%1 is behind the router %2: the MAC that answers cannot be checked there")
         .arg(address, gateway);

@@ -72,6 +72,10 @@ QString EthersMacInfo(const QString& mac, const QString& name);
 // 02:5A:46:4B:00:02: another host has this address?"
 QString OtherHostWords(const QString& address, const QString& answeredMac, const QString& wokenMac);
 
+// With `verify`: "198.51.100.2 answers ARP from 02:5A:46:4B:00:07, not the
+// woken 02:5A:46:4B:00:02: echoes still go to the woken MAC".
+QString OtherArpWords(const QString& address, const QString& arpMac, const QString& wokenMac);
+
 // Said once when the server is reached through a gateway, and the server
 // text's line for it: "MAC not checked: behind the router 198.51.100.254".
 QString MacUncheckedWords(const QString& address, const QString& gateway);

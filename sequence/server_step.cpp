@@ -155,8 +155,24 @@ void EchoOnSignOfLife(CycleContext& ctx) {
     st.pingThread = StartEchoWorker(ctx, st.pingRequest, PackIPv4(step.address), 0, true, step.wokenMac);
 }
 
+namespace {
+
+// With `verify`, an ARP answer for the server's address from another MAC is
+// told: the link watch keeps its echoes on the woken MAC, but whoever sent
+// it may hold the address in this machine's neighbour table.
+void TellOtherArp(CycleContext& ctx) {
+    const ServerStepState& step = ctx.state.server;
+    if (!ctx.settings.verifyMac || !IsValidMac(step.wokenMac) || !step.route.onLink) return;
+    const QString other = UnpackMac(StageRequest(ctx).arpOtherMac.load()).Text();
+    if (other.isEmpty() || SameMac(other, step.wokenMac)) return;
+    ReportOnce(ctx, OtherArpWords(step.address, other, NormalisedMac(step.wokenMac)));
+}
+
+}  // namespace
+
 StepState LookAtServerStep(CycleContext& ctx, int32_t rttMs) {
     ServerStepState& step = ctx.state.server;
+    TellOtherArp(ctx);
     step.echoSettled = rttMs != 0;
     const bool fresh = rttMs > 0 && !step.echoSeen;
     if (fresh) {

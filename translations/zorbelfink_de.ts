@@ -94,6 +94,10 @@
         <translation>%1 antwortet von %2, nicht von der geweckten %3: hat ein anderer Rechner diese Adresse?</translation>
     </message>
     <message>
+        <source>%1 answers ARP from %2, not the woken %3: echoes still go to the woken MAC</source>
+        <translation>%1 antwortet auf ARP von %2, nicht von der geweckten %3: die Echos gehen weiter an die geweckte MAC</translation>
+    </message>
+    <message>
         <source>%1 is behind the router %2: the MAC that answers cannot be checked there</source>
         <translation>%1 liegt hinter dem Router %2: die antwortende MAC lässt sich dort nicht prüfen</translation>
     </message>

@@ -500,6 +500,84 @@ TEST_F(WakeRun, VerifyReadsTheAnswersOwnFrameWithTheCapability) {
     }
 }
 
+// Another host on the server's link that claims the server's address: an
+// ARP reply from its own MAC every half second, broadcast, from the start.
+class ArpSpoofer {
+public:
+    ArpSpoofer(const std::string& ns, const std::string& link, const unsigned char mac[6]) {
+        std::memcpy(mac_, mac, 6);
+        thread_ = std::thread([this, ns, link] { Run(ns, link); });
+    }
+    ~ArpSpoofer() {
+        stop_.store(true);
+        thread_.join();
+    }
+    int sent() const { return sent_.load(); }
+
+private:
+    void Run(const std::string& ns, const std::string& link) {
+        NetnsEnter inside(ns);
+        if (!inside.ok()) return;
+        const int fd = socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC, htons(ETH_P_ARP));
+        const int index = static_cast<int>(if_nametoindex(link.c_str()));
+        if (fd < 0 || index <= 0) return;
+        unsigned char frame[42] = {};
+        std::memset(frame, 0xFF, 6);
+        std::memcpy(frame + 6, mac_, 6);
+        frame[12] = 0x08;
+        frame[13] = 0x06;
+        const unsigned char arp[8] = {0, 1, 8, 0, 6, 4, 0, 2};  // a reply
+        std::memcpy(frame + 14, arp, sizeof arp);
+        std::memcpy(frame + 22, mac_, 6);
+        const unsigned char claimed[4] = {198, 51, 100, 2}, told[4] = {198, 51, 100, 1};
+        std::memcpy(frame + 28, claimed, 4);
+        std::memset(frame + 32, 0xFF, 6);
+        std::memcpy(frame + 38, told, 4);
+        sockaddr_ll to{};
+        to.sll_family = AF_PACKET;
+        to.sll_ifindex = index;
+        to.sll_halen = 6;
+        std::memset(to.sll_addr, 0xFF, 6);
+        // Bounded: ends when stopped, and after 30 s at the latest.
+        for (int turn = 0; turn < 60 && !stop_.load(); ++turn) {
+            if (sendto(fd, frame, sizeof frame, 0, reinterpret_cast<sockaddr*>(&to), sizeof to) ==
+                static_cast<ssize_t>(sizeof frame))
+                sent_.fetch_add(1);
+            for (int i = 0; i < 50 && !stop_.load(); ++i) usleep(10000);
+        }
+        close(fd);
+    }
+
+    unsigned char mac_[6];
+    std::atomic<bool> stop_{false};
+    std::atomic<int> sent_{0};
+    std::thread thread_;
+};
+
+// An ARP answer for the server's address from another MAC does not hide
+// the woken host from quick: its echoes still reach the woken MAC, and it
+// is noticed as soon as without the spoofer. With verify the other MAC is
+// told; without, nothing (a second card of the host answers so too).
+TEST_F(WakeRun, ArpSpooferDoesNotHideTheWokenServer) {
+    const unsigned char spoofer[6] = {0x02, 0x5E, 0x10, 0x00, 0x00, 0x99};
+    for (bool verify : {false, true}) {
+        SCOPED_TRACE(verify ? "verify" : "no verify");
+        StartPeer(1500, PeerArp::Silent);
+        ArpSpoofer spoofing(server_, serverLink_, spoofer);
+        std::vector<std::string> args = {"server", kServer, "mac",     kMac, "quick",
+                                         "linger", "0",     "timeout", "9000"};
+        if (verify) args.push_back("verify");
+        Result r = RunProgram(args, ZF_BINARY, RunAs::Root, 20000);
+        PeerLog log = ReadPeer();
+        peer_.Stop();
+        EXPECT_GE(spoofing.sent(), 2) << "the spoofer sent nothing";
+        ASSERT_GE(log.awake, 0) << PeerLogText() << r.err;
+        EXPECT_NE(r.err.find("server 198.51.100.2: green"), std::string::npos) << r.err;
+        EXPECT_LT(r.endMs - log.awake, 600) << r.err;
+        EXPECT_EQ(r.err.find("answers ARP from 02:5E:10:00:00:99") != std::string::npos, verify) << r.err;
+    }
+}
+
 TEST_F(WakeRun, UnknownParameterIsReportedOnStandardError) {
     Result r = RunProgram({"foo"}, ZF_BINARY, RunAs::Root, 20000);
     EXPECT_EQ(r.status, 0);

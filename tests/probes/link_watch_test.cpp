@@ -185,22 +185,25 @@ TEST_F(LinkWatchOnTheWire, OnlyFramesFromTheWokenMacAreSignsOfLife) {
     struct Case {
         const char* name;
         Bytes frame;
-        bool queued, life, unprompted, arpAnswered;
+        bool queued, life, unprompted, arpAnswered, arpFromOther;
     };
     const std::vector<Case> cases = {
         {"broadcast datagram from another MAC", Ipv4(kOtherMac, kBroadcastMac, kServer, "255.255.255.255", 17, udp),
-         false, false, false, false},
-        {"IPv6 from another MAC", otherIpv6, false, false, false, false},
+         false, false, false, false, false},
+        {"IPv6 from another MAC", otherIpv6, false, false, false, false, false},
         {"ARP request of another host", Arp(kOtherMac, kBroadcastMac, 1, "198.51.100.7", kClient), false, false, false,
-         false},
+         false, false},
         {"gratuitous ARP for the server's address from another MAC", Arp(kOtherMac, kBroadcastMac, 1, kServer, kServer),
-         true, false, false, true},
-        {"IPv6 from the woken MAC", ipv6, true, true, true, false},
+         true, false, false, false, true},
+        {"another MAC's answer for the server's address", Arp(kOtherMac, kClientMac, 2, kServer, kClient), true, false,
+         false, false, true},
+        {"IPv6 from the woken MAC", ipv6, true, true, true, false, false},
         {"broadcast datagram from the woken MAC", Ipv4(kWokenMac, kBroadcastMac, "0.0.0.0", "255.255.255.255", 17, udp),
-         true, true, true, false},
-        {"gratuitous ARP from the woken MAC", Arp(kWokenMac, kBroadcastMac, 1, kServer, kServer), true, true, true, true},
+         true, true, true, false, false},
+        {"gratuitous ARP from the woken MAC", Arp(kWokenMac, kBroadcastMac, 1, kServer, kServer), true, true, true, true,
+         false},
         {"the woken MAC's answer to our ARP request", Arp(kWokenMac, kClientMac, 2, kServer, kClient), true, true, false,
-         true},
+         true, false},
     };
     const bool arranged = WithLinkWatch([&](LinkWatch& link) {
         for (const Case& c : cases) {
@@ -213,8 +216,15 @@ TEST_F(LinkWatchOnTheWire, OnlyFramesFromTheWokenMacAreSignsOfLife) {
             EXPECT_EQ(facts.life, c.life);
             EXPECT_EQ(facts.unprompted, c.unprompted);
             EXPECT_EQ(facts.arpAnswered, c.arpAnswered);
+            EXPECT_EQ(facts.arpFromOther, c.arpFromOther);
+            if (c.arpFromOther) {
+                EXPECT_EQ(std::memcmp(facts.otherMac, kOtherMac, 6), 0);
+            }
             EXPECT_EQ(link.LifeCount() - before, c.life ? 1u : 0u);
         }
+        unsigned char other[6] = {};
+        EXPECT_TRUE(link.OtherArpSource(other));
+        EXPECT_EQ(std::memcmp(other, kOtherMac, 6), 0);
         // An echo reply at the server's address from another MAC is read with that MAC.
         Send(Ipv4(kOtherMac, kClientMac, kServer, kClient, 1, EchoReply(0x1234, 0x0042)));
         pollfd watch{link.fd(), POLLIN, 0};
