@@ -767,6 +767,10 @@
         <translation>Wartezeit je Prüfung in Millisekunden</translation>
     </message>
     <message>
+        <source>More keywords and their values, as on the command line, for example history all, see help</source>
+        <translation>Weitere Schlüsselwörter mit ihren Werten, wie auf der Befehlszeile, zum Beispiel history all, siehe Hilfe</translation>
+    </message>
+    <message>
         <source>If a check fails retry / delay will be used. Always applies when using GUI. Minimal 300.</source>
         <translation>Schlägt eine Prüfung fehl, wird so lange gewartet. Gilt im Fenster immer. Mindestens 300.</translation>
     </message>

@@ -135,7 +135,9 @@ void AddImageButton(Gadgets& out, int gadget, int x, int image, const QString& n
 void AddConfigRows(Gadgets& out, int y, const Settings& s) {
     out.append(MakeEntry(LabelOther, KindText, 30, y, 100, 16, Words::tr("Other (see help)")));
     out.last().buddy = FieldOther;
-    out.append(MakeEntry(FieldOther, KindEdit, 150, y, 350, 18, s.otherParameters));
+    out.append(MakeEntry(FieldOther, KindEdit, 150, y, 350, 18, s.otherParameters, -1,
+                         Words::tr("More keywords and their values, as on the command line, for example "
+                                   "history all, see help")));
     y += 30 + 10;
     out.append(MakeEntry(LabelCommandLine, KindText, 30, y, 100, 16, Words::tr("Command line")));
     out.last().buddy = TextCommandLine;

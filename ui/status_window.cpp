@@ -1,6 +1,9 @@
 #include "ui/status_window.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
@@ -9,11 +12,14 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QStyleOptionProgressBar>
+#include <QStylePainter>
 #include <QWidget>
 
 #include "common/numbers.h"
 #include "ui/images.h"
 #include "ui/status_layout.h"
+#include "view/progress_speech.h"
 
 // The top-level widget. Closing it only reports EventClose: the window lives
 // until the program ends, and the cycle decides what a close means.
@@ -33,6 +39,14 @@ class StatusFrame : public QWidget {
 };
 
 namespace {
+
+// A plain top-level widget is a "filler" to a screen reader, which then does
+// not announce the window's title when it opens; as a window it is a frame,
+// named by its title.
+QAccessibleInterface* FrameAccessible(const QString&, QObject* object) {
+    if (auto* frame = dynamic_cast<StatusFrame*>(object)) return new QAccessibleWidget(frame, QAccessible::Window);
+    return nullptr;
+}
 
 // An edit field reports gaining and losing the focus as well as typing.
 class GadgetEdit : public QLineEdit {
@@ -64,6 +78,34 @@ class GadgetEdit : public QLineEdit {
     void Report() { owner_->PostEvent({EventGadget, gadget_}); }
     StatusWindow* owner_;
     int gadget_;
+};
+
+// The wake bar draws every value it is given, but QProgressBar announces
+// each value it holds to a screen reader; so the bar holds (and tells) only
+// the values ProgressSpeech picks, and paints the latest.
+class WakeBar : public QProgressBar {
+   public:
+    explicit WakeBar(QWidget* parent) : QProgressBar(parent) { clock_.start(); }
+    void Show(int value) {
+        if (value == shown_) return;
+        shown_ = value;
+        if (speech_.Tell(value, clock_.elapsed())) setValue(value);
+        update();
+    }
+
+   protected:
+    void paintEvent(QPaintEvent*) override {
+        QStylePainter painter(this);
+        QStyleOptionProgressBar option;
+        initStyleOption(&option);
+        option.progress = shown_;
+        painter.drawControl(QStyle::CE_ProgressBar, option);
+    }
+
+   private:
+    int shown_ = 0;
+    ProgressSpeech speech_;
+    QElapsedTimer clock_;
 };
 
 // Texts arrive with "\r\n" line breaks.
@@ -122,7 +164,7 @@ QWidget* MakeGadget(const GadgetSpec& g, QWidget* parent, StatusWindow* owner) {
         case KindImageButton:
             return MakeButton(g, parent, owner);
         case KindProgress: {
-            auto* bar = new QProgressBar(parent);
+            auto* bar = new WakeBar(parent);
             bar->setRange(0, 1000);
             bar->setValue(0);
             bar->setTextVisible(false);
@@ -169,6 +211,8 @@ QColor ColourFromBgr(int32_t bgr) {
 StatusWindow::StatusWindow(const Settings& settings, int autorunExists, bool showWindow)
     : style_(StyleFromBorder(settings.borderStyle)), mayShow_(showWindow && style_ != StyleHidden) {
     images_.fill(-1);
+    static const bool frameSpeaks = (QAccessible::installFactory(FrameAccessible), true);
+    Q_UNUSED(frameSpeaks);
     frame_ = std::make_unique<StatusFrame>(this, WindowFlagsForStyle(style_));
     frame_->setWindowTitle(QStringLiteral("Zorbelfink - ") + kProgramVersion +
                            QStringLiteral(" - ") + ProgramNotice());
@@ -194,6 +238,8 @@ StatusWindow::StatusWindow(const Settings& settings, int autorunExists, bool sho
     CreateGadgets(settings);
     if (settings.configMode) {
         SetVisible(LedAutorun, autorunExists != 0);
+        // Hidden, it has nothing to tell: its words say an entry is in place.
+        if (!autorunExists) gadgets_[LedAutorun]->setAccessibleDescription(QString());
     } else if (settings.frontColor != -1 && settings.backColor != -1) {
         ApplyColours(ColourFromBgr(settings.frontColor), ColourFromBgr(settings.backColor));
     }
@@ -327,9 +373,7 @@ void ShowNumberNote(StatusWindow& window, const QString& keyword, const QString&
 }
 
 void StatusWindow::SetProgress(int value) {
-    if (auto* bar = qobject_cast<QProgressBar*>(GadgetWidget(ProgressWake))) {
-        bar->setValue(KeepInRange(value, 0, 1000));
-    }
+    if (auto* bar = dynamic_cast<WakeBar*>(GadgetWidget(ProgressWake))) bar->Show(KeepInRange(value, 0, 1000));
 }
 
 void StatusWindow::SetVisible(int gadget, bool visible) {

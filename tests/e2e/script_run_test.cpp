@@ -299,7 +299,7 @@ TEST_F(ScriptRun, StopSignalEndsARunWhoseMessageBoxIsOpen) {
     const std::string ns = lab_.Add("l");
     ASSERT_FALSE(ns.empty());
     const std::vector<std::string> unknown = {"status", "foo", "server", kServer, "mac", kMac};
-    // the box's title is the program's name with its version, the help's too after a space
+    // the box's title is the program's name with its version, the help's after "Help"
     const struct {
         int signal;
         int code;
@@ -309,7 +309,7 @@ TEST_F(ScriptRun, StopSignalEndsARunWhoseMessageBoxIsOpen) {
         {SIGTERM, 143, unknown, "^Zorbelfink v"},
         {SIGINT, 130, unknown, "^Zorbelfink v"},
         {SIGHUP, 129, unknown, "^Zorbelfink v"},
-        {SIGTERM, 143, {"status", "help"}, "^ Zorbelfink v"},
+        {SIGTERM, 143, {"status", "help"}, "^Help - Zorbelfink v"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.signal) + " " + c.args[1]);

@@ -232,7 +232,7 @@ TEST_F(ConfigWindow, HelpButtonHidesTheWindowWhileTheViewerRuns) {
     poll.stop();
     EXPECT_TRUE(viewerSeen);
     EXPECT_TRUE(windowHiddenMeanwhile);
-    EXPECT_EQ(viewerTitle, QStringLiteral(" Zorbelfink v1.44 - wake-on-LAN and confirm"));
+    EXPECT_EQ(viewerTitle, QStringLiteral("Help - Zorbelfink v1.44 - wake-on-LAN and confirm"));
     EXPECT_TRUE(window_->Window()->isVisible());
     EXPECT_NE(cycle_.stage, StageQuit);
 }

@@ -28,7 +28,7 @@ void ExpectPage(const HelpWindow& w, int page, const char* counter) {
 TEST(HelpWindow, LaysOutTheGadgetsForA1080PixelDisplay) {
     HelpWindow w(HelpViewerTitle(), EmbeddedText(), 1080);
     EXPECT_EQ(w.size(), QSize(616, 798));
-    EXPECT_EQ(w.windowTitle(), QStringLiteral(" Zorbelfink v1.44 - wake-on-LAN and confirm"));
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Help - Zorbelfink v1.44 - wake-on-LAN and confirm"));
     EXPECT_EQ(w.PageLabel()->geometry(), QRect(16, 16, 600, 722));
     EXPECT_EQ(w.CounterLabel()->geometry().topLeft(), QPoint(16, 770));
     EXPECT_EQ(w.PreviousButton()->geometry(), QRect(460, 770, 50, 22));

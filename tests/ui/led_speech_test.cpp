@@ -5,7 +5,9 @@
 
 #include <QAccessible>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
+#include <QTest>
 #include <QWidget>
 #include <private/qguiapplication_p.h>
 #include <qpa/qplatformaccessibility.h>
@@ -147,6 +149,66 @@ TEST_F(LedSpeech, ResultLedSaysWhatTheLastActionDid) {
     said = SpokenOf(window, LedAutorun);
     EXPECT_EQ(said.description, "green, command line copied to the clipboard");
     EXPECT_EQ(EventsFor(window.GadgetWidget(LedAutorun), QAccessible::DescriptionChanged), 1);
+}
+
+// Without an entry the LED is hidden, and its words must not claim one.
+TEST_F(LedSpeech, HiddenResultLedClaimsNoEntry) {
+    StatusWindow window(SampleSettings(1), 0);
+    EXPECT_TRUE(window.GadgetWidget(LedAutorun)->isHidden());
+    const Spoken said = SpokenOf(window, LedAutorun);
+    EXPECT_EQ(said.description, QString());
+    window.SetWords(LedAutorun, ResultLedWords(ResultAutorunAdded));
+    EXPECT_EQ(SpokenOf(window, LedAutorun).description,
+              "green, autorun entry added: it runs this command line at each login");
+}
+
+// A screen reader announces a window by its role and title: a frame named by
+// the title, in both layouts; every field says what goes into it.
+TEST_F(LedSpeech, TheWindowIsAFrameAndEveryFieldIsDescribed) {
+    for (int config : {0, 1}) {
+        SCOPED_TRACE(config);
+        StatusWindow window(SampleSettings(config), 0);
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(window.Window());
+        ASSERT_NE(face, nullptr);
+        EXPECT_EQ(face->role(), QAccessible::Window);
+        EXPECT_EQ(face->text(QAccessible::Name), window.Window()->windowTitle());
+        EXPECT_TRUE(face->text(QAccessible::Name).startsWith("Zorbelfink - "));
+        for (int gadget = 1; gadget < kGadgetSlots; ++gadget) {
+            if (!qobject_cast<QLineEdit*>(window.GadgetWidget(gadget))) continue;
+            const Spoken field = SpokenOf(window, gadget);
+            EXPECT_FALSE(field.name.isEmpty()) << gadget;
+            EXPECT_FALSE(field.description.isEmpty()) << field.name.toStdString();
+        }
+    }
+}
+
+// The bar moves with every value, but a screen reader hears a value only on
+// a 5 % step, after a second, or at an end, not twenty times a second.
+TEST_F(LedSpeech, TheWakeBarTellsFewOfItsValues) {
+    StatusWindow window(SampleSettings(0, 1), 0);
+    auto* bar = qobject_cast<QProgressBar*>(window.GadgetWidget(ProgressWake));
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(bar->isVisible());
+    g_events.clear();
+    for (int v = 5; v <= 1000; v += 5) window.SetProgress(v);  // 200 values at once
+    const int fast = EventsFor(bar, QAccessible::ValueChanged);
+    EXPECT_GE(fast, 19);
+    EXPECT_LE(fast, 21);
+    // From 0, a step of 0.1 % every 50 ms for 1.2 s: the 0 and one value
+    // a second later.
+    window.SetProgress(0);
+    g_events.clear();
+    for (int v = 1; v <= 24; ++v) {
+        window.SetProgress(v);
+        QTest::qWait(50);
+    }
+    EXPECT_EQ(EventsFor(bar, QAccessible::ValueChanged), 1);
+    // What is not told is still drawn.
+    window.SetProgress(500);
+    const QImage before = bar->grab().toImage();
+    window.SetProgress(520);
+    EXPECT_NE(bar->grab().toImage(), before) << "the bar must draw an untold value";
+    EXPECT_EQ(SpokenOf(window, ProgressWake).role, QAccessible::ProgressBar);
 }
 
 }  // namespace
