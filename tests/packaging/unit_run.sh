@@ -65,12 +65,18 @@ grep -E '^(Environment|ExecStart)=' "$unit" | grep -oE '%.' | grep -vxE '%[iS]' 
 # SystemCallFilter= lines in order, as systemd reads them: the first says what
 # is allowed, "~" takes away, a later plain line adds back. Groups are opened
 # with systemd-analyze, so the list is the one this systemd would install.
+declare -A group_members=()
+while IFS= read -r line; do
+  case $line in
+    @*) group=$line ;;
+    *[![:space:]]*) word=${line#"${line%%[![:space:]]*}"}; [[ $word == '#'* ]] || group_members[$group]+=" $word" ;;
+  esac
+done < <(systemd-analyze syscall-filter --no-pager)
 group_calls() {  # <call or @group>
   local word
   if [[ $1 != @* ]]; then echo "$1"; return; fi
-  while read -r word; do
-    case $word in '' | '#'* | "$1") ;; *) group_calls "$word" ;; esac
-  done < <(systemd-analyze syscall-filter "$1")
+  [ -n "${group_members[$1]-}" ] || { fail "systemd-analyze knows no group $1"; return; }
+  for word in ${group_members[$1]}; do group_calls "$word"; done
 }
 declare -A allowed=()
 first=yes
