@@ -77,7 +77,7 @@ struct Keeper {
     bool lockLinkFilter = true;
 
     // The echoes it sent lately: only their answers go back.
-    static constexpr int kEchoes = 64;
+    static constexpr int kEchoes = 256;  // 25 s of a watch's ten a second
     KeeperEchoRecord echoes[kEchoes];
     unsigned echoCount = 0;
 
