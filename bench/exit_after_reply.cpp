@@ -4,11 +4,14 @@
 //   zf_bench_exit_after_reply <interface> <command> [args...]
 // Prints "reply_to_exit_us <us> status <exit status> replies <n>". The reply's
 // time is the kernel's arrival stamp on a packet socket; the end is when the
-// command's pidfd becomes readable (it has exited), before it is reaped.
+// command's pidfd becomes readable (it has exited), before it is reaped. The
+// runner waits at a real-time priority (the command at the normal one), so
+// that a busy machine delays its waking less.
 #include <linux/if_ether.h>
 #include <linux/if_packet.h>
 #include <net/if.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -68,9 +71,14 @@ int main(int argc, char** argv) {
         std::perror("tap");
         return 2;
     }
+    sched_param high{};
+    high.sched_priority = 10;
+    const bool realTime = sched_setscheduler(0, SCHED_FIFO, &high) == 0;
     const pid_t child = fork();
     if (child < 0) return 2;
     if (child == 0) {
+        sched_param normal{};
+        if (realTime) sched_setscheduler(0, SCHED_OTHER, &normal);
         close(tap);
         execvp(argv[2], argv + 2);
         _exit(127);
@@ -83,14 +91,17 @@ int main(int argc, char** argv) {
     while (ended == 0 && NowUs() < giveUp) {
         pollfd watch[2] = {{tap, POLLIN, 0}, {pidfd, POLLIN, 0}};
         if (poll(watch, 2, 100) <= 0) continue;
-        if (watch[0].revents & POLLIN) {
+        if (watch[1].revents & POLLIN) ended = NowUs();
+        // Every frame queued so far (all of them once the command has ended).
+        for (int i = 0; i < 1024 && (watch[0].revents & POLLIN) != 0; ++i) {
+            pollfd more{tap, POLLIN, 0};
+            if (poll(&more, 1, 0) <= 0) break;
             const long long at = ReadReply(tap);
             if (at != 0) {
                 lastReply = at;
                 ++replies;
             }
         }
-        if (watch[1].revents & POLLIN) ended = NowUs();
     }
     if (ended == 0) kill(child, SIGKILL);
     int status = 0;
