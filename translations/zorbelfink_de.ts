@@ -922,28 +922,28 @@ Rechner, der geweckt werden soll, nennt `listen` seine Wake-on-Einstellung und
 jedes ankommende Weckpaket.
 
 Schlüsselwörter (englisch, Groß-/Kleinschreibung egal):
-  server ADRESSE     Adresse oder Name des zu weckenden Rechners (auch server_ip)
-  mac MAC            seine MAC-Adresse oder sein Name in /etc/ethers (auch server_mac)
-  router ADRESSE     ein stets eingeschaltetes Gerät, das zuerst angepingt wird (auch router_ip)
-  adapter MUSTER     eine lokale Adresse, die da sein muss, etwa 192.168.*.* (auch adapter_ip)
+  server ADRESSE     Adresse oder Name des zu weckenden Geräts (auch server_ip)
+  mac MAC            seine MAC-Adresse oder /etc/ethers-Name (auch server_mac)
+  router ADRESSE     stets laufendes Gerät, wird zuerst gepingt (auch router_ip)
+  adapter MUSTER     nötige lokale Adresse, etwa 192.168.*.* (auch adapter_ip)
   retry MS           Dauer einer Prüfung, mindestens 1200
-  linger MS          wie lange das Fenster nach dem Erfolg bleibt (Vorgabe -1000)
+  linger MS          wie lange das Fenster nach Erfolg bleibt (Vorgabe -1000)
   slow               jede Prüfung wartet ihre volle Wartezeit
   all                nicht fertig, solange die Adapter- oder Router-LED rot ist
-  quick              den schlafenden Server zehnmal je Sekunde anpingen, sofort weiter
+  quick              schlafenden Server zehnmal je Sekunde pingen, sofort weiter
   history            Aufwachzeiten des Servers lernen und vorhersagen
   clear              mit history: die Verlaufsdatei neu beginnen
-  border N           0 kein Fenster, 1 kein Rahmen, 2 Werkzeugrahmen (auch window)
+  border N           0 kein Fenster, 1 randlos, 2 Werkzeugrahmen (auch window)
   color VORN HINTEN  Text- und Hintergrundfarbe als $BBGGRR
   black              weißer Text auf Schwarz
   gui                Einrichtungsmodus
   help               der ganze Hilfetext (auch ? und /?)
   timeout MS         aufgeben, wenn der Server bis dahin nicht geantwortet hat
   status             ein Rückgabewert, der sagt, wie der Lauf endete
-  verify             eine Antwort von einer anderen als der geweckten MAC zählt nicht
+  verify             Antwort einer anderen als der geweckten MAC zählt nicht
   service PORT       erst wach, wenn dieser TCP-Port eine Verbindung annimmt
   wakeport PORT      UDP-Port des Weckpakets (Vorgabe 0, ohne Recht 9)
-  password HEX|@FILE SecureOn-Passwort, 4 oder 6 Bytes wie eine MAC, oder eine 0600-Datei
+  password HEX|@FILE SecureOn-Passwort, 4 oder 6 Bytes wie MAC, oder 0600-Datei
   broadcast ADRESSE  das Paket auch hierhin senden (etwa 192.168.1.255)
 
 Optionen (als erster Parameter):
