@@ -108,7 +108,7 @@ imitated=" Type RemainAfterExit Environment EnvironmentFile ExecStart DynamicUse
   ProtectProc ProcSubset UMask RestrictNamespaces RestrictRealtime LockPersonality MemoryDenyWriteExecute
   SystemCallArchitectures SystemCallFilter RestrictAddressFamilies StateDirectory "
 not_imitated=$(sed -n '/^\[Service\]/,/^\[/s/^\([A-Za-z]*\)=.*/\1/p' "$unit" | sort -u |
-  while read -r key; do [[ $imitated == *[[:space:]]$key[[:space:]]* ]] || printf '%s ' "$key"; done)
+  while read -r key; do [[ $imitated == *[[:space:]]"${key}"[[:space:]]* ]] || printf '%s ' "$key"; done)
 echo "not imitated here: ${not_imitated:-nothing}"
 
 caps() { local c; for c in $1; do c=${c#CAP_}; printf '+%s,' "${c,,}"; done; }
@@ -243,7 +243,9 @@ echo "not held: ${failed#, }"'
 instead=(sh -c "$probe")
 run_unit peer - "${privileges[@]}"
 echo "sandbox probe: exit $status: $(cat "$work/out" "$work/err")"
-[ "$status" = 0 ] && [ "$(cat "$work/out")" = "not held: " ] || fail "the sandbox does not hold: $(cat "$work/out" "$work/err")"
+if [ "$status" != 0 ] || [ "$(cat "$work/out")" != "not held: " ]; then
+  fail "the sandbox does not hold: $(cat "$work/out" "$work/err")"
+fi
 saved_mounts=("${mounts[@]}") saved_filters=("${filters[@]}")
 mounts=() filters=()
 run_unit peer - "${privileges[@]}"
