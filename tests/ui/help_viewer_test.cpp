@@ -13,12 +13,20 @@
 #include <functional>
 
 #include "resources/help_text.h"
+#include "ui/help_paging.h"
 
 namespace {
 
 QString EmbeddedText() { return QString::fromLatin1(HelpText()); }
 
-void ExpectPage(const HelpWindow& w, int page, const char* counter) {
+// The pages the help text gives on a 1080-pixel display (its figures are
+// checked in the paging tests): the viewer must page within these.
+int LastPage() { return ComputePaging(EmbeddedText(), 1080).pageCount; }
+
+// "2/<last>" for page 2 of a 1080-pixel display.
+QByteArray Counter(int page) { return QByteArray::number(page) + '/' + QByteArray::number(LastPage()); }
+
+void ExpectPage(const HelpWindow& w, int page, const QByteArray& counter) {
     EXPECT_EQ(w.CurrentPage(), page);
     EXPECT_EQ(w.CounterLabel()->text(), QString::fromLatin1(counter));
     EXPECT_EQ(w.PreviousButton()->isEnabled(), page > 1);
@@ -99,7 +107,8 @@ TEST(HelpWindow, FullPagesFitTheirGadget) {
 TEST(HelpWindow, ShowsThePagesOfTheText) {
     const QString text = EmbeddedText();
     HelpWindow w(HelpViewerTitle(), text, 1080);
-    ASSERT_EQ(w.PageCount(), 11);
+    ASSERT_EQ(w.PageCount(), LastPage());
+    ASSERT_GE(LastPage(), 11);
     QString first = PageText(text, BuildPageTable(text, 46), 1);
     first.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     EXPECT_EQ(w.PageLabel()->text(), first);
@@ -109,26 +118,26 @@ TEST(HelpWindow, ShowsThePagesOfTheText) {
 TEST(HelpWindow, KeysAndButtonsPageWithinTheEnds) {
     HelpWindow w(HelpViewerTitle(), EmbeddedText(), 1080);
     w.show();
-    ExpectPage(w, 1, "1/11");
+    ExpectPage(w, 1, Counter(1));
     QTest::keyClick(&w, Qt::Key_Up);
-    ExpectPage(w, 1, "1/11");
+    ExpectPage(w, 1, Counter(1));
     QTest::keyClick(&w, Qt::Key_Space);
-    ExpectPage(w, 2, "2/11");
+    ExpectPage(w, 2, Counter(2));
     QTest::keyClick(&w, Qt::Key_Down);
-    ExpectPage(w, 3, "3/11");
+    ExpectPage(w, 3, Counter(3));
     QTest::keyClick(&w, Qt::Key_Up);
-    ExpectPage(w, 2, "2/11");
+    ExpectPage(w, 2, Counter(2));
     QTest::mouseClick(w.NextButton(), Qt::LeftButton);
-    ExpectPage(w, 3, "3/11");
+    ExpectPage(w, 3, Counter(3));
     QTest::mouseClick(w.PreviousButton(), Qt::LeftButton);
-    ExpectPage(w, 2, "2/11");
-    for (int i = 0; i < 12; ++i) QTest::keyClick(&w, Qt::Key_Space);
-    ExpectPage(w, 11, "11/11");
+    ExpectPage(w, 2, Counter(2));
+    for (int i = 0; i < LastPage() + 1; ++i) QTest::keyClick(&w, Qt::Key_Space);
+    ExpectPage(w, LastPage(), Counter(LastPage()));
     QTest::keyClick(&w, Qt::Key_Down);
-    ExpectPage(w, 11, "11/11");
+    ExpectPage(w, LastPage(), Counter(LastPage()));
     // A disabled button does nothing when clicked.
     QTest::mouseClick(w.NextButton(), Qt::LeftButton);
-    ExpectPage(w, 11, "11/11");
+    ExpectPage(w, LastPage(), Counter(LastPage()));
     EXPECT_TRUE(w.isVisible());
 }
 
@@ -143,16 +152,18 @@ void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
 
 class HelpWindowKeys : public testing::TestWithParam<KeyCase> {};
 
-// One key from a given page of the eleven that a 1080-pixel display gives.
+// One key from a given page of those a 1080-pixel display gives (kLast: the last).
+constexpr int kLast = -1;
+
 TEST_P(HelpWindowKeys, MoveWithinTheEnds) {
     const KeyCase& c = GetParam();
     HelpWindow w(HelpViewerTitle(), EmbeddedText(), 1080);
     w.show();
-    w.ShowPage(c.from);
-    ASSERT_EQ(w.CurrentPage(), c.from);
+    const int from = c.from == kLast ? LastPage() : c.from, to = c.to == kLast ? LastPage() : c.to;
+    w.ShowPage(from);
+    ASSERT_EQ(w.CurrentPage(), from);
     QTest::keyClick(&w, c.key);
-    const QByteArray counter = QByteArray::number(c.to) + "/11";
-    ExpectPage(w, c.to, counter.constData());
+    ExpectPage(w, to, Counter(to));
     EXPECT_TRUE(w.isVisible());
 }
 
@@ -164,11 +175,11 @@ INSTANTIATE_TEST_SUITE_P(
                     KeyCase{"UpBack", 4, Qt::Key_Up, 3},
                     KeyCase{"PageUpBack", 4, Qt::Key_PageUp, 3},
                     KeyCase{"HomeToFirst", 5, Qt::Key_Home, 1},
-                    KeyCase{"EndToLast", 5, Qt::Key_End, 11},
-                    KeyCase{"SpaceStopsAtLast", 11, Qt::Key_Space, 11},
-                    KeyCase{"DownStopsAtLast", 11, Qt::Key_Down, 11},
-                    KeyCase{"PageDownStopsAtLast", 11, Qt::Key_PageDown, 11},
-                    KeyCase{"EndOnLast", 11, Qt::Key_End, 11},
+                    KeyCase{"EndToLast", 5, Qt::Key_End, kLast},
+                    KeyCase{"SpaceStopsAtLast", kLast, Qt::Key_Space, kLast},
+                    KeyCase{"DownStopsAtLast", kLast, Qt::Key_Down, kLast},
+                    KeyCase{"PageDownStopsAtLast", kLast, Qt::Key_PageDown, kLast},
+                    KeyCase{"EndOnLast", kLast, Qt::Key_End, kLast},
                     KeyCase{"UpStopsAtFirst", 1, Qt::Key_Up, 1},
                     KeyCase{"PageUpStopsAtFirst", 1, Qt::Key_PageUp, 1},
                     KeyCase{"HomeOnFirst", 1, Qt::Key_Home, 1},
@@ -216,10 +227,10 @@ TEST(HelpWindow, PagingKeysWorkAfterASelection) {
     QTest::keyClick(&w, Qt::Key_A, Qt::ControlModifier);
     ASSERT_TRUE(w.PageLabel()->hasSelectedText());
     QTest::keyClick(&w, Qt::Key_Space);
-    ExpectPage(w, 2, "2/11");
+    ExpectPage(w, 2, Counter(2));
     EXPECT_FALSE(w.PageLabel()->hasSelectedText());
     QTest::keyClick(&w, Qt::Key_End);
-    ExpectPage(w, 11, "11/11");
+    ExpectPage(w, LastPage(), Counter(LastPage()));
 }
 
 TEST(HelpWindow, SixteenPagesOnA768PixelDisplay) {
