@@ -4,9 +4,10 @@
 # (desktop-file-validate, appstreamcli, man, file, bash, dpkg-parsechangelog),
 # and only prints the setcap command; an install without DESTDIR gives the
 # capability when run as root. Nothing is ever setuid.
-#   install_tree.sh <cmake> <build folder> <source folder> <version> <application id>
+#   install_tree.sh <cmake> <build folder> <source folder> <version> <application id> <home page> <bug tracker>
 set -euo pipefail
 cmake=${1:?cmake} build=${2:?build folder} source=${3:?source folder} version=${4:?version} appid=${5:?id}
+homepage=${6:?home page} bugs=${7:?bug tracker}
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=tests/packaging/check_lib.sh
 . "$here/check_lib.sh"
@@ -48,8 +49,14 @@ done
 metainfo=$stage/usr/share/metainfo/$appid.metainfo.xml
 appstreamcli validate-tree --no-net "$stage" >"$work/appstream.log" 2>&1 || {
   cat "$work/appstream.log"; fail "appstreamcli validate-tree failed"; }
-appstreamcli validate --no-net "$metainfo" >"$work/appstream.log" 2>&1 || {
+appstreamcli validate --pedantic --no-net "$metainfo" >"$work/appstream.log" 2>&1 || {
   cat "$work/appstream.log"; fail "appstreamcli validate failed"; }
+# pedantic hints do not fail the validation; they must not be there either
+! grep -q '^[EWIP]:' "$work/appstream.log" || { cat "$work/appstream.log"; fail "appstreamcli validate --pedantic is not clean"; }
+for line in "<url type=\"homepage\">$homepage</url>" "<url type=\"bugtracker\">$bugs</url>" \
+  "<control>keyboard</control>" "<control>pointing</control>"; do
+  grep -qF "$line" "$metainfo" || fail "the metainfo lacks $line"
+done
 grep -qF "<id>$appid</id>" "$metainfo" || fail "metainfo id is not $appid"
 grep -qF "<launchable type=\"desktop-id\">$appid.desktop</launchable>" "$metainfo" || fail "metainfo launchable"
 grep -qF "<release version=\"$version\"" "$metainfo" || fail "metainfo names no release $version"
