@@ -13,6 +13,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <QFile>
 #include <algorithm>
 #include <cstring>
 
@@ -220,7 +221,21 @@ uint16_t ParseFamilyAnswer(const QByteArray& answer, int* error) {
     return family;
 }
 
-WakeOnFacts QueryWakeOn(const QString& interfaceName, QByteArray* answer) {
+KernelWakeup ReadKernelWakeup(const QString& interfaceName, const QString& sysfsRoot) {
+    // A name with a "/" would reach another file; the kernel allows none.
+    if (interfaceName.isEmpty() || interfaceName.contains(u'/') || interfaceName.startsWith(u'.'))
+        return KernelWakeupUnknown;
+    QFile file(sysfsRoot + QStringLiteral("/class/net/") + interfaceName + QStringLiteral("/device/power/wakeup"));
+    if (!file.open(QIODevice::ReadOnly)) return KernelWakeupUnknown;
+    const QByteArray value = file.read(32).trimmed();
+    if (value == "enabled") return KernelWakeupEnabled;
+    if (value == "disabled") return KernelWakeupDisabled;
+    return KernelWakeupUnknown;
+}
+
+namespace {
+
+WakeOnFacts QueryWakeOnSetting(const QString& interfaceName, QByteArray* answer) {
     WakeOnFacts facts;
     facts.interfaceName = interfaceName;
     const int fd = OpenGenericSocket();
@@ -253,6 +268,14 @@ WakeOnFacts QueryWakeOn(const QString& interfaceName, QByteArray* answer) {
     WakeOnFacts read = ParseWakeOnAnswer(datagram, family);
     if (read.interfaceName.isEmpty()) read.interfaceName = interfaceName;
     return read;
+}
+
+}  // namespace
+
+WakeOnFacts QueryWakeOn(const QString& interfaceName, QByteArray* answer) {
+    WakeOnFacts facts = QueryWakeOnSetting(interfaceName, answer);
+    facts.kernelWakeup = ReadKernelWakeup(interfaceName);
+    return facts;
 }
 
 QList<LinkFacts> MachineLinks() {

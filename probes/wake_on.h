@@ -27,12 +27,22 @@ enum WakeOnState {
     WakeOnRefused,  // the kernel said no: `error` (EOPNOTSUPP: the driver has no Wake-on)
 };
 
+// The kernel's own switch for letting a device wake the machine
+// (/sys/class/net/IF/device/power/wakeup). Many drivers leave it disabled, and
+// then a set Wake-on still does not wake the machine.
+enum KernelWakeup {
+    KernelWakeupUnknown,  // no such file: a virtual link, or no power management
+    KernelWakeupEnabled,
+    KernelWakeupDisabled,
+};
+
 struct WakeOnFacts {
     WakeOnState state = WakeOnUnknown;
     int error = 0;           // errno of a refusal, or of the socket when unknown
     uint32_t supported = 0;  // WAKE_* bits of linux/ethtool.h
     uint32_t active = 0;
     QString interfaceName;  // as the answer names it; may be empty
+    KernelWakeup kernelWakeup = KernelWakeupUnknown;
 };
 
 // Reads one datagram of the family `familyId` (0: any). Several messages in
@@ -44,8 +54,14 @@ WakeOnFacts ParseWakeOnAnswer(const QByteArray& datagram, uint16_t familyId);
 // names no id, EBADMSG when it cannot be read).
 uint16_t ParseFamilyAnswer(const QByteArray& answer, int* error);
 
-// Asks the kernel about `interfaceName`; bounded to about half a second.
-// `answer`, when given, receives the datagram read (to record it).
+// The kernel wakeup switch of the device of `interfaceName`, read below
+// `sysfsRoot` (a test's tree in place of /sys). /sys shows the links of the
+// network namespace it was mounted in, which is where listen mode runs.
+KernelWakeup ReadKernelWakeup(const QString& interfaceName, const QString& sysfsRoot = QStringLiteral("/sys"));
+
+// Asks the kernel about `interfaceName`, its Wake-on setting bounded to about
+// half a second, and reads its kernel wakeup switch below /sys. `answer`, when
+// given, receives the datagram read (to record it).
 WakeOnFacts QueryWakeOn(const QString& interfaceName, QByteArray* answer = nullptr);
 
 struct LinkFacts {

@@ -25,6 +25,18 @@ QStringList ArmingLines(const QString& name) {
     };
 }
 
+// The kernel's wakeup switch of the device, off: how to turn it on, now and
+// at every boot.
+QStringList KernelWakeupLines(const QString& name) {
+    const QString file = QStringLiteral("/sys/class/net/%1/device/power/wakeup").arg(name);
+    return {
+        Words::tr("  enable it now: echo enabled | sudo tee %1").arg(file),
+        Words::tr("  and after a reboot: a udev rule, e.g. /etc/udev/rules.d/50-wakeup-%1.rules with "
+                  "ACTION==\"add\", SUBSYSTEM==\"net\", NAME==\"%1\", ATTR{device/power/wakeup}=\"enabled\"")
+            .arg(name),
+    };
+}
+
 }  // namespace
 
 QString WakeOnLetters(uint32_t modes) {
@@ -64,8 +76,19 @@ QStringList WakeOnReport(const LinkFacts& link, const WakeOnFacts& facts) {
                               .arg(WakeOnLetters(facts.active), WakeOnLetters(facts.supported));
     if (!(facts.supported & WAKE_MAGIC))
         return {Words::tr("%1%2: %3: cannot wake on a magic packet").arg(name, kind, modes)};
-    if (facts.active & WAKE_MAGIC)
+    const bool kernelOff = facts.kernelWakeup == KernelWakeupDisabled;
+    if (facts.active & WAKE_MAGIC) {
+        if (kernelOff)
+            return QStringList{Words::tr("%1%2: %3, but the kernel's wakeup for its device is disabled: "
+                                         "a magic packet does not wake this machine")
+                                   .arg(name, kind, modes)} +
+                   KernelWakeupLines(name);
         return {Words::tr("%1%2: %3: a magic packet wakes this machine").arg(name, kind, modes)};
-    return QStringList{Words::tr("%1%2: %3: magic packet wake is off").arg(name, kind, modes)} +
-           ArmingLines(name);
+    }
+    QStringList lines = QStringList{Words::tr("%1%2: %3: magic packet wake is off").arg(name, kind, modes)} +
+                        ArmingLines(name);
+    if (kernelOff)
+        lines += QStringList{Words::tr("  the kernel's wakeup for its device is disabled too:")} +
+                 KernelWakeupLines(name);
+    return lines;
 }

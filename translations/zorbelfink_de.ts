@@ -970,6 +970,22 @@ dem Programm gibt, steht dort unter PING PERMISSIONS.
         <translation>  oder mit NetworkManager: nmcli connection modify &lt;ihre Verbindung&gt; 802-3-ethernet.wake-on-lan magic</translation>
     </message>
     <message>
+        <source>  enable it now: echo enabled | sudo tee %1</source>
+        <translation>  jetzt einschalten: echo enabled | sudo tee %1</translation>
+    </message>
+    <message>
+        <source>  and after a reboot: a udev rule, e.g. /etc/udev/rules.d/50-wakeup-%1.rules with ACTION==&quot;add&quot;, SUBSYSTEM==&quot;net&quot;, NAME==&quot;%1&quot;, ATTR{device/power/wakeup}=&quot;enabled&quot;</source>
+        <translation>  und nach einem Neustart: eine udev-Regel, z. B. /etc/udev/rules.d/50-wakeup-%1.rules mit ACTION==&quot;add&quot;, SUBSYSTEM==&quot;net&quot;, NAME==&quot;%1&quot;, ATTR{device/power/wakeup}=&quot;enabled&quot;</translation>
+    </message>
+    <message>
+        <source>%1%2: %3, but the kernel&apos;s wakeup for its device is disabled: a magic packet does not wake this machine</source>
+        <translation>%1%2: %3, aber das Wecken durch sein Gerät ist im Kernel ausgeschaltet: ein Magic Packet weckt diesen Rechner nicht</translation>
+    </message>
+    <message>
+        <source>  the kernel&apos;s wakeup for its device is disabled too:</source>
+        <translation>  auch das Wecken durch sein Gerät ist im Kernel ausgeschaltet:</translation>
+    </message>
+    <message>
         <source>%1%2: cannot wake this machine: its driver has no Wake-on-LAN</source>
         <translation>%1%2: kann diesen Rechner nicht wecken: sein Treiber kennt kein Wake-on-LAN</translation>
     </message>

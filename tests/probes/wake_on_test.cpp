@@ -11,6 +11,9 @@
 #include <linux/genetlink.h>
 #include <linux/netlink.h>
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <cstring>
 
 namespace {
@@ -172,6 +175,42 @@ TEST(FamilyAnswer, GivesTheIdOrWhyNot) {
         EXPECT_EQ(ParseFamilyAnswer(c.answer, &error), c.family);
         EXPECT_EQ(error, c.error);
     }
+}
+
+// The kernel wakeup switch from a small tree laid out as /sys is: the class
+// entry and "device" are links into the device tree, as the kernel makes them.
+TEST(KernelWakeup, ReadFromTheDevicesPowerFolder) {
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const auto device = [&](const char* name, const char* pciSlot, const QByteArray& wakeup) {
+        const QString dev = root.filePath(QStringLiteral("devices/pci0000:00/") + QLatin1String(pciSlot));
+        ASSERT_TRUE(QDir().mkpath(dev + QStringLiteral("/power")));
+        ASSERT_TRUE(QDir().mkpath(dev + QStringLiteral("/net/") + QLatin1String(name)));
+        ASSERT_TRUE(QFile::link(dev, dev + QStringLiteral("/net/") + QLatin1String(name) + QStringLiteral("/device")));
+        ASSERT_TRUE(QDir().mkpath(root.filePath(QStringLiteral("class/net"))));
+        ASSERT_TRUE(QFile::link(dev + QStringLiteral("/net/") + QLatin1String(name),
+                                root.filePath(QStringLiteral("class/net/") + QLatin1String(name))));
+        if (wakeup.isNull()) return;
+        QFile file(dev + QStringLiteral("/power/wakeup"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(wakeup);
+    };
+    device("enp3s0", "0000:03:00.0", "disabled\n");
+    device("enp4s0", "0000:04:00.0", "enabled\n");
+    device("enp5s0", "0000:05:00.0", QByteArray());  // no power/wakeup: cannot wake
+    device("enp6s0", "0000:06:00.0", "on\n");
+    // A virtual link has no device at all.
+    ASSERT_TRUE(QDir().mkpath(root.filePath(QStringLiteral("class/net/veth0"))));
+    const struct {
+        const char* name;
+        KernelWakeup expected;
+    } cases[] = {
+        {"enp3s0", KernelWakeupDisabled}, {"enp4s0", KernelWakeupEnabled}, {"enp5s0", KernelWakeupUnknown},
+        {"enp6s0", KernelWakeupUnknown},  {"veth0", KernelWakeupUnknown},  {"gone", KernelWakeupUnknown},
+        // a name that would leave the folder is no link's name
+        {"../../devices/pci0000:00/0000:03:00.0/net/enp3s0", KernelWakeupUnknown}, {"", KernelWakeupUnknown},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ReadKernelWakeup(QLatin1String(c.name), root.path()), c.expected) << c.name;
 }
 
 }  // namespace

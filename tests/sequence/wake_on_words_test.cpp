@@ -25,6 +25,11 @@ TEST(WakeOnWords, SaysWhetherAMagicPacketWakesAndHowToArmIt) {
         "OriginalName=enp3s0 and [Link] WakeOnLan=magic",
         "  or with NetworkManager: nmcli connection modify <its connection> 802-3-ethernet.wake-on-lan magic",
     };
+    const QStringList kernel = {
+        "  enable it now: echo enabled | sudo tee /sys/class/net/enp3s0/device/power/wakeup",
+        "  and after a reboot: a udev rule, e.g. /etc/udev/rules.d/50-wakeup-enp3s0.rules with ACTION==\"add\", "
+        "SUBSYSTEM==\"net\", NAME==\"enp3s0\", ATTR{device/power/wakeup}=\"enabled\"",
+    };
     struct Case {
         const char* name;
         bool wireless;
@@ -55,6 +60,18 @@ TEST(WakeOnWords, SaysWhetherAMagicPacketWakesAndHowToArmIt) {
          {"enp3s0: Wake-on setting not known: no such file or directory"}},
         {"bad answer", false, {WakeOnUnknown, EBADMSG, 0, 0, {}},
          {"enp3s0: Wake-on setting not known: the kernel's answer could not be read"}},
+        // the device's kernel wakeup, a common reason a set Wake-on still does not wake
+        {"armed, kernel wakeup enabled", false, {WakeOnKnown, 0, kPumbg, WAKE_MAGIC, {}, KernelWakeupEnabled},
+         {"enp3s0: Wake-on g, supports pumbg: a magic packet wakes this machine"}},
+        {"armed, kernel wakeup disabled", false, {WakeOnKnown, 0, kPumbg, WAKE_MAGIC, {}, KernelWakeupDisabled},
+         QStringList{"enp3s0: Wake-on g, supports pumbg, but the kernel's wakeup for its device is disabled: a "
+                     "magic packet does not wake this machine"} +
+             kernel},
+        {"off, kernel wakeup disabled too", false, {WakeOnKnown, 0, kPumbg, 0, {}, KernelWakeupDisabled},
+         QStringList{"enp3s0: Wake-on d, supports pumbg: magic packet wake is off"} + arming +
+             QStringList{"  the kernel's wakeup for its device is disabled too:"} + kernel},
+        {"no magic mode, kernel wakeup disabled", false, {WakeOnKnown, 0, WAKE_PHY, 0, {}, KernelWakeupDisabled},
+         {"enp3s0: Wake-on d, supports p: cannot wake on a magic packet"}},
     };
     for (const Case& c : cases) {
         LinkFacts link;
