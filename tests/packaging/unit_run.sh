@@ -20,9 +20,11 @@ if [ "$(id -u)" != 0 ]; then echo "SKIP: network namespaces need root"; exit 77;
 if [ -z "$launcher" ]; then echo "SKIP: built without libseccomp (scripts/setup.sh test installs libseccomp-dev)"; exit 77; fi
 export LC_ALL=C.UTF-8
 
-# The program must be reachable for the unit's user: the install goes below
-# the build folder, not into a private temporary folder.
-work=$(mktemp -d "$build/unit-run.XXXXXX")
+# What the unit's user runs (the install, the filter launcher) must be
+# reachable for it: not below the build folder, which may sit in a 0700 home
+# such as /root, nor in /tmp or /var/tmp, which the unit makes private, but in
+# a folder of its own in /run.
+work=$(mktemp -d /run/zf-unit-run.XXXXXX)
 chmod 755 "$work"
 tag=zfu$$
 client=${tag}c
@@ -91,7 +93,9 @@ while read -r line; do
     done < <(group_calls "$word")
   done
 done < <(value SystemCallFilter)
-filters=("$launcher")
+cp "$launcher" "$work/seccomp_launch"
+chmod 755 "$work/seccomp_launch"
+filters=("$work/seccomp_launch")
 [ "${#allowed[@]}" -gt 0 ] && filters+=(--allow "$(IFS=,; echo "${!allowed[*]}")")
 [ -n "$families" ] && filters+=(--families "${families// /,}")
 [ "$(value MemoryDenyWriteExecute)" = yes ] && filters+=(--deny-write-execute)
