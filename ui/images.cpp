@@ -4,6 +4,8 @@
 #include <QGuiApplication>
 #include <array>
 
+#include "sequence/gadgets.h"
+
 namespace {
 
 const char* const kImageNames[kImageCount] = {
@@ -75,6 +77,31 @@ QPixmap ImagePixmapFor(int image, qreal devicePixelRatio) {
     if (devicePixelRatio <= 1.0) return ImagePixmap(image);
     const QIcon& icon = ImageIcon(image);
     return icon.isNull() ? QPixmap() : icon.pixmap(QSize(16, 16), devicePixelRatio);
+}
+
+const char* ThemeIconName(int image) {
+    switch (image) {
+        case IconAutorunAdd:
+            return "list-add";
+        case IconAutorunRemove:
+            return "list-remove";
+        case IconShortcut:
+            return "user-desktop";
+        case IconCopy:
+            return "edit-copy";
+        case IconHelp:
+            return "help-contents";
+        case IconExit:
+            return "application-exit";
+        default:
+            return nullptr;
+    }
+}
+
+QIcon ButtonIcon(int image) {
+    const QIcon& own = ImageIcon(image);
+    const char* name = ThemeIconName(image);
+    return name ? QIcon::fromTheme(QLatin1StringView(name), own) : own;
 }
 
 QIcon ProgramIcon() { return QIcon(QStringLiteral(":/zorbelfink.png")); }

@@ -17,6 +17,14 @@ const QPixmap& ImagePixmap(int image);
 // Qt picks by device pixel ratio; null where the 16x16 image failed to load.
 const QIcon& ImageIcon(int image);
 
+// A button's image: the desktop icon theme's icon of the same meaning (by its
+// freedesktop name) where the theme has one, the embedded image otherwise.
+// The LEDs are never themed: their colours are what they say.
+QIcon ButtonIcon(int image);
+
+// The freedesktop icon name for image 0..10; nullptr for the LEDs.
+const char* ThemeIconName(int image);
+
 // Image 0..10 for a 16x16 gadget on a screen of `devicePixelRatio`.
 QPixmap ImagePixmapFor(int image, qreal devicePixelRatio);
 

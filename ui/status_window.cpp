@@ -130,8 +130,8 @@ QLabel* MakeText(const GadgetSpec& g, QWidget* parent) {
 QPushButton* MakeButton(const GadgetSpec& g, QWidget* parent, StatusWindow* owner) {
     auto* button = new QPushButton(parent);
     if (g.kind == KindImageButton) {
-        // The icon holds the drawings for 2x and 4x screens too.
-        const QIcon& icon = ImageIcon(g.image);
+        // The theme's icon, or ours with its drawings for 2x and 4x screens.
+        const QIcon icon = ButtonIcon(g.image);
         if (!icon.isNull()) button->setIcon(icon);
         button->setIconSize(QSize(16, 16));
     } else {

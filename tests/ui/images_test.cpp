@@ -4,13 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QDir>
+#include <QFile>
+#include <QIcon>
 #include <QImage>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <cmath>
 
 #include "sequence/gadgets.h"
+#include "tests/ui/sample_settings.h"
+#include "ui/status_window.h"
 
 namespace {
 
@@ -229,6 +235,53 @@ TEST(Images, ContactSheet) {
     const QString dir = QStringLiteral(ZF_ARTIFACT_DIR);
     QDir().mkpath(dir);
     EXPECT_TRUE(sheet.save(dir + QStringLiteral("/images_sheet.png")));
+}
+
+// The colour of the middle pixel of an icon drawn at 16x16.
+QRgb Middle(const QIcon& icon) { return icon.pixmap(16, 16).toImage().pixel(8, 8); }
+
+// A desktop theme of two icons, in a folder of the test's own: the buttons of
+// those meanings take the theme's icons, the others and every LED keep the
+// embedded images; without a theme all are embedded.
+TEST(Images, ButtonsTakeTheThemesIconOfTheirMeaning) {
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString theme = root.filePath(QStringLiteral("zf-test-theme"));
+    ASSERT_TRUE(QDir().mkpath(theme + QStringLiteral("/16x16/actions")));
+    QFile index(theme + QStringLiteral("/index.theme"));
+    ASSERT_TRUE(index.open(QIODevice::WriteOnly));
+    index.write("[Icon Theme]\nName=zf-test-theme\nDirectories=16x16/actions\n\n"
+                "[16x16/actions]\nSize=16\nContext=Actions\nType=Fixed\n");
+    index.close();
+    const QRgb magenta = qRgb(255, 0, 255), teal = qRgb(0, 128, 128);
+    for (const auto& [name, colour] : {std::pair{"list-add", magenta}, std::pair{"application-exit", teal}}) {
+        QImage icon(16, 16, QImage::Format_RGB32);
+        icon.fill(colour);
+        ASSERT_TRUE(icon.save(theme + QStringLiteral("/16x16/actions/") + QLatin1String(name) + ".png"));
+    }
+    const QStringList paths = QIcon::themeSearchPaths();
+    const QString previous = QIcon::themeName();
+    QIcon::setThemeSearchPaths({root.path()});
+    QIcon::setThemeName(QStringLiteral("zf-test-theme"));
+
+    EXPECT_EQ(Middle(ButtonIcon(IconAutorunAdd)), magenta);
+    EXPECT_EQ(Middle(ButtonIcon(IconExit)), teal);
+    for (int image : {IconAutorunRemove, IconCopy, IconHelp, IconShortcut, LedGreen, LedRed})
+        EXPECT_EQ(Middle(ButtonIcon(image)), Middle(ImageIcon(image))) << image;
+    {
+        // the window's buttons are made with them
+        StatusWindow window(SampleSettings(1), 0);
+        auto* add = qobject_cast<QAbstractButton*>(window.GadgetWidget(ButtonAutorunAdd));
+        auto* copy = qobject_cast<QAbstractButton*>(window.GadgetWidget(ButtonCopyCommandLine));
+        ASSERT_TRUE(add && copy);
+        EXPECT_EQ(Middle(add->icon()), magenta);
+        EXPECT_EQ(Middle(copy->icon()), Middle(ImageIcon(IconCopy)));
+    }
+    QIcon::setThemeName(QString());
+    QIcon::setThemeSearchPaths({});
+    EXPECT_EQ(Middle(ButtonIcon(IconAutorunAdd)), Middle(ImageIcon(IconAutorunAdd)));
+    QIcon::setThemeSearchPaths(paths);
+    QIcon::setThemeName(previous);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QIcon>
 #include <QTemporaryDir>
 
 #include "tests/ui/pinned_fonts.h"
@@ -18,6 +19,10 @@ int main(int argc, char** argv) {
     const QTemporaryDir fontFolder;
     if (!fontFolder.isValid() || !PinFontsToDejaVu(fontFolder.path())) return 1;
     QApplication app(argc, argv);
+    // The machine's icon themes would decide the buttons' pictures; the tests
+    // about themes bring their own.
+    QIcon::setThemeSearchPaths({});
+    QIcon::setFallbackSearchPaths({});
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
