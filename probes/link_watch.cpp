@@ -21,7 +21,6 @@
 namespace {
 
 constexpr int kEthernetBytes = 14;
-constexpr unsigned kKeptBytes = 128;  // Ethernet, IPv4 with options, ICMP header
 
 uint16_t Read16(const unsigned char* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
 
@@ -121,13 +120,7 @@ bool LinkWatch::Prepare() {
     return true;
 }
 
-void LinkWatch::ReadFrame(const unsigned char* frame, size_t length, LinkFacts* facts) {
-    LinkTarget target;
-    target.address = address_;
-    target.source = source_;
-    target.hasMac = hasMac_;
-    std::memcpy(target.mac, wokenMac_, 6);
-    const FrameFacts seen = ReadLinkFrame(frame, length, target);
+void LinkWatch::TakeFrame(const FrameFacts& seen, LinkFacts* facts) {
     if (seen.fromWokenMac) {
         facts->life = true;
         lifeCount_.fetch_add(1);
@@ -157,20 +150,21 @@ LinkFacts LinkWatch::Drain() {
     LinkFacts facts;
     if (!usable_) return facts;
     std::lock_guard<std::mutex> guard(lock_);
-    unsigned char frame[kKeptBytes];
     // Bounded: a flood of matching frames cannot hold the caller here.
     for (int i = 0; i < 256; ++i) {
         KeeperArrival head;
-        iovec parts[2] = {{&head, sizeof head}, {frame, sizeof frame}};
+        FrameFacts seen;
+        iovec parts[2] = {{&head, sizeof head}, {&seen, sizeof seen}};
         msghdr message{};
         message.msg_iov = parts;
         message.msg_iovlen = 2;
         const ssize_t got = recvmsg(fd_, &message, MSG_DONTWAIT);
         if (got <= 0) break;
-        // The keeper has dropped what this machine sent and other interfaces' frames;
-        // one that passed an earlier target's filter is about another server.
-        if (got < static_cast<ssize_t>(sizeof head) || head.generation != generation_) continue;
-        ReadFrame(frame, static_cast<size_t>(got) - sizeof head, &facts);
+        // The keeper has dropped what this machine sent and other interfaces' frames,
+        // and read the rest; a frame that passed an earlier target's filter is
+        // about another server.
+        if (got != static_cast<ssize_t>(sizeof head + sizeof seen) || head.generation != generation_) continue;
+        TakeFrame(seen, &facts);
     }
     return facts;
 }

@@ -107,7 +107,7 @@ public:
 
 private:
     bool Prepare();
-    void ReadFrame(const unsigned char* frame, size_t length, LinkFacts* facts);
+    void TakeFrame(const FrameFacts& seen, LinkFacts* facts);
 
     int fd_;
     uint32_t address_;

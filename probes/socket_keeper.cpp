@@ -27,6 +27,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "probes/link_watch.h"
 #include "probes/route_lookup.h"
 
 namespace {
@@ -461,17 +462,25 @@ void PassLink(Keeper& k) {
         if (got < 0) return;
         if (!k.targeted || from.sll_pkttype == PACKET_OUTGOING || from.sll_ifindex != k.interfaceIndex) continue;
         const size_t length = std::min<size_t>(static_cast<size_t>(got), kLinkKeptBytes);
+        // Only what the program reads of a frame goes back, never its bytes:
+        // frames from a MAC the asker names may be other users' traffic.
+        LinkTarget target;
+        target.address = k.target;
+        target.source = k.source;
+        target.hasMac = k.hasMac;
+        std::memcpy(target.mac, k.wokenMac, 6);
+        const FrameFacts seen = ReadLinkFrame(frameBuffer, length, target);
         // The MAC the server's address answers ARP from, where no woken MAC is known.
-        if (length >= kEthernetBytes + 28 && Read16(frameBuffer + 12) == ETH_P_ARP &&
-            std::memcmp(frameBuffer + kEthernetBytes + 14, &k.target, 4) == 0) {
+        if (seen.arpFromServer) {
             k.arpMacKnown = true;
-            std::memcpy(k.arpMac, frameBuffer + kEthernetBytes + 8, 6);
+            std::memcpy(k.arpMac, seen.arpMac, 6);
         }
+        if (!seen.fromWokenMac && !seen.arpFromServer && !seen.echoReply) continue;
         KeeperArrival head;
         head.arrivedNs = MonotonicNs();
         head.interfaceIndex = from.sll_ifindex;
         head.generation = k.generation;
-        Push(k.linkOut, head, frameBuffer, length);
+        Push(k.linkOut, head, reinterpret_cast<const unsigned char*>(&seen), sizeof seen);
     }
 }
 

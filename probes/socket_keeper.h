@@ -12,8 +12,9 @@
 //     optional 4 or 6 byte password), under a UDP header of its own to port 0;
 //   - the link socket: a filter it builds from the server's address and the
 //     woken MAC, ARP requests and framed echoes from this machine's own MAC and
-//     source address on the route's interface; the frames the filter passes
-//     come back, those this machine sent dropped;
+//     source address on the route's interface; of each frame the filter
+//     passes only what the link watch reads of it comes back (FrameFacts,
+//     never its bytes), those this machine sent dropped;
 //   - listen mode's packet socket: only frames that carry a magic packet.
 // Asks go one at a time over a command channel (AF_UNIX SOCK_SEQPACKET, one
 // message each way); what arrives comes over a channel per kind. The keeper
@@ -107,7 +108,7 @@ bool KeeperHasLink();
 int KeeperCommandChannel();
 
 // The arrival channels (-1 without the socket): raw ICMP packets (IPv4
-// header first), link frames (their first 128 bytes), listen frames.
+// header first), the FrameFacts of link frames, listen frames.
 int KeeperIcmpChannel();
 int KeeperLinkChannel();
 int KeeperListenChannel();

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <functional>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -290,8 +291,19 @@ TEST_F(LinkWatchOnTheWire, TheKeeperRefusesWhatTheProgramNeverAsks) {
     cases.back().request.ask = KeeperTarget;
     cases.back().request.address = Address("198.51.100.3");
     int sent = 0, refused = 0;
-    const bool arranged = WithLinkWatch([&](LinkWatch&) {
+    std::string handedBack;
+    const bool arranged = WithLinkWatch([&](LinkWatch& link) {
         after = RawSocketsHeld();
+        // A frame of the woken MAC's: what comes back is what the watch reads
+        // of it, not its bytes (which might be another user's).
+        const std::string secret = "another user's datagram";
+        Send(Ipv4(kWokenMac, kClientMac, kServer, kClient, 17, Bytes(secret.begin(), secret.end())));
+        pollfd ready{link.fd(), POLLIN, 0};
+        EXPECT_EQ(poll(&ready, 1, 1000), 1);
+        char message[512];
+        const ssize_t got = recv(link.fd(), message, sizeof message, MSG_DONTWAIT);
+        if (got > 0) handedBack.assign(message, static_cast<size_t>(got));
+        EXPECT_EQ(handedBack.find("another user"), std::string::npos);
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
             KeeperAnswer answer;
@@ -317,6 +329,7 @@ TEST_F(LinkWatchOnTheWire, TheKeeperRefusesWhatTheProgramNeverAsks) {
         }
     });
     ASSERT_TRUE(arranged) << "the first phase or the link watch could not be set up";
+    EXPECT_FALSE(handedBack.empty()) << "the woken MAC's frame did not come back at all";
     for (int fd : after) EXPECT_TRUE(before.count(fd) != 0) << "descriptor " << fd << " is a raw or packet socket";
     EXPECT_LE(sent, 100);
     EXPECT_EQ(sent + refused, 150);
