@@ -120,7 +120,7 @@ bool LinkWatch::Prepare() {
     return true;
 }
 
-void LinkWatch::TakeFrame(const FrameFacts& seen, LinkFacts* facts) {
+void LinkWatch::TakeFrame(const FrameFacts& seen, LinkSigns* facts) {
     if (seen.fromWokenMac) {
         facts->life = true;
         lifeCount_.fetch_add(1);
@@ -146,8 +146,8 @@ void LinkWatch::TakeFrame(const FrameFacts& seen, LinkFacts* facts) {
     reply.used = true;
 }
 
-LinkFacts LinkWatch::Drain() {
-    LinkFacts facts;
+LinkSigns LinkWatch::Drain() {
+    LinkSigns facts;
     if (!usable_) return facts;
     std::lock_guard<std::mutex> guard(lock_);
     // Bounded: a flood of matching frames cannot hold the caller here.

@@ -20,7 +20,7 @@
 #include "probes/echo_packet.h"
 
 // What the frames read at one go showed.
-struct LinkFacts {
+struct LinkSigns {
     bool life = false;         // a frame from the woken MAC
     // one that the host sent of its own accord (anything but an answer to
     // our ARP request, which a NIC may give while its host sleeps): it is up
@@ -86,7 +86,7 @@ public:
     bool SameTarget(uint32_t address, const unsigned char* mac) const;
 
     // Reads every frame waiting; any thread.
-    LinkFacts Drain();
+    LinkSigns Drain();
     // Frames from the woken MAC read so far, by whichever thread read them.
     uint32_t LifeCount() const { return lifeCount_.load(); }
     // The Ethernet source of the echo reply with this identifier and
@@ -107,7 +107,7 @@ public:
 
 private:
     bool Prepare();
-    void TakeFrame(const FrameFacts& seen, LinkFacts* facts);
+    void TakeFrame(const FrameFacts& seen, LinkSigns* facts);
 
     int fd_;
     uint32_t address_;

@@ -456,7 +456,7 @@ private:
     // never closer than 10 ms to the last and once a second at most (a host
     // that chatters in its sleep adds no more).
     int64_t TakeLinkFacts() {
-        const LinkFacts facts = link_->Drain();
+        const LinkSigns facts = link_->Drain();
         const int64_t seen = MonotonicNs();
         if (facts.arpFromOther) {
             otherArpSeen_ = true;

@@ -213,7 +213,7 @@ TEST_F(LinkWatchOnTheWire, OnlyFramesFromTheWokenMacAreSignsOfLife) {
             Send(c.frame);
             pollfd watch{link.fd(), POLLIN, 0};
             EXPECT_EQ(poll(&watch, 1, c.queued ? 1000 : 150) == 1, c.queued);
-            const LinkFacts facts = link.Drain();
+            const LinkSigns facts = link.Drain();
             EXPECT_EQ(facts.life, c.life);
             EXPECT_EQ(facts.unprompted, c.unprompted);
             EXPECT_EQ(facts.arpAnswered, c.arpAnswered);
