@@ -419,8 +419,10 @@ TEST_F(LeastPrivilege, TheKeeperEndsWithTheProgramHoweverItEnds) {
             kill(keeper, SIGINT);  // as the terminal sends it to every process of the group
             usleep(100 * 1000);
             const std::string after = ReadFile("/proc/" + std::to_string(keeper) + "/status");
-            EXPECT_TRUE(after.find("\nState:\tS") != std::string::npos) << "the keeper ended before the program\n"
-                                                                          << after;
+            // Sleeping or, busy with a frame of quick's, running: not ended.
+            const bool alive = after.find("\nState:\tS") != std::string::npos ||
+                               after.find("\nState:\tR") != std::string::npos;
+            EXPECT_TRUE(alive) << "the keeper ended before the program\n" << after;
         }
         if (c.signal != 0) kill(child.pid, c.signal);
         long long endMs = 0;
