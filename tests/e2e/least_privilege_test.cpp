@@ -255,7 +255,8 @@ protected:
     ChildProcess peer_;
 };
 
-// The 50 ms bound lies close to what a quiet machine shows for the sanitizer build.
+// Its bounds (50 ms to the drop, 3 s to a refused start's end) lie close to
+// what a loaded machine shows for the sanitizer build: these run alone.
 class LeastPrivilegeTimed : public LeastPrivilege {};
 
 TEST_F(LeastPrivilegeTimed, NoCapabilityFromFiftyMsAfterExecInEveryModeAndTheRunStillConfirms) {
@@ -339,7 +340,7 @@ TEST_F(LeastPrivilegeTimed, NoCapabilityFromFiftyMsAfterExecInEveryModeAndTheRun
 
 // A file that carries the capability, in a process that cannot give it up:
 // the run says so once and stops at once, before it sends or reads anything.
-TEST_F(LeastPrivilege, CapabilityThatCannotBeGivenUpStopsTheRunWithOneWord) {
+TEST_F(LeastPrivilegeTimed, CapabilityThatCannotBeGivenUpStopsTheRunWithOneWord) {
     struct Case {
         bool status;
         int exitCode;

@@ -128,7 +128,11 @@ TEST_F(ListenRun, WakePortsNineAndSevenAreAcceptedAndTold) {
         EXPECT_EQ(Count(err, line), 1u) << line << " in " << err;
 }
 
-TEST_F(ListenRun, AFloodIsToldInASummaryASecondThatCountsEveryPacketSeen) {
+// The listener must keep up with the flood well enough to count it, which a
+// loaded machine's sanitizer build does not: it runs alone.
+class ListenRunTimed : public ListenRun {};
+
+TEST_F(ListenRunTimed, AFloodIsToldInASummaryASecondThatCountsEveryPacketSeen) {
     for (const char* address : {"198.51.100.11/24", "198.51.100.12/24"})
         ASSERT_TRUE(NetnsLab::Ip(client_, std::string("addr add ") + address + " dev " + ClientLink()));
     ChildProcess child;

@@ -198,6 +198,10 @@ protected:
     void StartPeer(long long bootDelayMs) { HostLab::StartPeer(kMac, bootDelayMs); }
 };
 
+// Half a second from a stop signal to the exit, with a window on a virtual
+// screen: close to what a loaded machine shows, so these run alone.
+class ScriptRunTimed : public ScriptRun {};
+
 // Runs alone (see zf_add_gtest): its bounds lie within about a second of the
 // figures a run on a quiet machine shows.
 class ExitTableTimed : public ScriptRun, public ::testing::WithParamInterface<Row> {};
@@ -292,7 +296,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, ExitTableTimed, ::testing::ValuesIn(kRows),
 // A stop signal is never held by a modal box: the unknown-parameter message
 // box waits for its OK (and the help viewer for its close), yet a logout or a
 // service stop ends the program at once.
-TEST_F(ScriptRun, StopSignalEndsARunWhoseMessageBoxIsOpen) {
+TEST_F(ScriptRunTimed, StopSignalEndsARunWhoseMessageBoxIsOpen) {
     if (!HasTool("Xvfb") || !HasTool("xdotool")) GTEST_SKIP() << "Xvfb and xdotool are needed (scripts/setup.sh test)";
     VirtualScreen screen;
     ASSERT_TRUE(screen.Start(home_.path().toStdString())) << "Xvfb did not start";
