@@ -46,7 +46,7 @@ QString UsageText() {
         "  -V, --version      the version\n"
         "\n"
         "More in `zorbelfink help` and `man zorbelfink`; what setcap cap_net_raw+ep\n"
-        "gives the program is under PING PERMISSIONS there.\n");
+        "gives the program is in the manual page under PING PERMISSIONS.\n");
 }
 
 QString VersionText() {

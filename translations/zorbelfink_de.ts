@@ -911,7 +911,7 @@ Options (as the first parameter):
   -V, --version      the version
 
 More in `zorbelfink help` and `man zorbelfink`; what setcap cap_net_raw+ep
-gives the program is under PING PERMISSIONS there.
+gives the program is in the manual page under PING PERMISSIONS.
 </source>
         <translation>Aufruf: zorbelfink [SCHLÜSSELWORT [WERT]...]...
         zorbelfink listen [timeout MS] [wakeport PORT]
@@ -951,7 +951,7 @@ Optionen (als erster Parameter):
   -V, --version      die Version
 
 Mehr in `zorbelfink help` und `man zorbelfink`; was setcap cap_net_raw+ep
-dem Programm gibt, steht dort unter PING PERMISSIONS.
+dem Programm gibt, steht in der Handbuchseite unter PING PERMISSIONS.
 </translation>
     </message>
 </context>

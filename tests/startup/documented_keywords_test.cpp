@@ -115,7 +115,7 @@ TEST(DocumentedKeywords, ManualPageKeywordList) {
 // capability gives; that section must exist, and the README's counterpart
 // must say the same limits.
 TEST(DocumentedKeywords, HelpPointsToTheManualsCapabilitySection) {
-    const QRegularExpression pointer(QStringLiteral("under ([A-Z][A-Z ]+[A-Z]) there"));
+    const QRegularExpression pointer(QStringLiteral("in the manual page under ([A-Z][A-Z ]+[A-Z])\\."));
     const QRegularExpressionMatch named = pointer.match(QString(UsageText()).replace(u'\n', u' '));
     ASSERT_TRUE(named.hasMatch()) << UsageText().toStdString();
     const QStringList section = Section(SourceText("packaging/zorbelfink.1.in"),

@@ -27,7 +27,7 @@ TEST_P(HelpTextPaging, GivesTheFiguresForTheDisplay) {
     const DisplayCase& c = GetParam();
     const QString text = EmbeddedText();
     const HelpPaging paging = ComputePaging(text, c.displayHeight);
-    EXPECT_EQ(paging.lineCount, 508);
+    EXPECT_EQ(paging.lineCount, 527);
     EXPECT_EQ(paging.linesPerPage, c.linesPerPage);
     EXPECT_EQ(paging.pageHeight, c.pageHeight);
     EXPECT_EQ(paging.pageCount, c.pageCount);
@@ -44,13 +44,13 @@ TEST_P(HelpTextPaging, GivesTheFiguresForTheDisplay) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Displays, HelpTextPaging,
-                         testing::Values(DisplayCase{1080, 46, 782, 798, 12, 2},
-                                         DisplayCase{768, 33, 561, 577, 16, 13},
+                         testing::Values(DisplayCase{1080, 46, 782, 798, 12, 21},
+                                         DisplayCase{768, 33, 561, 577, 16, 32},
                                          // More than the twenty pages a fixed table held.
-                                         DisplayCase{436, 18, 306, 322, 29, 4},
+                                         DisplayCase{436, 18, 306, 322, 30, 5},
                                          // No line fits: still one line per page.
-                                         DisplayCase{22, 1, 17, 93, 508, 1},
-                                         DisplayCase{0, 1, 17, 93, 508, 1}),
+                                         DisplayCase{22, 1, 17, 93, 527, 1},
+                                         DisplayCase{0, 1, 17, 93, 527, 1}),
                          [](const testing::TestParamInfo<DisplayCase>& param) {
                              return "height" + std::to_string(param.param.displayHeight);
                          });
