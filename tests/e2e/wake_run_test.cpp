@@ -211,14 +211,17 @@ TEST_F(WakeRun, ServerThatCannotBeAnotherHostIsToldOnce) {
         SCOPED_TRACE(c.server);
         ChildProcess child;
         ASSERT_TRUE(StartProgram(child, {"server", c.server, "mac", kMac}));
+        const std::string server = std::string("server ") + c.server + ": ";
         if (!c.green) {
-            usleep(4000 * 1000);  // a few passes
+            // A pass or two: until the red LED is told (within 15 s on a
+            // loaded machine), and a second more for what a later pass might add.
+            for (int i = 0; i < 150 && Count(Err(), server + "red") == 0; ++i) usleep(100 * 1000);
+            usleep(1000 * 1000);
             kill(child.pid, SIGTERM);
         }
         EXPECT_EQ(child.Wait(20000), 0);
         const std::string err = Err();
         EXPECT_EQ(Count(err, c.told), 1u) << err;
-        const std::string server = std::string("server ") + c.server + ": ";
         EXPECT_EQ(Count(err, server + "green"), c.green ? 1u : 0u) << err;
         EXPECT_EQ(Count(err, server + "red"), c.green ? 0u : 1u) << err;
     }
