@@ -2,8 +2,10 @@
 # A headless run of two builds side by side (run as root), against a sleeping
 # test host in network namespaces of its own:
 #   1. the standard-error lines of a green run (the host is awake), a
-#      red-then-green run (it answers BOOT_MS after the first magic packet) and
-#      a bad-input run, for each build, and their diff (no diff: the same bytes);
+#      red-then-green run (it answers BOOT_MS after the first magic packet), the
+#      same with `quick`, a bad-input run, and `listen` on the host's side
+#      (standard output and error, a magic packet 700 ms in), for each build,
+#      and their diff (no diff: the same bytes);
 #   2. RUNS green runs of each, taken in turns: exec to the first standard-error
 #      line and peak RSS, min / median / max.
 #   bench/headless_run.sh <build folder> <other build folder>
@@ -85,16 +87,30 @@ field() { awk -v k="$2" '$1 == k {print $2}' "$1"; }
 # ---- 1. the lines ---------------------------------------------------------
 green=(server "$server" mac "$mac")
 bad=(status server "$server" mac 02:5E:10:00:00 frobnicate)
-echo "== standard error of the three runs (<: $old, >: $new)"
+# listen_run <build> <output copy>: listen on the host's side for 2.5 s, one
+# magic packet from the program's side 700 ms in. The clock time that starts
+# each packet's line is the one part that differs between runs: it is masked.
+listen_run() {
+  local build=$1 out=$2
+  ip netns exec "$h" "${program_env[@]}" "$build/zorbelfink" listen timeout 2500 >"$out" 2>&1 &
+  local pid=$!
+  sleep 0.7
+  ip netns exec "$c" wakeonlan -i 198.51.100.255 -p 9 "$mac" >/dev/null
+  wait "$pid" || true
+  sed -Ei 's/^[0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{3} /hh:mm:ss.mmm /' "$out"
+}
+echo "== standard error of the five runs (<: $old, >: $new)"
 same=1
-for kind in green red_green bad_input; do
+for kind in green red_green quick_red_green bad_input listen; do
   for side in old new; do
     build=$old
     [ "$side" = new ] && build=$new
     case $kind in
       green) start_peer -1; run "$build" "$work/$kind.$side" "$work/$kind.$side.report" "${green[@]}"; stop_peer ;;
       red_green) start_peer "$boot_ms"; run "$build" "$work/$kind.$side" "$work/$kind.$side.report" "${green[@]}"; stop_peer ;;
+      quick_red_green) start_peer "$boot_ms"; run "$build" "$work/$kind.$side" "$work/$kind.$side.report" quick "${green[@]}"; stop_peer ;;
       bad_input) run "$build" "$work/$kind.$side" "$work/$kind.$side.report" "${bad[@]}" ;;
+      listen) listen_run "$build" "$work/$kind.$side"; echo "status -" >"$work/$kind.$side.report" ;;
     esac
   done
   echo "-- $kind: exit status $(field "$work/$kind.old.report" status) and $(field "$work/$kind.new.report" status)"
