@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "tests/startup/qstring_print.h"
+#include "tests/support/qstring_print.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "sequence/cycle_output.h"
 #include "sequence/cycle_words.h"
 #include "tests/sequence/cycle_rig.h"
-#include "tests/startup/qstring_print.h"
+#include "tests/support/qstring_print.h"
 
 namespace {
 

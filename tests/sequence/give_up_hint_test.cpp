@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/startup/qstring_print.h"
+#include "tests/support/qstring_print.h"
 
 namespace {
 

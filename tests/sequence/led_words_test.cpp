@@ -6,7 +6,7 @@
 
 #include "sequence/led_words.h"
 #include "tests/sequence/cycle_rig.h"
-#include "tests/startup/qstring_print.h"
+#include "tests/support/qstring_print.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "tests/startup/qstring_print.h"
+#include "tests/support/qstring_print.h"
 
 namespace {
 

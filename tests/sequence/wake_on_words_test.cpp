@@ -5,7 +5,7 @@
 #include <errno.h>
 #include <linux/ethtool.h>
 
-#include "tests/startup/qstring_print.h"
+#include "tests/support/qstring_print.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "qstring_print.h"
+#include "tests/support/qstring_print.h"
 
 #include "common/desktop_entry.h"
 

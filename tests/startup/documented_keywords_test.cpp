@@ -3,7 +3,7 @@
 // Each must name exactly the keywords the parser knows.
 #include <gtest/gtest.h>
 
-#include "qstring_print.h"
+#include "tests/support/qstring_print.h"
 
 #include <QFile>
 #include <QRegularExpression>

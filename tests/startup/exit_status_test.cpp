@@ -6,7 +6,7 @@
 
 #include <csignal>
 
-#include "qstring_print.h"
+#include "tests/support/qstring_print.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "qstring_print.h"
+#include "tests/support/qstring_print.h"
 #include "sequence/wake_step.h"
 
 namespace {

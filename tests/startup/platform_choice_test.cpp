@@ -9,7 +9,7 @@
 #include <QTemporaryDir>
 
 #include "startup/qt_messages.h"
-#include "tests/startup/qstring_print.h"
+#include "tests/support/qstring_print.h"
 
 namespace {
 

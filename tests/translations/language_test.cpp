@@ -31,7 +31,7 @@
 #include "startup/password_file.h"
 #include "startup/standard_options.h"
 #include "startup/translations.h"
-#include "tests/startup/qstring_print.h"
+#include "tests/support/qstring_print.h"
 #include "tests/support/scripted_window.h"
 #include "ui/composer.h"
 #include "ui/desktop_shortcut.h"

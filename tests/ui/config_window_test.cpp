@@ -20,7 +20,7 @@
 #include "startup/autorun.h"
 #include "startup/command_line.h"
 #include "startup/program_config_hooks.h"
-#include "tests/startup/qstring_print.h"
+#include "tests/support/qstring_print.h"
 #include "tests/support/temp_home.h"
 #include "ui/composer.h"
 #include "ui/desktop_shortcut.h"

@@ -4,7 +4,7 @@
 #include "common/hex_text.h"
 #include "common/ip_address.h"
 #include "common/mac_text.h"
-#include "tests/startup/qstring_print.h"
+#include "tests/support/qstring_print.h"
 
 namespace {
 

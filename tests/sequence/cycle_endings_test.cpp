@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "tests/startup/qstring_print.h"
+#include "tests/support/qstring_print.h"
 
 #include "probes/ping_worker.h"
 #include "sequence/cycle_words.h"
