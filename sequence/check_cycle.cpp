@@ -28,8 +28,6 @@
 
 namespace {
 
-bool Quick(const CycleContext& ctx) { return ctx.settings.quickMode != 0; }
-
 // InfoAdapter is written only when its text changed; the LED every pass.
 // A pattern that is not valid says so above the address list.
 StepState ShowAdapter(CycleContext& ctx, const AdapterReport& report) {
@@ -115,7 +113,7 @@ int32_t NextWaitMs(const CycleContext& ctx) {
     const Settings& s = ctx.settings;
     int32_t turn = TurnBefore(ctx.state.deadline, s.historyOn ? s.retryMs / 8 : s.retryMs / 4);
     turn = WaitBeforeGivingUp(ctx, turn);
-    if (!Quick(ctx)) return turn;
+    if (!ctx.state.policy.quick) return turn;
     if (ctx.state.stepState == StepPassed) return 0;
     if (ctx.state.stepState == StepSkipped && !s.configMode) return 0;
     const int32_t magic = MagicDueInMs(ctx);
@@ -217,7 +215,7 @@ void FailPendingPing(CycleContext& ctx) {
     if (st.stage == StageServer && noIcmp) ReportOnce(ctx, IcmpUnavailableAdvice());
     // A server still silent in slow mode, a packet sent every pass: its text
     // says what the sender knows of why (the LED's red alone says nothing).
-    const bool hinted = st.stage == StageServer && !noIcmp && ctx.settings.slowMode && !ctx.settings.configMode &&
+    const bool hinted = st.stage == StageServer && !noIcmp && st.slow && !ctx.settings.configMode &&
                         st.wake.hasPacket && st.targetProblem.isEmpty();
     ShowInfo(ctx, t.info, hinted ? GiveUpHintFor(ctx) : QString());
     st.stepState = StepFailed;
@@ -246,7 +244,7 @@ void WaitLoop(CycleContext& ctx) {
             st.stage = StageQuit;
         }
         if (st.stage == StageQuit) return;
-        if (Quick(ctx)) {
+        if (st.policy.quick) {
             // An answer has woken the wait: take it now, not a turn later.
             TakeNameAnswer(ctx);
             TakePingAnswer(ctx);
@@ -257,14 +255,14 @@ void WaitLoop(CycleContext& ctx) {
             return;
         }
         if (TickPassed(TickNow(), st.deadline)) return;
-        if (st.stepState == StepPassed && (s.slowMode == 0 || Quick(ctx))) return;
+        if (st.stepState == StepPassed && (!st.slow || st.policy.quick)) return;
         if (st.stepState == StepSkipped) return;
     }
 }
 
 void Advance(CycleContext& ctx) {
     CycleState& st = ctx.state;
-    Settings& s = ctx.settings;
+    const Settings& s = ctx.settings;
     if (st.watchAnswered && !StageEndsCycle(st.stage)) {
         // Quick: the server answered the watch; its stage takes the answer at once.
         st.watchAnswered = false;
@@ -278,7 +276,7 @@ void Advance(CycleContext& ctx) {
         case StageServer:
             if (s.configMode || st.stepState == StepFailed) {
                 st.stage = StageAdapter;
-                s.slowMode = 1;
+                st.slow = true;  // a server that failed once is watched the slow way from now on
             } else if (s.requireAll && (LedShown(st, LedAdapter, LedRed) || LedShown(st, LedRouter, LedRed))) {
                 st.stage = StageServer;
             } else {
@@ -294,6 +292,8 @@ void Advance(CycleContext& ctx) {
 void RunCheckCycle(CycleContext& ctx) {
     CycleState& st = ctx.state;
     const Settings& s = ctx.settings;
+    st.policy = PolicyOf(s);
+    st.slow = s.slowMode != 0;
     st.stage = StageAdapter;
     for (;;) {
         if (s.configMode && ctx.composeCommandLine) ctx.composeCommandLine();

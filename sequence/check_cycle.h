@@ -14,7 +14,7 @@
 class WindowPort;
 
 struct CycleContext {
-    Settings& settings;
+    const Settings& settings;  // what the user asked for; edits reach it through the gadget handler
     WakeStats& stats;
     CycleState& state;
     WindowPort& window;

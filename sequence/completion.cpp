@@ -58,7 +58,7 @@ void Linger(CompletionContext& ctx, const WakeOutcome& outcome) {
     if (linger > 0) linger = StretchLinger(linger, outcome.bootClass, outcome.wakeTimeMs);
     // |INT32_MIN| does not fit; it is far beyond the cap anyway.
     linger = linger == INT32_MIN ? kLingerCapMs : SmallerOf(linger < 0 ? -linger : linger, kLingerCapMs);
-    ctx.settings.lingerMs = linger;
+    ctx.state.lingeredMs = linger;
     int32_t start = TickNow();
     int32_t end = TickAdd(start, linger);
     for (;;) {

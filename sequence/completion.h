@@ -18,7 +18,7 @@ struct WakeOutcome {
 };
 
 struct CompletionContext {
-    Settings& settings;
+    const Settings& settings;
     CycleState& state;
     WindowPort& window;
     ProbePort& probes;

@@ -13,6 +13,7 @@
 #include "probes/route_lookup.h"
 #include "probes/service_probe.h"
 #include "sequence/gadgets.h"
+#include "sequence/run_policy.h"
 #include "sequence/stage.h"
 
 // A long information text whose look-ups are still running.
@@ -89,6 +90,10 @@ struct ServerStepState {
 };
 
 struct CycleState {
+    RunPolicy policy;  // set at the run's start
+    // Slow mode: long texts and a hint for a silent server; asked for, or
+    // from the first failed server stage on.
+    bool slow = false;
     Stage stage = StageAdapter;
     StepState stepState = StepFailed;
     int32_t deadline = 0;
@@ -127,4 +132,5 @@ struct CycleState {
     NameLookups lookups;
     WakeMemory wake;
     ServerStepState server;
+    int32_t lingeredMs = 0;  // the completion's linger, stretched and capped
 };

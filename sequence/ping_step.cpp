@@ -15,8 +15,6 @@
 
 namespace {
 
-bool Quick(const CycleContext& ctx) { return ctx.settings.quickMode != 0; }
-
 // The LED rules stay as they are (this machine answers, a broadcast does
 // not), but the user learns why such a server can never be the one to wake.
 void NoteServerRole(CycleContext& ctx, const QString& address) {
@@ -44,7 +42,7 @@ void StartPingStep(CycleContext& ctx) {
     CycleState& st = ctx.state;
     PingStage t = StageTargets(ctx);
     st.lookups.resolving = false;
-    if (Quick(ctx) && st.stage == StageServer && TakeOverWatch(ctx)) {
+    if (st.policy.quick && st.stage == StageServer && TakeOverWatch(ctx)) {
         BeginServerStep(ctx, st.serverTarget, ctx.settings.retryMs, st.wake.wokenMac);
         return;
     }
@@ -70,10 +68,10 @@ void PingTarget(CycleContext& ctx, const QString& address) {
     CycleState& st = ctx.state;
     const bool server = st.stage == StageServer;
     if (server) NoteServerRole(ctx, address);
-    if (Quick(ctx) && server) {
+    if (st.policy.quick && server) {
         StartWatch(ctx, address);
     } else {
-        st.pingThread = StartEchoWorker(ctx, st.pingRequest, PackIPv4(address), 0, Quick(ctx),
+        st.pingThread = StartEchoWorker(ctx, st.pingRequest, PackIPv4(address), 0, st.policy.quick,
                                         server ? st.wake.wokenMac : QString());
     }
     st.stepState = StepPending;
@@ -119,7 +117,7 @@ void WriteEchoText(CycleContext& ctx, PingStage& t, int32_t rtt) {
     const QString shown = named ? t.address + QLatin1Char(' ') + t.target : t.address;
     if (shown == t.shownAddress) return;
     const QString shortText = named ? NamedShortPingText(t.address, t.target, rtt) : ShortPingText(rtt);
-    if (ctx.settings.configMode || ctx.settings.slowMode) {
+    if (ctx.settings.configMode || st.slow) {
         // The look-ups run off the main thread; the short text stands in meanwhile.
         LongTextRequest request{st.stage, t.target, shown, named ? t.address : QString(), rtt, shortText};
         RequestLongText(st, request, ctx.window, ctx.probes, &st.shown.infoTexts);

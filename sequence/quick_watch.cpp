@@ -6,8 +6,6 @@
 
 namespace {
 
-bool Quick(const CycleContext& ctx) { return ctx.settings.quickMode != 0; }
-
 // The address behind the server field as it was last pinged, packed; 0 for none.
 uint32_t ServerTargetValue(const CycleState& st) { return ParseIpAddress(st.serverTarget).PackedIPv4(); }
 
@@ -20,7 +18,7 @@ bool WatchServes(const CycleState& st, uint32_t target) {
 
 void StartWatch(CycleContext& ctx, const QString& address) {
     CycleState& st = ctx.state;
-    st.watchThread = StartEchoWorker(ctx, st.watchRequest, PackIPv4(address), kQuickEchoMs, true, st.wake.wokenMac);
+    st.watchThread = StartEchoWorker(ctx, st.watchRequest, PackIPv4(address), st.policy.watchEchoMs, true, st.wake.wokenMac);
 }
 
 bool TakeOverWatch(CycleContext& ctx) {
@@ -37,17 +35,17 @@ bool TakeOverWatch(CycleContext& ctx) {
 
 bool WatchCutsStageShort(CycleContext& ctx) {
     CycleState& st = ctx.state;
-    st.watchAnswered = Quick(ctx) && st.stage != StageServer && WatchServes(st, ServerTargetValue(st)) &&
+    st.watchAnswered = st.policy.quick && st.stage != StageServer && WatchServes(st, ServerTargetValue(st)) &&
                        st.watchRequest.result.load() > 0;
     return st.watchAnswered;
 }
 
 PingRequest& StageRequest(CycleContext& ctx) {
     CycleState& st = ctx.state;
-    return Quick(ctx) && st.stage == StageServer ? st.watchRequest : st.pingRequest;
+    return st.policy.quick && st.stage == StageServer ? st.watchRequest : st.pingRequest;
 }
 
 void EndWatch(CycleContext& ctx) {
-    if (Quick(ctx)) ctx.state.watchRequest.stop.store(1);
+    if (ctx.state.policy.quick) ctx.state.watchRequest.stop.store(1);
     if (ctx.state.server.life != nullptr) ctx.state.server.life->stop.store(1);
 }

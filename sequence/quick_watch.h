@@ -8,9 +8,7 @@
 
 #include "common/ping_request.h"
 #include "sequence/check_cycle.h"
-
-// The server watch sends an echo this often (and so never more than ten a second).
-constexpr int32_t kQuickEchoMs = 100;
+#include "sequence/run_policy.h"
 
 // Starts the watch on a dotted address.
 void StartWatch(CycleContext& ctx, const QString& address);

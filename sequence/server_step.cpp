@@ -137,7 +137,7 @@ void BeginServerStep(CycleContext& ctx, const QString& address, int32_t boundMs,
     step.service = ServiceWaiting;
     if (ctx.settings.servicePort > 0)
         step.service = ctx.probes.StartServiceTry(address, ctx.settings.servicePort, boundMs);
-    if (ctx.settings.quickMode == 0) WatchForSignsOfLife(ctx);
+    if (ctx.state.policy.watchesLife) WatchForSignsOfLife(ctx);
     step.signsAtEcho = step.life != nullptr ? step.life->signs.load() : 0;
     step.lifeEchoSent = false;
 }
@@ -145,7 +145,7 @@ void BeginServerStep(CycleContext& ctx, const QString& address, int32_t boundMs,
 void EchoOnSignOfLife(CycleContext& ctx) {
     CycleState& st = ctx.state;
     ServerStepState& step = st.server;
-    if (st.stage != StageServer || ctx.settings.quickMode != 0 || st.stepState != StepPending ||
+    if (st.stage != StageServer || !st.policy.watchesLife || st.stepState != StepPending ||
         st.lookups.resolving || step.life == nullptr || step.lifeEchoSent)
         return;
     // Only once the step's own echo has ended unanswered.

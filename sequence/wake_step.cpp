@@ -96,7 +96,7 @@ void RunWakeStep(CycleContext& ctx) {
 }
 
 int32_t MagicDueInMs(const CycleContext& ctx) {
-    if (ctx.settings.quickMode == 0 || !ctx.state.wake.hasPacket) return -1;
+    if (!ctx.state.policy.quick || !ctx.state.wake.hasPacket) return -1;
     return LargerOf(0, ctx.settings.retryMs - TickElapsed(TickNow(), ctx.state.wake.lastSentTick));
 }
 

@@ -25,7 +25,7 @@ TEST(CheckCycle, AwakeServerEndsAFastRunInOnePass) {
     EXPECT_EQ(r.window.texts[InfoServer], "ping 3");
     ASSERT_EQ(r.probes.magicLog.size(), 1u);
     EXPECT_EQ(r.probes.magicLog[0].second, kMac + "|255.255.255.255|0");
-    EXPECT_EQ(r.settings.slowMode, 0);
+    EXPECT_FALSE(r.state.slow);
     // three stages of one 300 ms wait; the answer is seen after the server's first wait
     // and the stage ends after the next one
     EXPECT_EQ(r.Elapsed(), 3 * 300 + 2 * 300);
@@ -42,7 +42,7 @@ TEST(CheckCycle, SleepingServerSlowsTheRunAndWakesItInALaterPass) {
     r.probes.hosts[PackIPv4(kServer)] = {wakesAt, 4};
     r.Run();
     EXPECT_EQ(r.state.stage, StageDone);
-    EXPECT_EQ(r.settings.slowMode, 1);
+    EXPECT_TRUE(r.state.slow);
     EXPECT_EQ(r.window.leds[LedServer], LedGreen);
     // slow mode: the long text with "unresolved" and the MAC found by ARP
     EXPECT_EQ(r.window.texts[InfoServer],
@@ -74,7 +74,7 @@ TEST(CheckCycle, ServerStageFailureEmptiesTheTextAndTurnsRed) {
     EXPECT_EQ(r.state.stage, StageQuit);
     EXPECT_EQ(r.window.leds[LedServer], LedRed);
     EXPECT_EQ(r.window.texts[InfoServer], "");
-    EXPECT_EQ(r.settings.slowMode, 1);
+    EXPECT_TRUE(r.state.slow);
     EXPECT_TRUE(r.state.shownServerAddress.isEmpty());
 }
 
@@ -321,7 +321,7 @@ TEST(CheckCycle, StartedPingWhileTheWorkerStillRunsFailsThatPass) {
     // the server stage right after the router finds the worker busy and fails without an echo
     ASSERT_GE(r.probes.pingLog.size(), 2u);
     EXPECT_EQ(r.probes.pingLog[0], PackIPv4(kRouter));
-    EXPECT_EQ(r.settings.slowMode, 1);
+    EXPECT_TRUE(r.state.slow);
 }
 
 TEST(CheckCycle, MissingIcmpAndUnsentPacketAreToldOnce) {

@@ -106,7 +106,7 @@ TEST(CompleteRun, PositiveLingerIsStretchedAndTheBarRuns) {
         Rig r;
         MakeDone(r, 1, c.linger);
         r.Run(c.cls, c.wakeMs);
-        EXPECT_EQ(r.settings.lingerMs, c.holdMs);
+        EXPECT_EQ(r.state.lingeredMs, c.holdMs);
         EXPECT_EQ(r.Elapsed() - 401, c.holdMs + 1);
         EXPECT_TRUE(r.BarRan()) << c.cls;
     }
@@ -116,7 +116,7 @@ TEST(CompleteRun, NegativeLingerIsCappedToo) {
     Rig r;
     MakeDone(r, 0, -250000);
     r.Run();
-    EXPECT_EQ(r.settings.lingerMs, 180000);
+    EXPECT_EQ(r.state.lingeredMs, 180000);
     EXPECT_EQ(r.Elapsed(), 401 + 180001);
 }
 

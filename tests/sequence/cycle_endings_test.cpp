@@ -41,7 +41,7 @@ TEST(RunTimeout, ASilentServerIsGivenUpOnTimeWithOneWord) {
         EXPECT_EQ(r.problems, QStringList({"server 198.51.100.2: no answer after 30 s, giving up",
                                            "server 198.51.100.2: " + hint}));
         // the passes went on in slow mode until then
-        EXPECT_EQ(r.settings.slowMode, 1);
+        EXPECT_TRUE(r.state.slow);
         EXPECT_GE(r.probes.magicLog.size(), 5u);
     }
 }

@@ -116,7 +116,7 @@ TEST(QuickCycle, NoticesTheServerWithinOneEchoWhicheverStageRuns) {
         EXPECT_LE(noticed, kQuickEchoMs + 3);
         EXPECT_EQ(r.clock.Now(), green) << "the run went on after the server answered";
         EXPECT_EQ(r.ServerPings(), 1) << "one watch probes across the stages";
-        EXPECT_EQ(r.settings.slowMode, wake > 1200 ? 1 : 0);
+        EXPECT_EQ(r.state.slow, wake > 1200);
     }
 }
 

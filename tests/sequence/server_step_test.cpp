@@ -61,7 +61,7 @@ TEST(ServerStepMac, WithVerifyAnotherHostFailsTheStepAndTheCycleGoesOnWaking) {
     EXPECT_EQ(r.window.texts[InfoServer], kOtherHostWords);
     EXPECT_EQ(r.problems.count(kOtherHostWords), 1);
     EXPECT_GE(r.probes.magicLog.size(), 4u);
-    EXPECT_EQ(r.settings.slowMode, 1);
+    EXPECT_TRUE(r.state.slow);
 }
 
 TEST(ServerStepMac, TheRightHostTakingItsAddressBackEndsAVerifiedRun) {
