@@ -1,7 +1,5 @@
 #include "sequence/check_cycle.h"
 
-#include <QCoreApplication>
-
 #include "common/numbers.h"
 #include "common/tick.h"
 #include "history/wake_class.h"
@@ -187,11 +185,11 @@ void GiveUp(CycleContext& ctx) {
     const QString hint = why.isEmpty() && st.wake.hasPacket ? GiveUpHintFor(ctx) : QString();
     ShowInfo(ctx, InfoServer,
              why.isEmpty() ? NoAnswerInfo(s.timeoutMs) + (hint.isEmpty() ? QString() : QStringLiteral("; ") + hint)
-                           : QCoreApplication::translate("CycleWords", "%1; gave up after %2").arg(why, SecondsText(s.timeoutMs)));
+                           : GaveUpWhyInfo(why, s.timeoutMs));
     ReportOnce(ctx, why.isEmpty() ? GiveUpWords(s.serverAddress, s.timeoutMs)
                                   : GiveUpWhyWords(s.serverAddress, s.timeoutMs, why));
     if (!hint.isEmpty())
-        ReportOnce(ctx, QCoreApplication::translate("CycleWords", "server %1: %2").arg(s.serverAddress, hint));
+        ReportOnce(ctx, ServerNoteWords(s.serverAddress, hint));
     st.stage = StageTimedOut;
 }
 

@@ -134,6 +134,22 @@ QString GiveUpWhyWords(const QString& server, int32_t timeoutMs, const QString& 
     return Words::tr("server %1: %2, giving up after %3").arg(server, why, SecondsText(timeoutMs));
 }
 
+QString GaveUpWhyInfo(const QString& why, int32_t timeoutMs) {
+    return Words::tr("%1; gave up after %2").arg(why, SecondsText(timeoutMs));
+}
+
+QString ServerNoteWords(const QString& server, const QString& note) {
+    return Words::tr("server %1: %2").arg(server, note);
+}
+
+QString OtherHostFailure(const QString& answeredMac) {
+    return Words::tr("another host answers at this address (%1)").arg(answeredMac);
+}
+
+QString PortRefusedWords(int port) { return Words::tr("port %1 refused").arg(port); }
+
+QString NoAnswerOnPortWords(int port) { return Words::tr("no answer on port %1").arg(port); }
+
 QString MacUncheckedInfo(const QString& gateway) {
     return Words::tr("MAC not checked: behind the router %1").arg(gateway);
 }

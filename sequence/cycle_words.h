@@ -84,6 +84,17 @@ QString MacUncheckedInfo(const QString& gateway);
 // A run that gives up on a host that answered but did not count:
 // "server 198.51.100.2: port 445 refused, giving up after 30 s".
 QString GiveUpWhyWords(const QString& server, int32_t timeoutMs, const QString& why);
+// Its information text: "port 445 refused; gave up after 30 s".
+QString GaveUpWhyInfo(const QString& why, int32_t timeoutMs);
+
+// A note about the server, told once: "server 198.51.100.2: <note>".
+QString ServerNoteWords(const QString& server, const QString& note);
+
+// Why a host that answered does not count: "another host answers at this
+// address (02:5A:46:4B:00:07)", "port 445 refused", "no answer on port 445".
+QString OtherHostFailure(const QString& answeredMac);
+QString PortRefusedWords(int port);
+QString NoAnswerOnPortWords(int port);
 
 // The echo and the port together: "ping 1 ms, waiting for port 445",
 // "ping 1 ms, port 445 refused", "no ping answer, port 445 open", ...

@@ -1,6 +1,5 @@
 #include "sequence/server_step.h"
 
-#include <QCoreApplication>
 #include <algorithm>
 #include <memory>
 
@@ -77,7 +76,7 @@ bool CheckMac(CycleContext& ctx) {
     ReportOnce(ctx, words);
     ShowServerWords(ctx, words);
     if (!s.verifyMac) return true;
-    step.lastFailure = QCoreApplication::translate("CycleWords", "another host answers at this address (%1)").arg(answered);
+    step.lastFailure = OtherHostFailure(answered);
     if (s.servicePort > 0) ctx.probes.EndServiceTry();
     ShowServerLed(ctx, LedRed, step.lastFailure);
     return false;
@@ -99,11 +98,11 @@ StepState LookAtService(CycleContext& ctx, int32_t rttMs, bool deadlinePassed) {
     if ((!step.otherHost || shown == ServiceAccepted) && (verdict.led >= 0 || shown == ServiceAccepted))
         ShowServerWords(ctx, ServiceWords(rttMs, port, shown));
     if (shown == ServiceRefused) {
-        const QString refused = QCoreApplication::translate("CycleWords", "port %1 refused").arg(port);
+        const QString refused = PortRefusedWords(port);
         ReportOnce(ctx, step.address + QStringLiteral(": ") + refused);
         step.lastFailure = refused;
     } else if (deadlinePassed && rttMs > 0) {
-        step.lastFailure = QCoreApplication::translate("CycleWords", "no answer on port %1").arg(port);
+        step.lastFailure = NoAnswerOnPortWords(port);
     }
     if (verdict.state == StepPassed) step.lastFailure.clear();
     // A refusal or an error may clear up within the step: ask again at the next look.

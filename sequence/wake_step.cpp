@@ -1,7 +1,5 @@
 #include "sequence/wake_step.h"
 
-#include <QCoreApplication>
-
 #include "common/mac_text.h"
 #include "common/numbers.h"
 #include "common/tick.h"
@@ -9,6 +7,7 @@
 #include "sequence/cycle_output.h"
 #include "sequence/cycle_words.h"
 #include "sequence/probe_port.h"
+#include "sequence/wake_words.h"
 
 namespace {
 
@@ -55,7 +54,7 @@ QString WakeMac(CycleContext& ctx) {
         return QString();
     }
     wake.ethersNote = EthersMacInfo(found, source);
-    ReportOnce(ctx, QCoreApplication::translate("CycleWords", "server %1: %2").arg(s.serverAddress, wake.ethersNote));
+    ReportOnce(ctx, ServerNoteWords(s.serverAddress, wake.ethersNote));
     return found;
 }
 
@@ -114,12 +113,11 @@ WakeRequest WakeOrder(const Settings& settings, const QString& mac, QString* pro
     problem->clear();
     const bool fromFile = settings.wakePassword.startsWith(u'@');
     if (fromFile && !settings.wakePasswordProblem.isEmpty()) {
-        *problem = QCoreApplication::translate("MagicPacket", "magic packet not sent: %1").arg(settings.wakePasswordProblem);
+        *problem = NotSentWords(settings.wakePasswordProblem);
         return request;
     }
     const QString& password = fromFile ? settings.wakePasswordRead : settings.wakePassword;
     if (!settings.wakePassword.isEmpty() && !ParseWakePassword(password, &request.password))
-        *problem = QCoreApplication::translate(
-            "MagicPacket", "magic packet not sent: the password must be 4 or 6 bytes written like a MAC");
+        *problem = PasswordShapeWords();
     return request;
 }
