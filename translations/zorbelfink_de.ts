@@ -834,26 +834,6 @@
 <context>
     <name>StatusLines</name>
     <message>
-        <source>red</source>
-        <translation>rot</translation>
-    </message>
-    <message>
-        <source>green</source>
-        <translation>grün</translation>
-    </message>
-    <message>
-        <source>white</source>
-        <translation>weiß</translation>
-    </message>
-    <message>
-        <source>yellow</source>
-        <translation>gelb</translation>
-    </message>
-    <message>
-        <source>cyan</source>
-        <translation>türkis</translation>
-    </message>
-    <message>
         <source>adapter %1</source>
         <translation>Adapter %1</translation>
     </message>

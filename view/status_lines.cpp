@@ -4,6 +4,7 @@
 
 #include "common/printable_text.h"
 #include "common/stop_signals.h"
+#include "sequence/led_words.h"
 
 namespace {
 // The lines are in the user's language; the values in them stay as typed.
@@ -11,15 +12,10 @@ struct Words {
     Q_DECLARE_TR_FUNCTIONS(StatusLines)
 };
 
+// The LED words' colour table; an image without a colour shows as "?".
 QString ColourName(int image) {
-    switch (image) {
-        case LedRed: return Words::tr("red");
-        case LedGreen: return Words::tr("green");
-        case LedWhite: return Words::tr("white");
-        case LedYellow: return Words::tr("yellow");
-        case LedCyan: return Words::tr("cyan");
-        default: return QStringLiteral("?");
-    }
+    const QString word = ColourWord(image);
+    return word.isEmpty() ? QStringLiteral("?") : word;
 }
 
 // "nas.local 198.51.100.2" for a name that resolved; the text alone otherwise.
