@@ -21,18 +21,38 @@
 
 // The stage machine: each stage runs its step, then waits for window events
 // until its deadline, and the cycle advances. The steps live in their own
-// files (ping_step, name_lookups, wake_step, server_step, quick_watch); all
-// that they remember is in the run record, CycleState.
+// files (ping_step with name_lookups and server_step, wake_step, quick_watch);
+// each is handed its part of the run record, CycleState, with the settings
+// and ports it uses, and what is shown goes through cycle_output.
 
 namespace {
+
+CycleOutput OutputOf(CycleContext& ctx) { return {ctx.state, ctx.window, ctx.reportProblem}; }
+
+ServerStepRun ServerRun(CycleContext& ctx, CycleOutput& out) {
+    return {ctx.state.server, ctx.settings, ctx.probes, out};
+}
+
+// The router or the server stage's step, on the current stage's target.
+PingStepRun StageRun(CycleContext& ctx, CycleOutput& out) {
+    CycleState& st = ctx.state;
+    return {ctx.settings,       st.policy,         st.slow,      st.stage,      st.stepState,
+            StageTargets(st, ctx.settings),        st.lookups,   st.echoes,     ServerRun(ctx, out),
+            st.wake.wokenMac,   st.targetProblem,  ctx.probes,   out};
+}
+
+WakeStepRun WakeRun(CycleContext& ctx, CycleOutput& out) {
+    return {ctx.settings, ctx.state.wake, ctx.state.serverTarget, ctx.probes, out};
+}
 
 // InfoAdapter is written only when its text changed; the LED every pass.
 // A pattern that is not valid says so above the address list.
 StepState ShowAdapter(CycleContext& ctx, const AdapterReport& report) {
+    CycleOutput out = OutputOf(ctx);
     QString text = report.infoText;
     if (report.answer == AdapterAnswerBadPattern) {
         const QString problem = BadPatternWords(ctx.settings.adapterPattern);
-        ReportOnce(ctx, problem);
+        ReportOnce(out, problem);
         text = problem + QStringLiteral("\r\n") + text;
     }
     if (text != ctx.state.shown.adapterInfo) {
@@ -43,18 +63,18 @@ StepState ShowAdapter(CycleContext& ctx, const AdapterReport& report) {
     const QString subject = LedSubject(LedAdapter, {});
     switch (report.answer) {
         case AdapterAnswerNoPattern:
-            ShowLed(ctx, LedAdapter, LedWhite, subject, {});
+            ShowLed(out, LedAdapter, LedWhite, subject, {});
             return StepSkipped;
         case AdapterAnswerBadPattern:
-            ShowLed(ctx, LedAdapter, LedYellow, subject, BadPatternWords(pattern));
+            ShowLed(out, LedAdapter, LedYellow, subject, BadPatternWords(pattern));
             return StepSkipped;
         case AdapterAnswerMatched:
-            ShowLed(ctx, LedAdapter, LedGreen, subject, AdapterMatchWords(pattern));
+            ShowLed(out, LedAdapter, LedGreen, subject, AdapterMatchWords(pattern));
             return StepPassed;
         case AdapterAnswerNoMatch:
             break;
     }
-    ShowLed(ctx, LedAdapter, LedRed, subject, NoAdapterMatchWords(pattern));
+    ShowLed(out, LedAdapter, LedRed, subject, NoAdapterMatchWords(pattern));
     return StepFailed;
 }
 
@@ -82,12 +102,18 @@ void RunStep(CycleContext& ctx) {
             if (ctx.settings.configMode) ShowRoute(ctx);
             break;
         case StageRouter:
-        case StageServer:
-            StartPingStep(ctx);
+        case StageServer: {
+            CycleOutput out = OutputOf(ctx);
+            PingStepRun run = StageRun(ctx, out);
+            StartPingStep(run);
             break;
-        case StageWake:
-            RunWakeStep(ctx);
+        }
+        case StageWake: {
+            CycleOutput out = OutputOf(ctx);
+            WakeStepRun run = WakeRun(ctx, out);
+            RunWakeStep(run, st.stepState, st.stage);
             break;
+        }
         default:
             break;
     }
@@ -114,7 +140,7 @@ int32_t NextWaitMs(const CycleContext& ctx) {
     if (!ctx.state.policy.quick) return turn;
     if (ctx.state.stepState == StepPassed) return 0;
     if (ctx.state.stepState == StepSkipped && !s.configMode) return 0;
-    const int32_t magic = MagicDueInMs(ctx);
+    const int32_t magic = MagicDueInMs(ctx.state.wake, ctx.state.policy, s.retryMs);
     return magic >= 0 ? SmallerOf(turn, magic) : turn;
 }
 
@@ -131,18 +157,20 @@ void UpdateProgress(CycleContext& ctx) {
 }
 
 bool IcmpMissing(CycleContext& ctx) {
-    return ctx.state.stepState == StepPending && !ctx.state.lookups.resolving &&
-           StageRequest(ctx).icmpUnavailable.load(std::memory_order_acquire) != 0;
+    CycleState& st = ctx.state;
+    return st.stepState == StepPending && !st.lookups.resolving &&
+           StageRequest(st.echoes, st.policy, st.stage).icmpUnavailable.load(std::memory_order_acquire) != 0;
 }
 
 // With `status` no ICMP socket ends the run: no retry can cure it.
 void HaltWithoutIcmp(CycleContext& ctx) {
-    PingStage t = StageTargets(ctx);
-    ShowStageLed(ctx, t, LedRed, IcmpUnavailableAdvice());
+    CycleOutput out = OutputOf(ctx);
+    PingStage t = StageTargets(ctx.state, ctx.settings);
+    ShowStageLed(out, t, LedRed, IcmpUnavailableAdvice());
     t.shownAddress.clear();
-    ReportOnce(ctx, IcmpUnavailableAdvice());
-    if (t.info != InfoServer) ShowInfo(ctx, t.info, QString());
-    ShowInfo(ctx, InfoServer, ctx.state.shown.serverLead);
+    ReportOnce(out, IcmpUnavailableAdvice());
+    if (t.info != InfoServer) ShowInfo(out, t.info, QString());
+    ShowInfo(out, InfoServer, ctx.state.shown.serverLead);
     ctx.state.stepState = StepFailed;
     ctx.state.stage = StageIncurable;
 }
@@ -170,12 +198,13 @@ QString GiveUpHintFor(CycleContext& ctx) {
 void GiveUp(CycleContext& ctx) {
     CycleState& st = ctx.state;
     const Settings& s = ctx.settings;
+    CycleOutput out = OutputOf(ctx);
     st.lookups.resolving = false;
     // A host that answered but did not count gives its reason, and its
     // LED stays as it was: yellow for a host that is up, red for another host.
-    const QString why = ServerStepApplies(ctx) ? st.server.lastFailure : QString();
+    const QString why = ServerStepApplies(st.server, s) ? st.server.lastFailure : QString();
     if (why.isEmpty()) {
-        ShowLed(ctx, LedServer, LedRed, LedSubject(LedServer, s.serverAddress, st.serverTarget),
+        ShowLed(out, LedServer, LedRed, LedSubject(LedServer, s.serverAddress, st.serverTarget),
                 NoAnswerInfo(s.timeoutMs));
     }
     st.shownServerAddress.clear();
@@ -183,55 +212,83 @@ void GiveUp(CycleContext& ctx) {
     // says what the sender knows. One that answered is up, and a run with no
     // packet to send has told why already: neither needs one.
     const QString hint = why.isEmpty() && st.wake.hasPacket ? GiveUpHintFor(ctx) : QString();
-    ShowInfo(ctx, InfoServer,
+    ShowInfo(out, InfoServer,
              why.isEmpty() ? NoAnswerInfo(s.timeoutMs) + (hint.isEmpty() ? QString() : QStringLiteral("; ") + hint)
                            : GaveUpWhyInfo(why, s.timeoutMs));
-    ReportOnce(ctx, why.isEmpty() ? GiveUpWords(s.serverAddress, s.timeoutMs)
+    ReportOnce(out, why.isEmpty() ? GiveUpWords(s.serverAddress, s.timeoutMs)
                                   : GiveUpWhyWords(s.serverAddress, s.timeoutMs, why));
     if (!hint.isEmpty())
-        ReportOnce(ctx, ServerNoteWords(s.serverAddress, hint));
+        ReportOnce(out, ServerNoteWords(s.serverAddress, hint));
     st.stage = StageTimedOut;
 }
 
 // Step 6 of the cycle: a ping that got no positive answer in time fails.
 void FailPendingPing(CycleContext& ctx) {
     CycleState& st = ctx.state;
-    if (st.stage == StageServer && !st.lookups.resolving && ServerStepApplies(ctx) && FailServerStep(ctx)) {
+    CycleOutput out = OutputOf(ctx);
+    ServerStepRun server = ServerRun(ctx, out);
+    if (st.stage == StageServer && !st.lookups.resolving && ServerStepApplies(st.server, ctx.settings) &&
+        FailServerStep(server)) {
         st.stepState = StepFailed;
         return;
     }
-    PingStage t = StageTargets(ctx);
+    PingStage t = StageTargets(st, ctx.settings);
     if (st.lookups.resolving) {
         // The name service did not answer within the stage; its look-up
         // may still finish and is taken up by the next stage.
-        NameNotResolved(ctx, t);
+        NameNotResolved(t, st.lookups, st.stepState, out);
         return;
     }
     const bool noIcmp = IcmpMissing(ctx);
-    ShowStageLed(ctx, t, LedRed, noIcmp ? IcmpUnavailableAdvice() : NoAnswerWithinWords(ctx.settings.retryMs));
+    ShowStageLed(out, t, LedRed, noIcmp ? IcmpUnavailableAdvice() : NoAnswerWithinWords(ctx.settings.retryMs));
     t.shownAddress.clear();
-    if (st.stage == StageServer && noIcmp) ReportOnce(ctx, IcmpUnavailableAdvice());
+    if (st.stage == StageServer && noIcmp) ReportOnce(out, IcmpUnavailableAdvice());
     // A server still silent in slow mode, a packet sent every pass: its text
     // says what the sender knows of why (the LED's red alone says nothing).
     const bool hinted = st.stage == StageServer && !noIcmp && st.slow && !ctx.settings.configMode &&
                         st.wake.hasPacket && st.targetProblem.isEmpty();
-    ShowInfo(ctx, t.info, hinted ? GiveUpHintFor(ctx) : QString());
+    ShowInfo(out, t.info, hinted ? GiveUpHintFor(ctx) : QString());
     st.stepState = StepFailed;
+}
+
+// The answers that may have come: the name look-up's, then the echo's.
+void TakeAnswers(CycleContext& ctx) {
+    CycleOutput out = OutputOf(ctx);
+    PingStepRun run = StageRun(ctx, out);
+    if (ctx.state.lookups.resolving) TakeResolvedName(run);
+    TakePingAnswer(run);
+}
+
+void EchoIfLifeShows(CycleContext& ctx) {
+    CycleState& st = ctx.state;
+    if (st.stage != StageServer || !st.policy.watchesLife || st.stepState != StepPending || st.lookups.resolving)
+        return;
+    CycleOutput out = OutputOf(ctx);
+    ServerStepRun server = ServerRun(ctx, out);
+    EchoOnSignOfLife(server, st.echoes);
+}
+
+bool WatchCutsStageShort(CycleContext& ctx) {
+    CycleState& st = ctx.state;
+    return WatchCutsStageShort(st.echoes, st.policy, st.stage, st.serverTarget);
 }
 
 void WaitLoop(CycleContext& ctx) {
     CycleState& st = ctx.state;
     const Settings& s = ctx.settings;
     for (;;) {
-        TakeNameAnswer(ctx);
-        TakePingAnswer(ctx);
-        EchoOnSignOfLife(ctx);
+        TakeAnswers(ctx);
+        EchoIfLifeShows(ctx);
         if (WatchCutsStageShort(ctx)) return;
         if (s.exitStatus && IcmpMissing(ctx)) {
             HaltWithoutIcmp(ctx);
             return;
         }
-        SendMagicWhenDue(ctx);
+        {
+            CycleOutput out = OutputOf(ctx);
+            WakeStepRun wake = WakeRun(ctx, out);
+            SendMagicWhenDue(wake, st.policy, st.stage);
+        }
         if (StageEndsCycle(st.stage)) return;
         const WindowEvent ev = ctx.window.WaitEvent(NextWaitMs(ctx));
         ShowArrivedLongTexts(st, ctx.window, ctx.probes, &st.shown.infoTexts);
@@ -244,8 +301,7 @@ void WaitLoop(CycleContext& ctx) {
         if (st.stage == StageQuit) return;
         if (st.policy.quick) {
             // An answer has woken the wait: take it now, not a turn later.
-            TakeNameAnswer(ctx);
-            TakePingAnswer(ctx);
+            TakeAnswers(ctx);
             if (WatchCutsStageShort(ctx)) return;
         }
         if (GiveUpDue(ctx)) {
@@ -261,9 +317,9 @@ void WaitLoop(CycleContext& ctx) {
 void Advance(CycleContext& ctx) {
     CycleState& st = ctx.state;
     const Settings& s = ctx.settings;
-    if (st.watchAnswered && !StageEndsCycle(st.stage)) {
+    if (st.echoes.watchAnswered && !StageEndsCycle(st.stage)) {
         // Quick: the server answered the watch; its stage takes the answer at once.
-        st.watchAnswered = false;
+        st.echoes.watchAnswered = false;
         st.stage = StageServer;
         return;
     }
@@ -300,13 +356,14 @@ void RunCheckCycle(CycleContext& ctx) {
             st.deadline = TickAdd(TickNow(), s.retryMs);
             WaitLoop(ctx);
             // A stage that the server's answer cut short leaves its ping undecided.
-            if (st.stepState == StepPending && !StageEndsCycle(st.stage) && !st.watchAnswered)
+            if (st.stepState == StepPending && !StageEndsCycle(st.stage) && !st.echoes.watchAnswered)
                 FailPendingPing(ctx);
             Advance(ctx);
         }
         if (StageEndsCycle(st.stage)) break;
     }
-    EndWatch(ctx);
+    EndWatch(st.echoes, st.policy);
+    EndLifeWatch(st.server);
     if (s.servicePort > 0) ctx.probes.EndServiceTry();  // a quit may leave one waiting
-    DropNameLookups(ctx);
+    DropNameLookups(st.lookups, ctx.probes);
 }

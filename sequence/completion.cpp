@@ -22,8 +22,8 @@ WindowEvent Wait(CompletionContext& ctx, int32_t timeoutMs) {
 }
 
 bool WorkerRuns(CompletionContext& ctx) {
-    return ctx.probes.IsThreadRunning(ctx.state.pingThread) ||
-           ctx.probes.IsThreadRunning(ctx.state.watchThread);
+    return ctx.probes.IsThreadRunning(ctx.state.echoes.pingThread) ||
+           ctx.probes.IsThreadRunning(ctx.state.echoes.watchThread);
 }
 
 // Quick: the wait ends as soon as no worker runs (the workers wake it as

@@ -25,8 +25,8 @@ QString ServerNotice(const CycleState& st, const QString& lead) {
     QStringList lines;
     if (!lead.isEmpty()) lines.append(lead);
     if (!st.targetProblem.isEmpty()) lines.append(st.targetProblem);
-    if (st.pingRequest.icmpUnavailable.load(std::memory_order_acquire) != 0 ||
-        st.watchRequest.icmpUnavailable.load(std::memory_order_acquire) != 0)
+    if (st.echoes.ping.icmpUnavailable.load(std::memory_order_acquire) != 0 ||
+        st.echoes.watch.icmpUnavailable.load(std::memory_order_acquire) != 0)
         lines.append(IcmpUnavailableAdvice());
     if (!st.wake.problem.isEmpty()) lines.append(st.wake.problem);
     if (!st.wake.ethersNote.isEmpty()) lines.append(st.wake.ethersNote);
@@ -35,23 +35,22 @@ QString ServerNotice(const CycleState& st, const QString& lead) {
 
 }  // namespace
 
-PingStage StageTargets(CycleContext& ctx) {
-    CycleState& st = ctx.state;
+PingStage StageTargets(CycleState& st, const Settings& s) {
     if (st.stage == StageRouter) {
-        return {ctx.settings.routerAddress, LedRouter, InfoRouter, st.shownRouterAddress,
-                st.routerMac, st.routerName, st.routerTarget, QStringLiteral("router")};
+        return {s.routerAddress, LedRouter,   InfoRouter,       st.shownRouterAddress, st.routerMac,
+                st.routerName,   st.routerTarget, st.lookups.router, QStringLiteral("router")};
     }
-    return {ctx.settings.serverAddress, LedServer, InfoServer, st.shownServerAddress,
-            st.discoveredServerMac, st.serverName, st.serverTarget, QStringLiteral("server")};
+    return {s.serverAddress, LedServer,   InfoServer,       st.shownServerAddress, st.discoveredServerMac,
+            st.serverName,   st.serverTarget, st.lookups.server, QStringLiteral("server")};
 }
 
-void ShowLed(CycleContext& ctx, int gadget, int image, const QString& subject, const QString& detail) {
-    if (int* remembered = RememberedLed(ctx.state.leds, gadget)) *remembered = image;
-    ShowLed(ctx.window, gadget, image, subject, detail);
+void ShowLed(CycleOutput& out, int gadget, int image, const QString& subject, const QString& detail) {
+    if (int* remembered = RememberedLed(out.state.leds, gadget)) *remembered = image;
+    ShowLed(out.window, gadget, image, subject, detail);
 }
 
-void ShowStageLed(CycleContext& ctx, const PingStage& t, int image, const QString& detail) {
-    ShowLed(ctx, t.led, image, LedSubject(t.led, t.address, t.target), detail);
+void ShowStageLed(CycleOutput& out, const PingStage& t, int image, const QString& detail) {
+    ShowLed(out, t.led, image, LedSubject(t.led, t.address, t.target), detail);
 }
 
 bool LedShown(const CycleState& state, int gadget, int image) {
@@ -60,26 +59,26 @@ bool LedShown(const CycleState& state, int gadget, int image) {
     return remembered != nullptr && *remembered == image;
 }
 
-void ShowInfo(CycleContext& ctx, int gadget, const QString& lead) {
-    CycleShown& shown = ctx.state.shown;
+void ShowInfo(CycleOutput& out, int gadget, const QString& lead) {
+    CycleShown& shown = out.state.shown;
     QString text = lead;
     if (gadget == InfoServer) {
         shown.serverLead = lead;
-        text = ServerNotice(ctx.state, lead);
+        text = ServerNotice(out.state, lead);
     }
     auto known = shown.infoTexts.constFind(gadget);
     if (known != shown.infoTexts.constEnd() && known.value() == text) return;
     shown.infoTexts[gadget] = text;
-    ctx.window.SetText(gadget, text);
+    out.window.SetText(gadget, text);
 }
 
-void ShowServerNotices(CycleContext& ctx) {
-    if (!LedShown(ctx.state, LedServer, LedGreen)) ShowInfo(ctx, InfoServer, ctx.state.shown.serverLead);
+void ShowServerNotices(CycleOutput& out) {
+    if (!LedShown(out.state, LedServer, LedGreen)) ShowInfo(out, InfoServer, out.state.shown.serverLead);
 }
 
-void ReportOnce(CycleContext& ctx, const QString& text) {
-    QStringList& reported = ctx.state.shown.reported;
+void ReportOnce(CycleOutput& out, const QString& text) {
+    QStringList& reported = out.state.shown.reported;
     if (text.isEmpty() || reported.contains(text)) return;
     reported.append(text);
-    if (ctx.reportProblem) ctx.reportProblem(text);
+    if (out.reportProblem) out.reportProblem(text);
 }

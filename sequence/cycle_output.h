@@ -3,8 +3,21 @@
 // cycle remembers; the router and server texts, each written only when it
 // changed; and the problems, each told once.
 #include <QString>
+#include <functional>
 
-#include "sequence/check_cycle.h"
+#include "common/settings.h"
+#include "sequence/cycle_state.h"
+
+class WindowPort;
+
+// Where the steps' LEDs, texts and problems go. The run record holds what
+// was shown and told, and the facts the server text adds as notices.
+struct CycleOutput {
+    CycleState& state;
+    WindowPort& window;
+    // A problem that no retry can cure or that the user must see (headless: stderr).
+    const std::function<void(const QString& text)>& reportProblem;
+};
 
 // The router or the server stage: its typed address and what the cycle
 // keeps for it.
@@ -16,25 +29,26 @@ struct PingStage {
     QString& mac;
     QString& name;
     QString& target;  // the dotted address that is pinged
+    NameLookup& lookup;
     QString role;     // "router" or "server", for the words
 };
 
 // The current stage's targets: the router's in the router stage, else the server's.
-PingStage StageTargets(CycleContext& ctx);
+PingStage StageTargets(CycleState& state, const Settings& settings);
 
 // Sets an LED with its words (`subject`, why it shows `image`) and remembers
 // its image (LedAdapter, LedRouter, LedServer).
-void ShowLed(CycleContext& ctx, int gadget, int image, const QString& subject, const QString& detail);
+void ShowLed(CycleOutput& out, int gadget, int image, const QString& subject, const QString& detail);
 // The stage's LED, named by its typed address and what it resolved to.
-void ShowStageLed(CycleContext& ctx, const PingStage& target, int image, const QString& detail);
+void ShowStageLed(CycleOutput& out, const PingStage& target, int image, const QString& detail);
 // Whether the cycle last set `image` on that LED (white before it set any).
 bool LedShown(const CycleState& state, int gadget, int image);
 
 // Router and server texts go through here, the server's with the notices
 // after its own word; a text already shown is not written again.
-void ShowInfo(CycleContext& ctx, int gadget, const QString& lead);
+void ShowInfo(CycleOutput& out, int gadget, const QString& lead);
 // Shows the server's own word unless the server LED is green (its echo text stands).
-void ShowServerNotices(CycleContext& ctx);
+void ShowServerNotices(CycleOutput& out);
 
 // Each distinct problem is told once, not on every pass.
-void ReportOnce(CycleContext& ctx, const QString& text);
+void ReportOnce(CycleOutput& out, const QString& text);

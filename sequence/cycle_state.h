@@ -65,6 +65,17 @@ struct WakeMemory {
     QString wokenMac;  // the MAC of the last packet that went out
 };
 
+// The echo workers' requests: the stage's own echo and, in quick mode, the
+// watch that keeps probing the server across the stages. The main thread
+// writes a request only while no worker uses it.
+struct EchoWorkers {
+    PingRequest ping;
+    int pingThread = 0;
+    PingRequest watch;
+    int watchThread = 0;
+    bool watchAnswered = false;  // the watch answered while another stage ran
+};
+
 // The server step's look at one echo beyond the echo itself: the woken MAC
 // and the service port.
 struct ServerStepState {
@@ -79,6 +90,10 @@ struct ServerStepState {
     int32_t rttMs = 0;
     ServiceAnswer service = ServiceWaiting;
     QString shownWords;
+    // The step's own words (the service port, another host answering), shown
+    // in place of the server's ping text; and a second line for it.
+    QString words;
+    QString note;
     int shownLed = -1;
     QString lastFailure;  // why the last step did not pass, for a run that gives up
     // The default run: the waking host's signs of life (see LifeRequest),
@@ -97,13 +112,7 @@ struct CycleState {
     Stage stage = StageAdapter;
     StepState stepState = StepFailed;
     int32_t deadline = 0;
-    PingRequest pingRequest;
-    int pingThread = 0;
-    // Quick mode: the watch that keeps probing the server across the stages,
-    // and whether it answered while another stage ran.
-    PingRequest watchRequest;
-    int watchThread = 0;
-    bool watchAnswered = false;
+    EchoWorkers echoes;
     int32_t progress = 0;
     int32_t startTick = 0;
     QString shownRouterAddress;
@@ -121,10 +130,6 @@ struct CycleState {
     // Why the server's address cannot be another host; it stands in the server
     // text's second line.
     QString targetProblem;
-    // The server step's own words (the service port, another host answering),
-    // shown in place of the server's ping text; and a second line for it.
-    QString serverWords;
-    QString serverNote;
     PendingLongText routerLongText;
     PendingLongText serverLongText;
     CycleLeds leds;

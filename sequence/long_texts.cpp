@@ -67,8 +67,8 @@ void ShowArrivedLongTexts(CycleState& st, WindowPort& window, ProbePort& probes,
 
 QString PingTextShown(const CycleState& st, Stage stage, const QString& text) {
     if (stage != StageServer) return text;
-    if (!st.serverWords.isEmpty()) return st.serverWords;
-    const QString& second = st.targetProblem.isEmpty() ? st.serverNote : st.targetProblem;
+    if (!st.server.words.isEmpty()) return st.server.words;
+    const QString& second = st.targetProblem.isEmpty() ? st.server.note : st.targetProblem;
     if (second.isEmpty()) return text;
     return text.section(QStringLiteral("\r\n"), 0, 0) + QStringLiteral("\r\n") + second;
 }

@@ -1,129 +1,128 @@
 #include "sequence/ping_step.h"
 
-#include <algorithm>
-
-#include "common/mac_text.h"
 #include "probes/address.h"
 #include "sequence/cycle_words.h"
+#include "sequence/echo_order.h"
 #include "sequence/led_words.h"
 #include "sequence/long_texts.h"
 #include "sequence/name_lookups.h"
 #include "sequence/probe_port.h"
 #include "sequence/quick_watch.h"
-#include "sequence/server_step.h"
 #include "sequence/window_port.h"
 
 namespace {
 
 // The LED rules stay as they are (this machine answers, a broadcast does
 // not), but the user learns why such a server can never be the one to wake.
-void NoteServerRole(CycleContext& ctx, const QString& address) {
-    CycleState& st = ctx.state;
-    st.targetProblem = TargetProblemText(address, ctx.probes.RoleOfTarget(address));
-    if (st.targetProblem.isEmpty()) return;
-    ReportOnce(ctx, st.targetProblem);
-    ShowServerNotices(ctx);
+void NoteServerRole(PingStepRun& run, const QString& address) {
+    run.targetProblem = TargetProblemText(address, run.probes.RoleOfTarget(address));
+    if (run.targetProblem.isEmpty()) return;
+    ReportOnce(run.out, run.targetProblem);
+    ShowServerNotices(run.out);
 }
 
 // White or yellow says little on its own: the text says why. No router
 // is no problem; no server leaves nothing to wait for.
-void ShowSkipReason(CycleContext& ctx, const PingStage& t) {
+void ShowSkipReason(PingStepRun& run) {
+    const PingStage& t = run.target;
     const bool needed = !t.address.isEmpty() || t.info == InfoServer;
     const QString info = !needed ? QString() : t.address.isEmpty() ? NoServerWords() : BadAddressInfo(t.address);
-    ShowStageLed(ctx, t, t.address.isEmpty() ? LedWhite : LedYellow, info);
+    ShowStageLed(run.out, t, t.address.isEmpty() ? LedWhite : LedYellow, info);
     if (!needed) return;
-    ReportOnce(ctx, t.address.isEmpty() ? NoServerWords() : BadAddressWords(t.role, t.address));
-    ShowInfo(ctx, t.info, info);
+    ReportOnce(run.out, t.address.isEmpty() ? NoServerWords() : BadAddressWords(t.role, t.address));
+    ShowInfo(run.out, t.info, info);
 }
 
-}  // namespace
-
-void StartPingStep(CycleContext& ctx) {
-    CycleState& st = ctx.state;
-    PingStage t = StageTargets(ctx);
-    st.lookups.resolving = false;
-    if (st.policy.quick && st.stage == StageServer && TakeOverWatch(ctx)) {
-        BeginServerStep(ctx, st.serverTarget, ctx.settings.retryMs, st.wake.wokenMac);
-        return;
-    }
-    if (ctx.probes.IsThreadRunning(st.pingThread) ||
-        (st.stage == StageServer && ctx.probes.IsThreadRunning(st.watchThread))) {
-        // The last echo has not come back yet (or a watch is still ending);
-        // this pass fails without a new one.
-        st.stepState = StepFailed;
-    } else if (IsValidIPv4(t.address)) {
-        t.target = t.address;
-        PingTarget(ctx, t.target);
-    } else if (IsValidHostName(t.address)) {
-        StartNameLookup(ctx, t);
-    } else {
-        t.target.clear();
-        if (st.stage == StageServer) st.targetProblem.clear();
-        st.stepState = StepSkipped;
-        ShowSkipReason(ctx, t);
-    }
-}
-
-void PingTarget(CycleContext& ctx, const QString& address) {
-    CycleState& st = ctx.state;
-    const bool server = st.stage == StageServer;
-    if (server) NoteServerRole(ctx, address);
-    if (st.policy.quick && server) {
-        StartWatch(ctx, address);
-    } else {
-        st.pingThread = StartEchoWorker(ctx, st.pingRequest, PackIPv4(address), 0, st.policy.quick,
-                                        server ? st.wake.wokenMac : QString());
-    }
-    st.stepState = StepPending;
-    if (server) BeginServerStep(ctx, address, ctx.settings.retryMs, st.wake.wokenMac);
-}
-
-int StartEchoWorker(CycleContext& ctx, PingRequest& request, uint32_t address, int32_t repeatMs, bool wakeMain,
-                    const QString& mac) {
-    request.address = address;
-    const MacAddress woken = ParseMac(mac);
-    request.hasMac = woken.valid && !woken.NoDevice() ? 1 : 0;
-    std::copy(woken.bytes.begin(), woken.bytes.end(), request.mac);
-    request.timeoutMs = ctx.settings.pingTimeoutMs;
-    request.repeatMs = repeatMs;
-    request.wakeMain = wakeMain ? 1 : 0;
-    request.stop.store(0);
-    request.result.store(0, std::memory_order_release);
-    return ctx.probes.StartPingWorker(&request);
-}
-
-void TakePingAnswer(CycleContext& ctx) {
-    CycleState& st = ctx.state;
-    PingRequest& request = StageRequest(ctx);
-    const int32_t rtt = request.result.load(std::memory_order_acquire);
-    if (st.stepState != StepPending || st.lookups.resolving) return;
-    if (&request == &st.watchRequest && rtt > 0) request.stop.store(1);  // taken: a later stage starts a new watch
-    if (st.stage == StageServer && ServerStepApplies(ctx)) {
-        st.stepState = LookAtServerStep(ctx, rtt);
-        return;
-    }
-    if (rtt <= 0) return;
-    PingStage t = StageTargets(ctx);
-    ShowStageLed(ctx, t, LedGreen, AnsweredWords(rtt));
-    WriteEchoText(ctx, t, rtt);
-    st.stepState = StepPassed;
-}
-
-void WriteEchoText(CycleContext& ctx, PingStage& t, int32_t rtt) {
-    CycleState& st = ctx.state;
+// The echo's own text: the short one at once, the long one once its
+// look-ups have returned; not again for an address already shown.
+void WriteEchoText(PingStepRun& run, int32_t rtt) {
+    const PingStage& t = run.target;
+    CycleState& st = run.out.state;
     if (t.info == InfoServer) st.shown.serverLead.clear();
     // A name shows with the address it stands for.
     const bool named = t.target != t.address;
     const QString shown = named ? t.address + QLatin1Char(' ') + t.target : t.address;
     if (shown == t.shownAddress) return;
     const QString shortText = named ? NamedShortPingText(t.address, t.target, rtt) : ShortPingText(rtt);
-    if (ctx.settings.configMode || st.slow) {
+    if (run.settings.configMode || run.slow) {
         // The look-ups run off the main thread; the short text stands in meanwhile.
-        LongTextRequest request{st.stage, t.target, shown, named ? t.address : QString(), rtt, shortText};
-        RequestLongText(st, request, ctx.window, ctx.probes, &st.shown.infoTexts);
+        LongTextRequest request{run.stage, t.target, shown, named ? t.address : QString(), rtt, shortText};
+        RequestLongText(st, request, run.out.window, run.probes, &st.shown.infoTexts);
     } else {
-        st.infoText = PingTextShown(st, st.stage, shortText);
-        ctx.window.SetText(t.info, st.infoText);
+        st.infoText = PingTextShown(st, run.stage, shortText);
+        run.out.window.SetText(t.info, st.infoText);
         st.shown.infoTexts[t.info] = st.infoText;
     }
+}
+
+}  // namespace
+
+void StartPingStep(PingStepRun& run) {
+    PingStage& t = run.target;
+    const bool server = run.stage == StageServer;
+    run.lookups.resolving = false;
+    if (run.policy.quick && server && TakeOverWatch(run.echoes, run.probes, t.target)) {
+        run.step = StepPending;
+        BeginServerStep(run.server, run.policy, t.target, run.settings.retryMs, run.wokenMac);
+        return;
+    }
+    if (run.probes.IsThreadRunning(run.echoes.pingThread) ||
+        (server && run.probes.IsThreadRunning(run.echoes.watchThread))) {
+        // The last echo has not come back yet (or a watch is still ending);
+        // this pass fails without a new one.
+        run.step = StepFailed;
+    } else if (IsValidIPv4(t.address)) {
+        t.target = t.address;
+        PingTarget(run, t.target);
+    } else if (IsValidHostName(t.address)) {
+        StartNameLookup(t, run.lookups, run.step, run.probes, run.out);
+    } else {
+        t.target.clear();
+        if (server) run.targetProblem.clear();
+        run.step = StepSkipped;
+        ShowSkipReason(run);
+    }
+}
+
+void PingTarget(PingStepRun& run, const QString& address) {
+    const bool server = run.stage == StageServer;
+    if (server) NoteServerRole(run, address);
+    const EchoOrder order{PackIPv4(address), run.settings.pingTimeoutMs, 0, run.policy.quick,
+                          server ? run.wokenMac : QString()};
+    if (run.policy.quick && server) {
+        StartWatch(run.echoes, run.probes, run.policy, order);
+    } else {
+        run.echoes.pingThread = StartEchoWorker(run.probes, run.echoes.ping, order);
+    }
+    run.step = StepPending;
+    if (server) BeginServerStep(run.server, run.policy, address, run.settings.retryMs, run.wokenMac);
+}
+
+void TakePingAnswer(PingStepRun& run) {
+    PingRequest& request = StageRequest(run.echoes, run.policy, run.stage);
+    const int32_t rtt = request.result.load(std::memory_order_acquire);
+    if (run.step != StepPending || run.lookups.resolving) return;
+    if (&request == &run.echoes.watch && rtt > 0) request.stop.store(1);  // taken: a later stage starts a new watch
+    if (run.stage == StageServer && ServerStepApplies(run.server.step, run.settings)) {
+        const ServerLook look = LookAtServerStep(run.server, request, rtt);
+        run.step = look.state;
+        if (look.fresh) {
+            // Written the cycle's way, so the step's words stand in; and once
+            // the right host answers at last, its own text is written again.
+            WriteEchoText(run, rtt);
+            if (run.server.step.otherHost) run.target.shownAddress.clear();
+        }
+        return;
+    }
+    if (rtt <= 0) return;
+    ShowStageLed(run.out, run.target, LedGreen, AnsweredWords(rtt));
+    WriteEchoText(run, rtt);
+    run.step = StepPassed;
+}
+
+void TakeResolvedName(PingStepRun& run) {
+    const QString address = TakeNameAnswer(run.target, run.lookups, run.step, run.probes, run.out);
+    if (address.isEmpty()) return;
+    run.target.target = address;
+    PingTarget(run, address);  // no worker runs: none did when the stage began
 }

@@ -4,27 +4,43 @@
 #include <QString>
 #include <cstdint>
 
-#include "common/ping_request.h"
-#include "sequence/check_cycle.h"
+#include "common/settings.h"
 #include "sequence/cycle_output.h"
+#include "sequence/cycle_state.h"
+#include "sequence/run_policy.h"
+#include "sequence/server_step.h"
+#include "sequence/stage.h"
+
+class ProbePort;
+
+// What the router or the server stage's step reads and writes.
+struct PingStepRun {
+    const Settings& settings;  // the retry time, the ping time-out, configuration mode
+    const RunPolicy& policy;
+    bool slow;    // the run's slow mode: long texts
+    Stage stage;  // StageRouter or StageServer
+    StepState& step;
+    PingStage target;  // the stage's target
+    NameLookups& lookups;
+    EchoWorkers& echoes;
+    ServerStepRun server;      // the server stage's checks beyond the echo
+    const QString& wokenMac;   // the MAC the last magic packet went to ("" none)
+    QString& targetProblem;    // why the server's address cannot be another host
+    ProbePort& probes;
+    CycleOutput& out;          // also the long texts, which the output's record holds
+};
 
 // Starts the stage's echo: pending; failed while the last echo has not come
 // back; skipped (white or yellow, with the reason) for an empty or invalid
 // address. A host name is looked up first.
-void StartPingStep(CycleContext& ctx);
+void StartPingStep(PingStepRun& run);
 
-// Pings a dotted address for the current stage (a name has resolved to it).
-void PingTarget(CycleContext& ctx, const QString& address);
+// Pings a dotted address for the stage (a name has resolved to it).
+void PingTarget(PingStepRun& run, const QString& address);
 
-// Starts a ping worker on `request`; the main thread writes the request only
-// while no worker uses it. Gives the worker's thread number, or 0. `mac` is
-// the woken MAC for an echo to the server, else "".
-int StartEchoWorker(CycleContext& ctx, PingRequest& request, uint32_t address, int32_t repeatMs, bool wakeMain,
-                    const QString& mac = QString());
+// Takes the name look-up's answer, if it has come, and pings what the name
+// resolved to; a failed look-up fails the step.
+void TakeResolvedName(PingStepRun& run);
 
 // Takes the pending echo's answer, if any: LED, text and step state.
-void TakePingAnswer(CycleContext& ctx);
-
-// The echo's own text: the short one at once, the long one once its
-// look-ups have returned; not again for an address already shown.
-void WriteEchoText(CycleContext& ctx, PingStage& target, int32_t rttMs);
+void TakePingAnswer(PingStepRun& run);

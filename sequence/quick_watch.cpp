@@ -1,51 +1,45 @@
 #include "sequence/quick_watch.h"
 
 #include "probes/address.h"
-#include "sequence/ping_step.h"
 #include "sequence/probe_port.h"
 
 namespace {
 
 // The address behind the server field as it was last pinged, packed; 0 for none.
-uint32_t ServerTargetValue(const CycleState& st) { return ParseIpAddress(st.serverTarget).PackedIPv4(); }
+uint32_t ServerTargetValue(const QString& serverTarget) { return ParseIpAddress(serverTarget).PackedIPv4(); }
 
 // The watch probes `target` and its answer, if any, has not been taken.
-bool WatchServes(const CycleState& st, uint32_t target) {
-    return target != 0 && st.watchRequest.address == target && st.watchRequest.stop.load() == 0;
+bool WatchServes(const EchoWorkers& echoes, uint32_t target) {
+    return target != 0 && echoes.watch.address == target && echoes.watch.stop.load() == 0;
 }
 
 }  // namespace
 
-void StartWatch(CycleContext& ctx, const QString& address) {
-    CycleState& st = ctx.state;
-    st.watchThread = StartEchoWorker(ctx, st.watchRequest, PackIPv4(address), st.policy.watchEchoMs, true, st.wake.wokenMac);
+void StartWatch(EchoWorkers& echoes, ProbePort& probes, const RunPolicy& policy, EchoOrder order) {
+    order.repeatMs = policy.watchEchoMs;
+    order.wakeMain = true;
+    echoes.watchThread = StartEchoWorker(probes, echoes.watch, order);
 }
 
-bool TakeOverWatch(CycleContext& ctx) {
-    CycleState& st = ctx.state;
-    PingRequest& watch = st.watchRequest;
-    const uint32_t target = ServerTargetValue(st);
-    if (WatchServes(st, target) && (ctx.probes.IsThreadRunning(st.watchThread) || watch.result.load() > 0)) {
-        st.stepState = StepPending;
+bool TakeOverWatch(EchoWorkers& echoes, ProbePort& probes, const QString& serverTarget) {
+    PingRequest& watch = echoes.watch;
+    const uint32_t target = ServerTargetValue(serverTarget);
+    if (WatchServes(echoes, target) && (probes.IsThreadRunning(echoes.watchThread) || watch.result.load() > 0))
         return true;
-    }
     if (watch.address != target) watch.stop.store(1);
     return false;
 }
 
-bool WatchCutsStageShort(CycleContext& ctx) {
-    CycleState& st = ctx.state;
-    st.watchAnswered = st.policy.quick && st.stage != StageServer && WatchServes(st, ServerTargetValue(st)) &&
-                       st.watchRequest.result.load() > 0;
-    return st.watchAnswered;
+bool WatchCutsStageShort(EchoWorkers& echoes, const RunPolicy& policy, Stage stage, const QString& serverTarget) {
+    echoes.watchAnswered = policy.quick && stage != StageServer &&
+                           WatchServes(echoes, ServerTargetValue(serverTarget)) && echoes.watch.result.load() > 0;
+    return echoes.watchAnswered;
 }
 
-PingRequest& StageRequest(CycleContext& ctx) {
-    CycleState& st = ctx.state;
-    return st.policy.quick && st.stage == StageServer ? st.watchRequest : st.pingRequest;
+PingRequest& StageRequest(EchoWorkers& echoes, const RunPolicy& policy, Stage stage) {
+    return policy.quick && stage == StageServer ? echoes.watch : echoes.ping;
 }
 
-void EndWatch(CycleContext& ctx) {
-    if (ctx.state.policy.quick) ctx.state.watchRequest.stop.store(1);
-    if (ctx.state.server.life != nullptr) ctx.state.server.life->stop.store(1);
+void EndWatch(EchoWorkers& echoes, const RunPolicy& policy) {
+    if (policy.quick) echoes.watch.stop.store(1);
 }

@@ -7,23 +7,26 @@
 #include <cstdint>
 
 #include "common/ping_request.h"
-#include "sequence/check_cycle.h"
+#include "sequence/cycle_state.h"
+#include "sequence/echo_order.h"
 #include "sequence/run_policy.h"
 
-// Starts the watch on a dotted address.
-void StartWatch(CycleContext& ctx, const QString& address);
+class ProbePort;
 
-// A server stage takes over the watch that still probes the server's
-// address, or has an answer not yet taken: the step is then pending. A watch
-// for another address (the field was edited) is stopped.
-bool TakeOverWatch(CycleContext& ctx);
+// Starts the watch: `order` with the policy's echo interval.
+void StartWatch(EchoWorkers& echoes, ProbePort& probes, const RunPolicy& policy, EchoOrder order);
 
-// Whether the watch answered while another stage ran; remembered in the run
-// record, so that the stage advances straight to the server stage.
-bool WatchCutsStageShort(CycleContext& ctx);
+// A server stage takes over the watch that still probes `serverTarget` (the
+// dotted address last pinged), or has an answer not yet taken: the step is
+// then pending. A watch for another address (the field was edited) is stopped.
+bool TakeOverWatch(EchoWorkers& echoes, ProbePort& probes, const QString& serverTarget);
 
-// The request the current stage's echo uses: the watch's for quick's server stage.
-PingRequest& StageRequest(CycleContext& ctx);
+// Whether the watch answered while `stage` (not the server's) ran; remembered
+// in `echoes`, so that the stage advances straight to the server stage.
+bool WatchCutsStageShort(EchoWorkers& echoes, const RunPolicy& policy, Stage stage, const QString& serverTarget);
+
+// The request `stage`'s echo uses: the watch's for quick's server stage.
+PingRequest& StageRequest(EchoWorkers& echoes, const RunPolicy& policy, Stage stage);
 
 // The run is over: the watch stops.
-void EndWatch(CycleContext& ctx);
+void EndWatch(EchoWorkers& echoes, const RunPolicy& policy);

@@ -7,26 +7,52 @@
 #include <QString>
 #include <cstdint>
 
-#include "sequence/check_cycle.h"
+#include "common/ping_request.h"
+#include "common/settings.h"
+#include "sequence/cycle_output.h"
+#include "sequence/cycle_state.h"
+#include "sequence/run_policy.h"
 #include "sequence/stage.h"
+
+class ProbePort;
+
+// What the server step reads and writes.
+struct ServerStepRun {
+    ServerStepState& step;
+    const Settings& settings;  // the typed server, the service port, verify, the ping time-out
+    ProbePort& probes;
+    CycleOutput& out;
+};
 
 // A server step has started its echo to `address` (dotted); the step may
 // last `boundMs`; `wokenMac` is the MAC the wake step sent to ("" none).
-void BeginServerStep(CycleContext& ctx, const QString& address, int32_t boundMs, const QString& wokenMac);
+void BeginServerStep(ServerStepRun& run, const RunPolicy& policy, const QString& address, int32_t boundMs,
+                     const QString& wokenMac);
 
-// The default run: once the step's echo has ended unanswered, the waking
-// host's first sign of life (a frame from the woken MAC) sends one more
-// echo at once, within the step; nothing else of the schedule changes.
-void EchoOnSignOfLife(CycleContext& ctx);
+// The default run, with the server step pending: once the step's echo has
+// ended unanswered, the waking host's first sign of life (a frame from the
+// woken MAC) sends one more echo at once, within the step; nothing else of
+// the schedule changes.
+void EchoOnSignOfLife(ServerStepRun& run, EchoWorkers& echoes);
 
 // Whether this decides the step that BeginServerStep started rather than the
 // echo alone: a service port is set, or there is a woken MAC to compare.
-bool ServerStepApplies(const CycleContext& ctx);
+bool ServerStepApplies(const ServerStepState& step, const Settings& settings);
 
-// One look at the pending step, with the echo's result so far (0: none
-// yet). Gives the step's state: StepPending, StepPassed or StepFailed.
-StepState LookAtServerStep(CycleContext& ctx, int32_t rttMs);
+struct ServerLook {
+    StepState state = StepPending;  // StepPending, StepPassed or StepFailed
+    // The echo's answer is new: the caller writes the echo text (the step's
+    // words stand in), and for another host forgets what it showed.
+    bool fresh = false;
+};
+
+// One look at the pending step, with the echo's result so far (0: none yet)
+// on `request`, the stage's echo.
+ServerLook LookAtServerStep(ServerStepRun& run, const PingRequest& request, int32_t rttMs);
 
 // The deadline passed with the step still pending: shows the outcome.
 // Gives false when the cycle's own failure (red, text emptied) applies.
-bool FailServerStep(CycleContext& ctx);
+bool FailServerStep(ServerStepRun& run);
+
+// The run is over: the link watch for signs of life stops.
+void EndLifeWatch(ServerStepState& step);

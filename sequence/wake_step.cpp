@@ -4,7 +4,6 @@
 #include "common/numbers.h"
 #include "common/tick.h"
 #include "probes/address.h"
-#include "sequence/cycle_output.h"
 #include "sequence/cycle_words.h"
 #include "sequence/probe_port.h"
 #include "sequence/wake_words.h"
@@ -12,11 +11,11 @@
 namespace {
 
 // /etc/ethers hardly changes during a run: each text is looked up once.
-QString EthersMacOf(CycleContext& ctx, const QString& text) {
-    QMap<QString, QString>& known = ctx.state.wake.ethersMacs;
+QString EthersMacOf(WakeStepRun& run, const QString& text) {
+    QMap<QString, QString>& known = run.wake.ethersMacs;
     auto found = known.constFind(text);
     if (found != known.constEnd()) return found.value();
-    const QString mac = ctx.probes.EthersMac(text);
+    const QString mac = run.probes.EthersMac(text);
     known.insert(text, mac);
     return mac;
 }
@@ -24,9 +23,9 @@ QString EthersMacOf(CycleContext& ctx, const QString& text) {
 // The MAC to wake: the text itself when it is a MAC, else its entry in
 // /etc/ethers; with no MAC given, the server's entry there (by name or
 // address). When there is none, the wake memory's problem says why.
-QString WakeMac(CycleContext& ctx) {
-    const Settings& s = ctx.settings;
-    WakeMemory& wake = ctx.state.wake;
+QString WakeMac(WakeStepRun& run) {
+    const Settings& s = run.settings;
+    WakeMemory& wake = run.wake;
     const QString& mac = s.macAddress;
     wake.ethersNote.clear();
     wake.problem.clear();
@@ -38,12 +37,12 @@ QString WakeMac(CycleContext& ctx) {
     QString found;
     QString source = mac;
     if (!mac.isEmpty()) {
-        if (IsValidHostName(mac)) found = EthersMacOf(ctx, mac);
+        if (IsValidHostName(mac)) found = EthersMacOf(run, mac);
     } else if (!s.serverAddress.isEmpty()) {
         source = s.serverAddress;
-        if (IsValidIPv4(source) || IsValidHostName(source)) found = EthersMacOf(ctx, source);
-        const QString& target = ctx.state.serverTarget;
-        if (found.isEmpty() && !target.isEmpty() && target != source) found = EthersMacOf(ctx, target);
+        if (IsValidIPv4(source) || IsValidHostName(source)) found = EthersMacOf(run, source);
+        const QString& target = run.serverTarget;
+        if (found.isEmpty() && !target.isEmpty() && target != source) found = EthersMacOf(run, target);
     }
     if (found.isEmpty()) {
         wake.problem = MacProblemText(mac);
@@ -54,54 +53,53 @@ QString WakeMac(CycleContext& ctx) {
         return QString();
     }
     wake.ethersNote = EthersMacInfo(found, source);
-    ReportOnce(ctx, ServerNoteWords(s.serverAddress, wake.ethersNote));
+    ReportOnce(run.out, ServerNoteWords(s.serverAddress, wake.ethersNote));
     return found;
 }
 
 // True when the packet left; the wake memory's hasPacket tells whether there
 // was one to send.
-bool SendMagic(CycleContext& ctx) {
-    WakeMemory& wake = ctx.state.wake;
-    const QString mac = WakeMac(ctx);
+bool SendMagic(WakeStepRun& run) {
+    WakeMemory& wake = run.wake;
+    const QString mac = WakeMac(run);
     bool sent = false;
     // A password that is no password sends nothing, like a MAC that is no MAC.
-    const WakeRequest request = wake.problem.isEmpty() ? WakeOrder(ctx.settings, mac, &wake.problem) : WakeRequest();
+    const WakeRequest request = wake.problem.isEmpty() ? WakeOrder(run.settings, mac, &wake.problem) : WakeRequest();
     wake.hasPacket = wake.problem.isEmpty();
     wake.wokenMac.clear();
     if (wake.hasPacket) {
-        const WakeReport report = ctx.probes.SendWakePacket(request);
+        const WakeReport report = run.probes.SendWakePacket(request);
         sent = report.sent != 0;
         wake.problem = sent ? QString() : report.reason;
-        ReportOnce(ctx, report.notice);
+        ReportOnce(run.out, report.notice);
         if (sent) wake.wokenMac = mac;
         wake.lastSentTick = TickNow();
     }
-    if (!wake.problem.isEmpty()) ReportOnce(ctx, wake.problem);
-    if (!wake.problem.isEmpty() || !wake.ethersNote.isEmpty()) ShowServerNotices(ctx);
+    if (!wake.problem.isEmpty()) ReportOnce(run.out, wake.problem);
+    if (!wake.problem.isEmpty() || !wake.ethersNote.isEmpty()) ShowServerNotices(run.out);
     return sent;
 }
 
 }  // namespace
 
-void RunWakeStep(CycleContext& ctx) {
-    CycleState& st = ctx.state;
+void RunWakeStep(WakeStepRun& run, StepState& step, Stage& stage) {
     // The packet leaves the way the server lies (for a name: where it last resolved to).
-    if (IsValidIPv4(ctx.settings.serverAddress)) st.serverTarget = ctx.settings.serverAddress;
+    if (IsValidIPv4(run.settings.serverAddress)) run.serverTarget = run.settings.serverAddress;
     // Without a MAC to wake (none typed or in /etc/ethers) or with a bad password, nothing goes out.
-    const bool sent = SendMagic(ctx);
-    st.stepState = st.wake.hasPacket ? StepPassed : StepSkipped;
+    const bool sent = SendMagic(run);
+    step = run.wake.hasPacket ? StepPassed : StepSkipped;
     // With `status` a script is told at once instead of waiting for a cure that cannot come.
-    if (st.stepState == StepPassed && !sent && ctx.settings.exitStatus) st.stage = StageIncurable;
+    if (step == StepPassed && !sent && run.settings.exitStatus) stage = StageIncurable;
 }
 
-int32_t MagicDueInMs(const CycleContext& ctx) {
-    if (!ctx.state.policy.quick || !ctx.state.wake.hasPacket) return -1;
-    return LargerOf(0, ctx.settings.retryMs - TickElapsed(TickNow(), ctx.state.wake.lastSentTick));
+int32_t MagicDueInMs(const WakeMemory& wake, const RunPolicy& policy, int32_t retryMs) {
+    if (!policy.quick || !wake.hasPacket) return -1;
+    return LargerOf(0, retryMs - TickElapsed(TickNow(), wake.lastSentTick));
 }
 
-void SendMagicWhenDue(CycleContext& ctx) {
-    if (MagicDueInMs(ctx) != 0) return;
-    if (!SendMagic(ctx) && ctx.state.wake.hasPacket && ctx.settings.exitStatus) ctx.state.stage = StageIncurable;
+void SendMagicWhenDue(WakeStepRun& run, const RunPolicy& policy, Stage& stage) {
+    if (MagicDueInMs(run.wake, policy, run.settings.retryMs) != 0) return;
+    if (!SendMagic(run) && run.wake.hasPacket && run.settings.exitStatus) stage = StageIncurable;
 }
 
 WakeRequest WakeOrder(const Settings& settings, const QString& mac, QString* problem) {

@@ -171,8 +171,8 @@ TEST(CompleteRun, ConfigurationModeWaitsOnlyForARunningWorker) {
         r.settings.configMode = 1;
         r.state.stage = StageQuit;
         if (busy) {
-            PingRequest* req = &r.state.pingRequest;
-            r.state.pingThread = r.probes.StartPingWorker(req);  // to a host that never answers
+            PingRequest* req = &r.state.echoes.ping;
+            r.state.echoes.pingThread = r.probes.StartPingWorker(req);  // to a host that never answers
         }
         r.Run();
         EXPECT_EQ(r.Elapsed(), busy ? 401 : 0);
@@ -204,10 +204,10 @@ TEST(CompleteRun, QuickEndsTheWorkerWaitWhenNoWorkerRuns) {
         if (c.workerEndsMs >= 0) {
             r.probes.hosts[host] = {r.clock.Now(), c.workerEndsMs};
             r.probes.timeoutMs = 2000;
-            r.state.watchRequest.address = host;
-            r.state.watchRequest.repeatMs = 100;
-            r.state.watchRequest.wakeMain = c.quick;
-            r.state.watchThread = r.probes.StartPingWorker(&r.state.watchRequest);
+            r.state.echoes.watch.address = host;
+            r.state.echoes.watch.repeatMs = 100;
+            r.state.echoes.watch.wakeMain = c.quick;
+            r.state.echoes.watchThread = r.probes.StartPingWorker(&r.state.echoes.watch);
         }
         r.Run();
         EXPECT_EQ(r.Elapsed(), c.elapsedMs);

@@ -140,7 +140,7 @@ TEST(QuickCycle, SleepingServerGetsAMagicPacketEveryRetryPeriodAndAnEchoEveryTen
     EXPECT_GT(r.probes.pingLog.size(), 10u);
     EXPECT_EQ(r.window.leds[LedServer], LedRed);
     EXPECT_EQ(r.window.leds[LedRouter], LedGreen);
-    EXPECT_EQ(r.state.watchRequest.stop.load(), 1) << "the watch must end with the cycle";
+    EXPECT_EQ(r.state.echoes.watch.stop.load(), 1) << "the watch must end with the cycle";
     // router stages pass at once: no turn is waited for an answer that came
     EXPECT_GT(r.probes.adapterChecks, 30000 / (300 + 1201 + 300));
 }
