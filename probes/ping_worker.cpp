@@ -20,6 +20,7 @@
 
 #include "common/mac_text.h"
 #include "common/main_wake.h"
+#include "common/quick_schedule.h"
 #include "probes/echo_packet.h"
 #include "probes/privileged_sockets.h"
 #include "probes/link_watch.h"
@@ -345,22 +346,16 @@ struct SentEcho {
     bool live = false;
 };
 
-// With the capability and the server on this machine's link, the watch asks
-// the link itself while the kernel has no MAC for the server: each turn the
-// echo framed straight to the woken MAC, and half a turn after every fourth
-// one an ARP request of its own, so that the kernel sends no ARP of its own;
-// a frame from the waking host brings the next echo forward. While the host
-// sleeps, never more than ten echoes in any second, nor ten ARP requests.
-// Once another MAC has answered ARP for the server's address (a second card,
-// another host, or a spoofer), every fourth echo goes through the kernel and
-// reaches whoever holds the address, the rest still go to the woken MAC: an
-// ARP answer never hides the woken host.
+// The watch executes quick mode's schedule (common/quick_schedule.h): it sends
+// what the schedule says when it says it, on its socket or on the server's
+// link, and hands it the facts that the link and the neighbour table give.
 class Watch {
 public:
     Watch(EchoLine& line, PingRequest* request)
         : line_(line), fd_(line.fd()), kind_(line.kind()), request_(request),
-          intervalNs_(static_cast<int64_t>(request->repeatMs) * kNsPerMs),
-          timeoutNs_(static_cast<int64_t>(request->timeoutMs > 0 ? request->timeoutMs : 1) * kNsPerMs) {
+          timeoutNs_(static_cast<int64_t>(request->timeoutMs > 0 ? request->timeoutMs : 1) * kNsPerMs),
+          link_(WatchedLink(*request)),
+          schedule_(static_cast<int64_t>(request->repeatMs) * kNsPerMs, link_ != nullptr) {
         PrepareSocket(fd_, kind_);
         if (kind_ == IcmpDatagram) {
             // Bound now, so that the identifier is known before the first echo.
@@ -371,36 +366,25 @@ public:
             id_ = static_cast<uint16_t>(Draw(0xFFFF));
         }
         seq_ = static_cast<uint16_t>(Draw(0xFFFF));
-        link_ = WatchLinkFor(request->address, request->hasMac != 0 ? request->mac : nullptr);
-        if (link_ != nullptr && !link_->usable()) link_.reset();
     }
 
     // The round trip of the first echo answered, or -2 once stopped.
     int32_t Run() {
-        int64_t nextNs = LargerNs(MonotonicNs(), lastEchoNs.load() + intervalNs_);
-        int64_t arpNs = kNever;
+        schedule_.Begin(MonotonicNs(), lastEchoNs.load());
         const int linkFd = link_ != nullptr ? link_->fd() : -1;
         for (;;) {
             if (request_->stop.load() != 0) break;
             if (job_.request == nullptr) TakePosted(&job_);
             int64_t now = MonotonicNs();
-            if (now >= nextNs) {
-                // Half a turn after every fourth framed echo, an ARP request:
-                // every frame costs, so no more of them than the latency asks.
-                arpNs = SendTurn(now) && framedTurns_++ % kTurnsPerArp == 0 ? now + intervalNs_ / 2 : kNever;
-                nextNs = EarliestEchoNs(now + intervalNs_);
-            }
-            if (now >= arpNs) {
-                ArpTurn(now);
-                arpNs = kNever;
-            }
+            if (schedule_.EchoDue(now)) SendTurn(now);
+            if (schedule_.TakeArpTurn(now) && link_->SendArpRequest()) schedule_.ArpWentOut();
             if (job_.sent && now - job_.sentNs >= JobTimeoutNs()) FinishOneOff(job_, -2);
-            int64_t waitNs = SmallerNs(nextNs, arpNs) - now;
+            int64_t waitNs = schedule_.NextNs() - now;
             if (job_.sent) waitNs = SmallerNs(waitNs, job_.sentNs + JobTimeoutNs() - now);
             int32_t quoted = -1;
             EchoLine::Event event = line_.Next(waitNs, &packet_, &quoted, linkFd);
             if (event == EchoLine::ErrorReport) TakeErrorReport(quoted);
-            if (event == EchoLine::Link) nextNs = SmallerNs(nextNs, TakeLinkFacts());
+            if (event == EchoLine::Link) TakeLinkFacts();
             if (event != EchoLine::Packet) continue;
             const int64_t arrived = packet_.arrivedNs;
             JudgeForJob(arrived);
@@ -419,24 +403,16 @@ public:
     OneOff& Job() { return job_; }
 
 private:
-    static constexpr int64_t kNever = INT64_MAX;
-    static constexpr int kPerSecond = 10;
-    static constexpr unsigned kTurnsPerArp = 4;
-    static constexpr unsigned kTurnsPerKernelEcho = 4;
-    static constexpr int64_t kSecondNs = 1000 * kNsPerMs;
-
-    static int64_t LargerNs(int64_t a, int64_t b) { return a > b ? a : b; }
     static int64_t SmallerNs(int64_t a, int64_t b) { return a < b ? a : b; }
+    // The server's link, when it can be watched; without a woken MAC, ARP
+    // from any MAC counts as the server's.
+    static std::shared_ptr<LinkWatch> WatchedLink(const PingRequest& request) {
+        std::shared_ptr<LinkWatch> link = WatchLinkFor(request.address, request.hasMac != 0 ? request.mac : nullptr);
+        return link != nullptr && link->usable() ? link : nullptr;
+    }
     int64_t JobTimeoutNs() const {
         return static_cast<int64_t>(job_.request->timeoutMs > 0 ? job_.request->timeoutMs : 1) * kNsPerMs;
     }
-
-    // The earliest moment from `now` at which an echo keeps within ten in any second.
-    int64_t EarliestEchoNs(int64_t now) const {
-        const int64_t tenthBack = echoTimes_[echoCount_ % kPerSecond];
-        return echoCount_ < kPerSecond ? now : LargerNs(now, tenthBack + kSecondNs);
-    }
-    void NoteEcho(int64_t now) { echoTimes_[echoCount_++ % kPerSecond] = now; }
 
     EchoProbe NextProbe(uint32_t address) {
         EchoProbe probe;
@@ -447,85 +423,49 @@ private:
         return probe;
     }
 
-    // What the frames from the server's link say: the moment the next echo
-    // may go. The host shows itself (or its address answers ARP): as far as
-    // ten a second allow. A host that speaks of its own accord is up, and so
-    // is one that answers ARP after it had left our requests unanswered (a
-    // card that answers for its sleeping host does so from the first): its
-    // echo goes at once, past the count (which holds while it sleeps), though
-    // never closer than 10 ms to the last and once a second at most (a host
-    // that chatters in its sleep adds no more).
-    int64_t TakeLinkFacts() {
-        const LinkSigns facts = link_->Drain();
+    void TakeLinkFacts() {
+        const LinkSigns signs = link_->Drain();
         const int64_t seen = MonotonicNs();
-        if (facts.arpFromOther) {
-            otherArpSeen_ = true;
-            request_->arpOtherMac.store(PackMac(facts.otherMac));
-        }
-        const bool awoke = facts.unprompted || (facts.arpAnswered && arpUnanswered_ >= 2);
-        if (facts.arpAnswered) {
-            arpAnsweredNs_ = seen;
-            arpUnanswered_ = 0;
-        }
-        if (facts.life || facts.arpAnswered) neighbourAskedNs_ = kNever;  // ask the table again
-        if (awoke && seen - unpromptedEchoNs_ >= kSecondNs) {
-            unpromptedEchoNs_ = seen;
-            return LargerNs(seen, lastEchoNs.load() + 10 * kNsPerMs);
-        }
-        if (facts.life || facts.arpAnswered) return EarliestEchoNs(seen);
-        return kNever;
+        if (signs.arpFromOther) request_->arpOtherMac.store(PackMac(signs.otherMac));
+        QuickLinkFacts facts;
+        facts.life = signs.life;
+        facts.unprompted = signs.unprompted;
+        facts.arpAnswered = signs.arpAnswered;
+        facts.arpFromOther = signs.arpFromOther;
+        schedule_.TakeLinkFacts(facts, seen, lastEchoNs.load());
     }
 
-    // Whether the kernel can send to the server now, without an ARP of its
-    // own: it has the server's MAC (or there is no link watch). The kernel
-    // learns it only from ARP of the server's address or a frame of the
-    // server, which the link watch sees too; so the table is asked at the
-    // start, after such a frame, and (for what else may fill it, such as an
-    // entry made by hand) every ten seconds.
-    bool KernelKnowsTheWay(int64_t now) {
-        if (link_ == nullptr || (kind_ == IcmpDatagram && id_ == 0)) return true;
-        if (neighbourAskedNs_ == kNever || now - neighbourAskedNs_ >= 10 * kSecondNs) {
+    // The turn's echo: the one-off's when it waits, else the watch's own.
+    // "Known" as far as sending goes: the kernel sends without asking first.
+    void SendTurn(int64_t now) {
+        const bool oneOffWaiting = job_.request != nullptr && !job_.sent;
+        const bool identifierKnown = !(kind_ == IcmpDatagram && id_ == 0);
+        if (schedule_.NeighbourLookDue(now, oneOffWaiting, identifierKnown)) {
             const NeighbourKind neighbour = link_->Neighbour();
-            kernelKnows_ = neighbour == NeighbourKnown || neighbour == NeighbourUnknown;
-            neighbourAskedNs_ = now;
+            schedule_.TakeNeighbourLook(now, neighbour == NeighbourKnown || neighbour == NeighbourUnknown);
         }
-        return kernelKnows_;
-    }
-
-    // One echo per turn: the one-off's when it waits, else the watch's own;
-    // true when it went straight to the server's MAC, past the kernel.
-    bool SendTurn(int64_t now) {
-        if (job_.request != nullptr && !job_.sent) {
+        const QuickEcho what = schedule_.Turn(now, oneOffWaiting, identifierKnown);
+        if (what == QuickEcho::OneOff) {
             job_.probe = NextProbe(job_.request->address);
             job_.sentNs = now;
             job_.sent = true;
             int sent = Send(job_.probe);
             if (sent != 0) FinishOneOff(job_, sent);
-            return false;
+            return;
         }
         SentEcho& echo = recent_[next_++ % kRecentEchoes];
         echo.probe = NextProbe(request_->address);
         echo.sentNs = now;
-        NoteEcho(now);
-        const bool framed =
-            otherArpSeen_ ? kernelTurns_++ % kTurnsPerKernelEcho != 0 : !KernelKnowsTheWay(now);
-        if (framed) {
+        if (what == QuickEcho::Framed) {
             echo.live = link_->SendFramedEcho(echo.probe);
             lastEchoNs.store(MonotonicNs());
-            if (echo.live) return true;
+            if (echo.live) {
+                schedule_.FramedWentOut(now);
+                return;
+            }
         }
         // An echo the kernel refused (no route yet) is simply not waited for.
         echo.live = Send(echo.probe) == 0;
-        return false;
-    }
-
-    // The ARP request between two echoes: a host that wakes answers it
-    // half a turn before the next echo would reach it, and a server whose MAC
-    // is not the woken one is found by it. Not while its address answers
-    // anyway (within the last second).
-    void ArpTurn(int64_t now) {
-        if (now - arpAnsweredNs_ < kSecondNs) return;
-        if (link_->SendArpRequest()) ++arpUnanswered_;
     }
 
     int Send(EchoProbe& probe) {
@@ -566,23 +506,13 @@ private:
     int fd_;
     IcmpKind kind_;
     PingRequest* request_;
-    int64_t intervalNs_;
     int64_t timeoutNs_;
+    std::shared_ptr<LinkWatch> link_;
+    QuickSchedule schedule_;
     uint16_t id_ = 0;
     uint16_t seq_ = 0;
     SentEcho recent_[kRecentEchoes];
     unsigned next_ = 0;
-    std::shared_ptr<LinkWatch> link_;
-    int64_t arpAnsweredNs_ = -kSecondNs;
-    int64_t neighbourAskedNs_ = kNever;
-    int64_t unpromptedEchoNs_ = -kSecondNs;
-    bool kernelKnows_ = true;
-    unsigned framedTurns_ = 0;
-    bool otherArpSeen_ = false;  // another MAC answered ARP for the server's address
-    unsigned kernelTurns_ = 0;
-    unsigned arpUnanswered_ = 0;  // our ARP requests since the server's address last answered
-    int64_t echoTimes_[kPerSecond] = {};
-    unsigned echoCount_ = 0;
     OneOff job_;
     IcmpPacket packet_;
 };
