@@ -1,7 +1,5 @@
 #include "probes/magic_packet.h"
 
-#include <QCoreApplication>
-
 #include <errno.h>
 #include <linux/rtnetlink.h>
 #include <net/if.h>
@@ -12,7 +10,6 @@
 #include <cstring>
 
 #include "common/hex_text.h"
-#include "common/printable_text.h"
 #include "probes/address.h"
 #include "probes/interface_snapshot.h"
 #include "probes/privileged_sockets.h"
@@ -22,11 +19,6 @@
 static_assert(kWakePacketMostBytes <= kKeeperMagicMost, "the keeper takes every packet the program sends");
 
 namespace {
-
-// Why a packet did not leave, in the user's language.
-struct Words {
-    Q_DECLARE_TR_FUNCTIONS(MagicPacket)
-};
 
 constexpr int kUdpHeaderBytes = 8;
 
@@ -173,24 +165,6 @@ QStringList ChooseWakeInterfaces(const QString& serverAddress) {
     return names;
 }
 
-QString ErrnoWords(int error) {
-    switch (error) {
-    case -1: return Words::tr("only part of it went out");
-    case ENETUNREACH: return Words::tr("network unreachable");
-    case EHOSTUNREACH: return Words::tr("host unreachable");
-    case EPERM:
-    case EACCES: return Words::tr("permission denied");
-    case ENODEV: return Words::tr("no such network interface");
-    case ENOBUFS: return Words::tr("no buffer space");
-    case EADDRNOTAVAIL: return Words::tr("address not available");
-    case ENETDOWN: return Words::tr("network is down");
-    default: break;
-    }
-    QString words = QString::fromLocal8Bit(strerror(error));
-    if (!words.isEmpty()) words[0] = words[0].toLower();
-    return words;
-}
-
 int ParseWakePassword(const QString& text, QByteArray* bytes) {
     bytes->clear();
     unsigned char found[6];
@@ -216,7 +190,7 @@ WakeReport SendWakePacket(const WakeRequest& request) {
     unsigned char packet[kWakePacketMostBytes];
     report.bytes = BuildWakePacket(request.macText, request.password, packet);
     if (report.bytes == 0) {
-        report.reason = Words::tr("magic packet not sent: the password must be 4 or 6 bytes");
+        report.passwordRefused = 1;
         return report;
     }
     uint32_t destination = PackIPv4(request.addressText);
@@ -232,46 +206,30 @@ WakeReport SendWakePacket(const WakeRequest& request) {
         firstFailure = SendOnce(packet, report.bytes, destination, request.port, nullptr, &report.port);
         report.sent = firstFailure == 0 ? 1 : 0;
     }
-    const QString broadcastFailure = report.sent ? QString() : ErrnoWords(firstFailure);
-    QStringList notices;
+    if (!report.sent) report.broadcastError = firstFailure;
     if (!request.alsoAddress.isEmpty()) {
-        const QString shown = QLatin1Char('\'') + EscapeControls(request.alsoAddress) + QLatin1Char('\'');
         if (!IsValidIPv4(request.alsoAddress)) {
-            notices.append(Words::tr("broadcast %1: not an IPv4 address; no packet sent there").arg(shown));
+            report.alsoNotIPv4 = 1;
         } else {
             int alsoPort = 0;
-            const int failure =
+            report.alsoError =
                 SendOnce(packet, report.bytes, PackIPv4(request.alsoAddress), request.port, nullptr, &alsoPort);
-            report.alsoSent = failure == 0 ? 1 : 0;
+            report.alsoSent = report.alsoError == 0 ? 1 : 0;
             if (report.alsoSent) report.port = alsoPort;
-            if (!report.alsoSent)
-                notices.append(Words::tr("magic packet not sent to %1: %2").arg(request.alsoAddress, ErrnoWords(failure)));
-            else if (!report.sent)
-                notices.append(Words::tr("magic packet sent to %1 only: the broadcast failed, %2")
-                                   .arg(request.alsoAddress, broadcastFailure));
         }
     }
-    if (!report.sent && !report.alsoSent) {
-        report.reason = Words::tr("magic packet not sent: %1").arg(broadcastFailure);
-        return report;
-    }
-    report.sent = 1;
-    if (request.portGiven && report.port != request.port)
-        notices.prepend(Words::tr("magic packet sent to port %1: port %2 needs CAP_NET_RAW")
-                            .arg(report.port)
-                            .arg(request.port));
-    report.notice = notices.join(QStringLiteral("; "));
+    if (report.alsoSent) report.sent = 1;
     return report;
 }
 
 int SendMagicPacketVia(const QString& macText, const QString& addressText, int port,
-                       const QString& serverAddress, QString* reason) {
+                       const QString& serverAddress, int* error) {
     WakeRequest request;
     request.macText = macText;
     request.addressText = addressText;
     request.port = port;
     request.serverAddress = serverAddress;
     const WakeReport report = SendWakePacket(request);
-    if (reason != nullptr) *reason = report.reason;
+    if (error != nullptr) *error = report.broadcastError;
     return report.sent;
 }

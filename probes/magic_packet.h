@@ -39,10 +39,10 @@ QStringList ChooseWakeInterfaces(const QString& serverAddress);
 // Sends the packet to `addressText`:`port` on the interfaces chosen for
 // `serverAddress` (empty: no preference). Port 0 goes through a raw UDP socket
 // when CAP_NET_RAW is held, else as an ordinary datagram to port 9. Gives 1
-// when all 102 bytes went out on at least one interface; on 0, `reason` (when
-// given) says why, e.g. "magic packet not sent: network unreachable".
+// when all 102 bytes went out on at least one interface; on 0, `error` (when
+// given) is the errno why not (-1: only part of it went out), else 0.
 int SendMagicPacketVia(const QString& macText, const QString& addressText, int port,
-                       const QString& serverAddress, QString* reason);
+                       const QString& serverAddress, int* error);
 
 struct WakeRequest {
     QString macText;
@@ -57,23 +57,23 @@ struct WakeRequest {
     QString alsoAddress;
 };
 
+// What became of a WakeRequest, as facts; the cycle words them. An errno
+// of -1 stands for a datagram that only partly went out.
 struct WakeReport {
-    int sent = 0;    // 1 when the whole packet went out on at least one interface
-    int port = -1;   // the destination port used
+    int sent = 0;    // 1 when the whole packet went out, by the broadcast or to alsoAddress
+    int port = -1;   // the destination port used; another than asked: no raw socket
     int bytes = 0;   // UDP payload length
-    QString reason;  // why not sent, e.g. "magic packet not sent: network unreachable"
-    QString notice;  // sent, but not as asked, e.g. port 9 in place of port 0
-    int alsoSent = 0;  // 1 when the packet also went to alsoAddress
+    int passwordRefused = 0;  // 1: the password is neither 4 nor 6 bytes; nothing was sent
+    int broadcastError = 0;   // errno of the broadcast that went out on no interface
+    int alsoNotIPv4 = 0;      // 1: alsoAddress is no IPv4 address; nothing was sent there
+    int alsoSent = 0;         // 1 when the packet also went to alsoAddress
+    int alsoError = 0;        // errno of the copy to alsoAddress that did not go out
 };
 
 // Builds and sends the packet as SendMagicPacketVia does, with the chosen
 // port and password, and then to alsoAddress. `sent` is 1 when either went
-// out; what failed of the two is in `notice` or (both failed) `reason`. A
-// password of a length other than 4 or 6 sends nothing.
+// out. A password of a length other than 4 or 6 sends nothing.
 WakeReport SendWakePacket(const WakeRequest& request);
-
-// An errno in plain words ("network unreachable").
-QString ErrnoWords(int error);
 
 // The UDP port used instead of 0 when no raw socket can be had (discard).
 constexpr int kUnprivilegedWakePort = 9;

@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <cerrno>
 
-#include "probes/magic_packet.h"
+#include "sequence/errno_words.h"
 
 namespace {
 // The words are in the user's language; MACs, addresses and ports stay as seen.

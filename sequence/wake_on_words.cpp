@@ -5,7 +5,7 @@
 
 #include <QCoreApplication>
 
-#include "probes/magic_packet.h"
+#include "sequence/errno_words.h"
 
 namespace {
 

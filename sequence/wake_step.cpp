@@ -70,8 +70,8 @@ bool SendMagic(WakeStepRun& run) {
     if (wake.hasPacket) {
         const WakeReport report = run.probes.SendWakePacket(request);
         sent = report.sent != 0;
-        wake.problem = sent ? QString() : report.reason;
-        ReportOnce(run.out, report.notice);
+        wake.problem = WakeReasonWords(report);
+        ReportOnce(run.out, WakeNoticeWords(request, report));
         if (sent) wake.wokenMac = mac;
         wake.lastSentTick = TickNow();
     }

@@ -179,6 +179,41 @@
     </message>
 </context>
 <context>
+    <name>ErrnoWords</name>
+    <message>
+        <source>only part of it went out</source>
+        <translation>nur ein Teil davon ging hinaus</translation>
+    </message>
+    <message>
+        <source>network unreachable</source>
+        <translation>Netz nicht erreichbar</translation>
+    </message>
+    <message>
+        <source>host unreachable</source>
+        <translation>Rechner nicht erreichbar</translation>
+    </message>
+    <message>
+        <source>permission denied</source>
+        <translation>keine Berechtigung</translation>
+    </message>
+    <message>
+        <source>no such network interface</source>
+        <translation>keine solche Netzwerkschnittstelle</translation>
+    </message>
+    <message>
+        <source>no buffer space</source>
+        <translation>kein Pufferplatz</translation>
+    </message>
+    <message>
+        <source>address not available</source>
+        <translation>Adresse nicht verfügbar</translation>
+    </message>
+    <message>
+        <source>network is down</source>
+        <translation>Netz ist aus</translation>
+    </message>
+</context>
+<context>
     <name>ExitStatus</name>
     <message>
         <source>signal %1</source>
@@ -523,42 +558,6 @@
 </context>
 <context>
     <name>MagicPacket</name>
-    <message>
-        <source>only part of it went out</source>
-        <translation>nur ein Teil davon ging hinaus</translation>
-    </message>
-    <message>
-        <source>network unreachable</source>
-        <translation>Netz nicht erreichbar</translation>
-    </message>
-    <message>
-        <source>host unreachable</source>
-        <translation>Rechner nicht erreichbar</translation>
-    </message>
-    <message>
-        <source>permission denied</source>
-        <translation>keine Berechtigung</translation>
-    </message>
-    <message>
-        <source>no such network interface</source>
-        <translation>keine solche Netzwerkschnittstelle</translation>
-    </message>
-    <message>
-        <source>no buffer space</source>
-        <translation>kein Pufferplatz</translation>
-    </message>
-    <message>
-        <source>address not available</source>
-        <translation>Adresse nicht verfügbar</translation>
-    </message>
-    <message>
-        <source>network is down</source>
-        <translation>Netz ist aus</translation>
-    </message>
-    <message>
-        <source>magic packet not sent: the password must be 4 or 6 bytes</source>
-        <translation>Magic Packet nicht gesendet: das Passwort muss 4 oder 6 Bytes haben</translation>
-    </message>
     <message>
         <source>broadcast %1: not an IPv4 address; no packet sent there</source>
         <translation>Rundruf %1: keine IPv4-Adresse; dorthin wird kein Paket gesendet</translation>

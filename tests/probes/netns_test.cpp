@@ -123,8 +123,8 @@ TEST_F(ProbesOnTheWire, PrivilegedWakeIsOneDatagramToPortZeroThatTsharkReads) {
         WireTap tap(peer_, "zp0");
         ASSERT_TRUE(tap.ok());
         int sent = 0;
-        QString reason = QStringLiteral("unset");
-        auto send = [&] { sent = SendMagicPacketVia(kMac, kBroadcast, 0, QStringLiteral("198.51.100.2"), &reason); };
+        int error = -2;
+        auto send = [&] { sent = SendMagicPacketVia(kMac, kBroadcast, 0, QStringLiteral("198.51.100.2"), &error); };
         if (shared) {
             ASSERT_TRUE(RunAfterFirstPhaseIn(sender_, send));
         } else {
@@ -133,7 +133,7 @@ TEST_F(ProbesOnTheWire, PrivilegedWakeIsOneDatagramToPortZeroThatTsharkReads) {
             send();
         }
         EXPECT_EQ(sent, 1);
-        EXPECT_EQ(reason, QString());
+        EXPECT_EQ(error, 0);
         std::vector<Frame> frames = tap.Collect(300);
         std::vector<UdpDatagram> wakes = BroadcastsOf(frames);
         ASSERT_EQ(wakes.size(), 1u);
@@ -240,7 +240,7 @@ TEST_F(ProbesOnTheWire, CycleWakeFollowsTheServerAddressAtEveryWake) {
         SCOPED_TRACE(w.server);
         serverAddress = QString::fromLatin1(w.server);  // as the cycle sets it before a wake
         const WakeReport report = port.SendWakePacket(request);
-        EXPECT_EQ(report.sent, 1) << qPrintable(report.reason);
+        EXPECT_EQ(report.sent, 1) << report.broadcastError;
         EXPECT_EQ(report.port, 0);
         EXPECT_EQ(report.bytes, 102);
         std::vector<UdpDatagram> seen = BroadcastsOf(w.reaches->Collect(300));
@@ -277,14 +277,14 @@ TEST_F(ProbesOnTheWire, WakeWithoutADefaultRouteGoesOutOnEveryInterface) {
     EXPECT_EQ(plainSent, -1);
     EXPECT_EQ(plainError, ENETUNREACH);
 
-    QString reason;
-    EXPECT_EQ(SendMagicPacketVia(kMac, kBroadcast, 0, QString(), &reason), 1) << qPrintable(reason);
+    int error = 0;
+    EXPECT_EQ(SendMagicPacketVia(kMac, kBroadcast, 0, QString(), &error), 1) << error;
     EXPECT_EQ(BroadcastsOf(near.Collect(300)).size(), 1u);
     EXPECT_EQ(BroadcastsOf(far.Collect(100)).size(), 1u);
 
     // The shared socket gets there too: each datagram names its interface.
     ASSERT_TRUE(RunAfterFirstPhaseIn(sender_, [&] {
-        EXPECT_EQ(SendMagicPacketVia(kMac, kBroadcast, 0, QString(), &reason), 1) << qPrintable(reason);
+        EXPECT_EQ(SendMagicPacketVia(kMac, kBroadcast, 0, QString(), &error), 1) << error;
         EXPECT_EQ(BroadcastsOf(near.Collect(300)).size(), 1u);
         EXPECT_EQ(BroadcastsOf(far.Collect(100)).size(), 1u);
     }));
@@ -295,9 +295,9 @@ TEST_F(ProbesOnTheWire, WakeWithNoInterfaceSaysWhy) {
     ASSERT_FALSE(lonely.empty());
     NetnsEnter inside(lonely);
     ASSERT_TRUE(inside.ok());
-    QString reason;
-    EXPECT_EQ(SendMagicPacketVia(kMac, kBroadcast, 0, QStringLiteral("198.51.100.2"), &reason), 0);
-    EXPECT_EQ(reason, QStringLiteral("magic packet not sent: network unreachable"));
+    int error = 0;
+    EXPECT_EQ(SendMagicPacketVia(kMac, kBroadcast, 0, QStringLiteral("198.51.100.2"), &error), 0);
+    EXPECT_EQ(error, ENETUNREACH);
 }
 
 enum WakeAs { AsRoot, AsUser, AfterFirstPhase };
@@ -307,20 +307,19 @@ struct WakePortCase {
     WakeAs as;
     int port;
     int portGiven;
-    int wirePort;
-    const char* notice;
+    int wirePort;  // another than `port`: the fallback the cycle tells when the port was chosen
 };
 
 void PrintTo(const WakePortCase& c, std::ostream* out) { *out << c.name; }
 
 const WakePortCase kWakePortCases[] = {
-    {"Port7", AsRoot, 7, 1, 7, ""},
-    {"Port7Unprivileged", AsUser, 7, 1, 7, ""},
-    {"Port0Unprivileged", AsUser, 0, 1, 9, "magic packet sent to port 9: port 0 needs CAP_NET_RAW"},
-    {"DefaultUnprivileged", AsUser, 0, 0, 9, ""},  // the default falls back without a word
+    {"Port7", AsRoot, 7, 1, 7},
+    {"Port7Unprivileged", AsUser, 7, 1, 7},
+    {"Port0Unprivileged", AsUser, 0, 1, 9},
+    {"DefaultUnprivileged", AsUser, 0, 0, 9},
     // the raw socket opened before the capability went still sends to port 0
-    {"Port0AfterFirstPhase", AfterFirstPhase, 0, 1, 0, ""},
-    {"Port7AfterFirstPhase", AfterFirstPhase, 7, 1, 7, ""},
+    {"Port0AfterFirstPhase", AfterFirstPhase, 0, 1, 0},
+    {"Port7AfterFirstPhase", AfterFirstPhase, 7, 1, 7},
 };
 
 class WakePorts : public ProbesOnTheWire, public ::testing::WithParamInterface<WakePortCase> {};
@@ -345,9 +344,8 @@ TEST_P(WakePorts, GoToTheChosenPortOrSayWhyNot) {
         ASSERT_TRUE(inside.ok());
         send();
     }
-    EXPECT_EQ(report.sent, 1) << qPrintable(report.reason);
+    EXPECT_EQ(report.sent, 1) << report.broadcastError;
     EXPECT_EQ(report.port, c.wirePort);
-    EXPECT_EQ(report.notice, QString::fromLatin1(c.notice));
     std::vector<UdpDatagram> wakes = BroadcastsOf(tap.Collect(300));
     ASSERT_EQ(wakes.size(), 1u);
     EXPECT_EQ(wakes[0].port, c.wirePort);
@@ -364,13 +362,13 @@ TEST_F(ProbesOnTheWire, BroadcastAddressGetsASecondPacketThatTsharkReads) {
     struct Case {
         const char* also;
         uint32_t wireDestination;  // host order; 0: no second datagram
-        const char* notice;
+        int notIPv4;
     };
     const Case cases[] = {
-        {"198.51.100.255", 0xC63364FFu, ""},  // beyond the /25: via the default route
-        {"198.51.100.127", 0xC633647Fu, ""},  // this link's own broadcast
-        {"198.51.100.2", 0xC6336402u, ""},
-        {"nas.lan", 0, "broadcast 'nas.lan': not an IPv4 address; no packet sent there"},
+        {"198.51.100.255", 0xC63364FFu, 0},  // beyond the /25: via the default route
+        {"198.51.100.127", 0xC633647Fu, 0},  // this link's own broadcast
+        {"198.51.100.2", 0xC6336402u, 0},
+        {"nas.lan", 0, 1},
     };
     const bool tshark = RunQuiet("command -v tshark") == 0;
     for (const Case& c : cases) {
@@ -387,9 +385,11 @@ TEST_F(ProbesOnTheWire, BroadcastAddressGetsASecondPacketThatTsharkReads) {
             ASSERT_TRUE(inside.ok());
             report = SendWakePacket(request);
         }
-        EXPECT_EQ(report.sent, 1) << qPrintable(report.reason);
+        EXPECT_EQ(report.sent, 1) << report.broadcastError;
         EXPECT_EQ(report.alsoSent, c.wireDestination != 0 ? 1 : 0);
-        EXPECT_EQ(report.notice, QString::fromLatin1(c.notice));
+        EXPECT_EQ(report.alsoNotIPv4, c.notIPv4);
+        EXPECT_EQ(report.alsoError, 0);
+        EXPECT_EQ(report.broadcastError, 0);
         const std::vector<Frame> frames = tap.Collect(300);
         std::vector<uint32_t> destinations;
         for (const UdpDatagram& d : UdpDatagramsOf(frames)) {
@@ -441,7 +441,7 @@ TEST_F(ProbesOnTheWire, SecureOnPasswordFollowsTheCopiesAndTsharkReadsIt) {
             ASSERT_TRUE(inside.ok());
             report = SendWakePacket(request);
         }
-        EXPECT_EQ(report.sent, 1) << qPrintable(report.reason);
+        EXPECT_EQ(report.sent, 1) << report.broadcastError;
         EXPECT_EQ(report.bytes, static_cast<int>(c.bytes));
         std::vector<Frame> frames = tap.Collect(300);
         std::vector<UdpDatagram> wakes = BroadcastsOf(frames);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 
 #include "sequence/check_cycle.h"
@@ -329,7 +330,7 @@ TEST(CheckCycle, MissingIcmpAndUnsentPacketAreToldOnce) {
     r.settings.serverAddress = kServer;
     r.settings.macAddress = kMac;
     r.probes.icmpBroken = true;
-    r.probes.magicFailure = "magic packet not sent: network unreachable";
+    r.probes.magicError = ENETUNREACH;
     r.window.Push(TickAdd(r.clock.Now(), 20000), EventClose);
     r.Run();
     EXPECT_EQ(r.window.leds[LedServer], LedRed);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include "tests/support/qstring_print.h"
 
@@ -159,10 +160,11 @@ TEST(IncurableErrors, EndTheRunOnlyWithStatus) {
             r.settings.exitStatus = status;
             r.probes.icmpBroken = c.icmpBroken;
             r.probes.timeoutMs = 0;  // a worker without a socket reports at once
-            if (c.magicFails) r.probes.magicFailure = "magic packet not sent: network unreachable";
+            if (c.magicFails) r.probes.magicError = ENETUNREACH;
             r.window.Push(TickAdd(r.clock.Now(), 20000), EventClose);
             r.Run();
-            const QString word = c.icmpBroken ? IcmpUnavailableAdvice() : r.probes.magicFailure;
+            const QString word = c.icmpBroken ? IcmpUnavailableAdvice()
+                                              : QStringLiteral("magic packet not sent: network unreachable");
             EXPECT_EQ(r.problems.size(), 1) << r.problems.join("|").toStdString();
             EXPECT_EQ(r.problems.value(0), word);
             EXPECT_TRUE(r.window.texts[InfoServer].contains(c.icmpBroken ? "ping_group_range" : "unreachable"));

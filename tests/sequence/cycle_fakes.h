@@ -95,10 +95,9 @@ public:
         magicLog.push_back({clock_.Now(), request.macText + "|" + request.addressText + "|" +
                                               QString::number(request.port)});
         WakeReport report;
-        report.port = request.port;
-        report.notice = wakeNotice;
-        if (!magicFailure.isEmpty()) {
-            report.reason = magicFailure;
+        report.port = wakeFallbackPort >= 0 ? wakeFallbackPort : request.port;
+        if (magicError != 0) {
+            report.broadcastError = magicError;
             return report;
         }
         if (onMagic) onMagic();
@@ -288,7 +287,7 @@ public:
     std::vector<int32_t> lifeSigns;
     std::vector<std::shared_ptr<LifeRequest>> lifeRequests;
     QMap<uint32_t, QString> frameMacs;
-    QString magicFailure;
+    int magicError = 0;  // the errno of a broadcast that went out nowhere
     std::function<void()> onMagic;
     bool adapterMatches = true;
     int adapterAnswer = 0;  // an AdapterAnswer that overrides adapterMatches
@@ -303,7 +302,7 @@ public:
     int hostLookups = 0, nameLookups = 0, adapterChecks = 0;
     std::vector<int32_t> adapterTicks;
     std::vector<WakeRequest> wakeRequests;
-    QString wakeNotice;
+    int wakeFallbackPort = -1;  // the port the packet went to instead of the asked one
     QMap<QString, RouteDescription> routes;
     QMap<QString, QString> neighbours;
     QMap<QString, Service> services;

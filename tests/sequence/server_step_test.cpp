@@ -343,11 +343,11 @@ TEST(ServerStepWake, PortAndPasswordGoIntoThePacketAndABadPasswordSendsNothing) 
 TEST(ServerStepWake, PortFallbackIsToldOnce) {
     Rig r;
     r.settings.wakePort = 0;
-    r.probes.wakeNotice = "magic packet sent to port 9: port 0 needs CAP_NET_RAW";
+    r.probes.wakeFallbackPort = 9;
     r.probes.hosts[PackIPv4(kServer)] = {TickAdd(r.clock.Now(), 8000), 3};
     r.Run();
     EXPECT_GE(r.probes.wakeRequests.size(), 2u);
-    EXPECT_EQ(r.problems, QStringList{r.probes.wakeNotice});
+    EXPECT_EQ(r.problems, QStringList{"magic packet sent to port 9: port 0 needs CAP_NET_RAW"});
 }
 
 TEST(ServerStepRoute, ConfigurationModeShowsTheWayUnderTheAdapterListAsTheServerChanges) {
