@@ -3,7 +3,6 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <linux/if_packet.h>
-#include <linux/netlink.h>
 #include <linux/rtnetlink.h>
 #include <net/if.h>
 #include <net/if_arp.h>
@@ -14,6 +13,8 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
+
+#include "probes/netlink.h"
 
 InterfaceList::~InterfaceList() {
     if (list_ != nullptr) freeifaddrs(list_);
@@ -84,16 +85,7 @@ Watch& TheWatch() {
 
 // Opened in the calling thread's namespace, which it then stays in.
 int OpenListener() {
-    const int fd = socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC | SOCK_NONBLOCK, NETLINK_ROUTE);
-    if (fd < 0) return -1;
-    sockaddr_nl groups{};
-    groups.nl_family = AF_NETLINK;
-    groups.nl_groups = RTMGRP_LINK | RTMGRP_IPV4_IFADDR | RTMGRP_IPV6_IFADDR;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&groups), sizeof groups) != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
+    return OpenNetlink(NETLINK_ROUTE, 0, RTMGRP_LINK | RTMGRP_IPV4_IFADDR | RTMGRP_IPV6_IFADDR, SOCK_NONBLOCK);
 }
 
 // Reads all that the kernel announced; true when anything was (an overflow

@@ -4,17 +4,16 @@
 #include <linux/filter.h>
 #include <linux/if_packet.h>
 #include <linux/neighbour.h>
-#include <linux/netlink.h>
 #include <linux/rtnetlink.h>
 #include <net/if_arp.h>
 #include <netinet/if_ether.h>
 #include <sys/socket.h>
-#include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
+#include "probes/netlink.h"
 #include "probes/privileged_sockets.h"
 #include "probes/socket_keeper.h"
 
@@ -60,29 +59,26 @@ FrameFacts ReadLinkFrame(const unsigned char* frame, size_t length, const LinkTa
 
 NeighbourKind ParseNeighbourAnswer(const unsigned char* bytes, size_t length, uint32_t sequence, bool* answered) {
     *answered = true;
-    nlmsghdr header;
-    if (length < sizeof header) return NeighbourUnknown;
-    std::memcpy(&header, bytes, sizeof header);
-    if (header.nlmsg_len < sizeof header || header.nlmsg_len > length) return NeighbourUnknown;
-    if (header.nlmsg_seq != sequence) {
-        *answered = false;
-        return NeighbourUnknown;
-    }
-    const unsigned char* body = bytes + NLMSG_HDRLEN;
-    const size_t bodyLength = header.nlmsg_len - NLMSG_HDRLEN;
-    if (header.nlmsg_type == NLMSG_ERROR) {
-        nlmsgerr error;
-        if (bodyLength < sizeof error) return NeighbourUnknown;
-        std::memcpy(&error, body, sizeof error);
-        return error.error == -ENOENT ? NeighbourNone : NeighbourUnknown;
-    }
-    if (header.nlmsg_type != RTM_NEWNEIGH || bodyLength < sizeof(ndmsg)) return NeighbourUnknown;
-    ndmsg found;
-    std::memcpy(&found, body, sizeof found);
-    if ((found.ndm_state & NUD_INCOMPLETE) != 0) return NeighbourResolving;
-    if ((found.ndm_state & (NUD_PERMANENT | NUD_NOARP | NUD_REACHABLE | NUD_PROBE | NUD_STALE | NUD_DELAY)) != 0)
-        return NeighbourKnown;
-    return NeighbourNone;
+    NeighbourKind kind = NeighbourUnknown;
+    // The first message alone; one that does not fit is no answer that can be read.
+    ForEachMessage(bytes, length, [&](const nlmsghdr* header, const unsigned char* body, size_t bodyLength) {
+        if (header->nlmsg_seq != sequence) {
+            *answered = false;
+        } else if (header->nlmsg_type == NLMSG_ERROR) {
+            if (bodyLength >= sizeof(nlmsgerr) && reinterpret_cast<const nlmsgerr*>(body)->error == -ENOENT)
+                kind = NeighbourNone;
+        } else if (header->nlmsg_type == RTM_NEWNEIGH && bodyLength >= sizeof(ndmsg)) {
+            const uint16_t state = reinterpret_cast<const ndmsg*>(body)->ndm_state;
+            if ((state & NUD_INCOMPLETE) != 0)
+                kind = NeighbourResolving;
+            else if ((state & (NUD_PERMANENT | NUD_NOARP | NUD_REACHABLE | NUD_PROBE | NUD_STALE | NUD_DELAY)) != 0)
+                kind = NeighbourKnown;
+            else
+                kind = NeighbourNone;
+        }
+        return false;
+    });
+    return kind;
 }
 
 LinkWatch::LinkWatch(int fd, uint32_t address, const unsigned char* mac) : fd_(fd), address_(address) {
@@ -112,11 +108,7 @@ bool LinkWatch::Prepare() {
     interfaceIndex_ = answer.interfaceIndex;
     source_ = answer.source;
     generation_ = answer.generation;
-    netlink_ = socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
-    if (netlink_ >= 0) {
-        timeval bound{0, 100000};  // the kernel answers at once; never hang on it
-        setsockopt(netlink_, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
-    }
+    netlink_ = OpenNetlink(NETLINK_ROUTE, 100);  // the kernel answers at once; never hang on it
     return true;
 }
 
@@ -197,31 +189,18 @@ bool LinkWatch::OtherArpSource(unsigned char mac[6]) {
 NeighbourKind LinkWatch::Neighbour() {
     if (!usable_ || netlink_ < 0) return NeighbourUnknown;
     std::lock_guard<std::mutex> guard(netlinkLock_);  // one ask and its answer at a time
-    struct {
-        nlmsghdr header;
-        ndmsg neighbour;
-        rtattr destinationAttribute;
-        uint32_t destination;
-    } request{};
-    request.header.nlmsg_len = sizeof request;
-    request.header.nlmsg_type = RTM_GETNEIGH;
-    request.header.nlmsg_flags = NLM_F_REQUEST;
-    request.header.nlmsg_seq = ++netlinkSeq_;
-    request.neighbour.ndm_family = AF_INET;
-    request.neighbour.ndm_ifindex = interfaceIndex_;
-    request.destinationAttribute.rta_type = NDA_DST;
-    request.destinationAttribute.rta_len = RTA_LENGTH(4);
-    request.destination = address_;
-    if (send(netlink_, &request, sizeof request, 0) != static_cast<ssize_t>(sizeof request)) return NeighbourUnknown;
+    NetlinkAsk ask;
+    const uint32_t sequence = ++netlinkSeq_;
     alignas(nlmsghdr) unsigned char answer[1024];
-    for (int i = 0; i < 4; ++i) {
-        const ssize_t got = recv(netlink_, answer, sizeof answer, 0);
-        if (got < 0) return NeighbourUnknown;
-        bool answered = false;
-        const NeighbourKind kind = ParseNeighbourAnswer(answer, static_cast<size_t>(got), netlinkSeq_, &answered);
-        if (answered) return kind;  // else a late answer to an earlier ask
-    }
-    return NeighbourUnknown;
+    NeighbourKind kind = NeighbourUnknown;
+    // Up to four datagrams: a late answer to an earlier ask is passed over.
+    Exchange(netlink_, PutNeighbourAsk(&ask, sequence, interfaceIndex_, NetlinkAddress::IPv4(address_)), answer,
+             sizeof answer, 4, [&](const unsigned char* bytes, size_t length) {
+                 bool answered = false;
+                 kind = ParseNeighbourAnswer(bytes, length, sequence, &answered);
+                 return answered;
+             });
+    return kind;
 }
 
 bool LinkWatch::SendArpRequest() { return usable_ && KeeperSendArp() == 0; }

@@ -3,78 +3,36 @@
 #include <QFile>
 #include <QStringList>
 #include <arpa/inet.h>
-#include <errno.h>
 #include <ifaddrs.h>
-#include <linux/netlink.h>
 #include <linux/rtnetlink.h>
 #include <net/if.h>
 #include <net/route.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <sys/time.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <mutex>
 #include <string>
 
 #include "probes/address.h"
 #include "probes/interface_snapshot.h"
+#include "probes/netlink.h"
 
 namespace {
 
-struct RouteRequest {
-    nlmsghdr header;
-    rtmsg route;
-    char attributes[32];
-};
-
-int SendRouteRequest(int fd, uint32_t address, uint32_t sequence) {
-    RouteRequest request;
-    std::memset(&request, 0, sizeof request);
-    request.header.nlmsg_len = NLMSG_LENGTH(sizeof(rtmsg));
-    request.header.nlmsg_type = RTM_GETROUTE;
-    request.header.nlmsg_flags = NLM_F_REQUEST;
-    request.header.nlmsg_seq = sequence;
-    request.route.rtm_family = AF_INET;
-    request.route.rtm_dst_len = 32;
-    auto* attribute = reinterpret_cast<rtattr*>(reinterpret_cast<char*>(&request) +
-                                                NLMSG_ALIGN(request.header.nlmsg_len));
-    attribute->rta_type = RTA_DST;
-    attribute->rta_len = RTA_LENGTH(sizeof address);
-    std::memcpy(RTA_DATA(attribute), &address, sizeof address);
-    request.header.nlmsg_len = NLMSG_ALIGN(request.header.nlmsg_len) + RTA_ALIGN(attribute->rta_len);
-    sockaddr_nl kernel{};
-    kernel.nl_family = AF_NETLINK;
-    ssize_t sent = sendto(fd, &request, request.header.nlmsg_len, 0,
-                          reinterpret_cast<sockaddr*>(&kernel), sizeof kernel);
-    return sent == static_cast<ssize_t>(request.header.nlmsg_len) ? 1 : 0;
-}
-
-int OpenRouteSocket() {
-    const int fd = socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
-    if (fd < 0) return -1;
-    // The kernel answers at once; the bound only guards against a lost reply.
-    timeval wait{0, 500000};
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-    return fd;
-}
+int OpenRouteSocket() { return OpenNetlink(NETLINK_ROUTE, 500); }
 
 // One request and its answer; false when none came (the socket is then not
 // to be trusted with the next request).
 bool AskRoute(int fd, uint32_t address, uint32_t sequence, RouteAnswer* answer) {
-    if (!SendRouteRequest(fd, address, sequence)) return false;
-    alignas(nlmsghdr) char buffer[4096];
-    for (int datagrams = 0; datagrams < 16; ++datagrams) {
-        const ssize_t length = recv(fd, buffer, sizeof buffer, 0);
-        if (length < 0 && errno == EINTR) continue;
-        if (length <= 0) return false;
-        bool answered = false;
-        *answer = ParseRouteAnswer(reinterpret_cast<const unsigned char*>(buffer), static_cast<size_t>(length),
-                                   sequence, &answered);
-        if (answered) return true;
-    }
-    return false;
+    NetlinkAsk ask;
+    alignas(nlmsghdr) unsigned char buffer[4096];
+    return Exchange(fd, PutRouteAsk(&ask, sequence, NetlinkAddress::IPv4(address)), buffer, sizeof buffer, 16,
+                    [&](const unsigned char* bytes, size_t length) {
+                        bool answered = false;
+                        *answer = ParseRouteAnswer(bytes, length, sequence, &answered);
+                        return answered;
+                    }) > 0;
 }
 
 // The lookups of a pass share one socket of the calling thread's namespace,
@@ -98,52 +56,37 @@ RouteSocket& TheRouteSocket() {
 RouteAnswer ParseRouteAnswer(const unsigned char* bytes, size_t length, uint32_t sequence, bool* answered) {
     RouteAnswer answer;
     *answered = false;
-    // Each message and attribute is copied out before it is read: a datagram
-    // promises no alignment, and no length inside it is trusted unchecked.
-    size_t at = 0;
-    while (at + sizeof(nlmsghdr) <= length) {
-        nlmsghdr header;
-        std::memcpy(&header, bytes + at, sizeof header);
-        if (header.nlmsg_len < sizeof header || header.nlmsg_len > length - at) break;
-        const unsigned char* body = bytes + at + NLMSG_HDRLEN;
-        const size_t bodyLength = header.nlmsg_len - NLMSG_HDRLEN;
-        at += NLMSG_ALIGN(header.nlmsg_len);
-        if (header.nlmsg_seq != sequence) continue;
+    ForEachMessage(bytes, length, [&](const nlmsghdr* header, const unsigned char* body, size_t bodyLength) {
+        if (header->nlmsg_seq != sequence) return true;
         *answered = true;  // a route, or an error (no route there)
-        if (header.nlmsg_type != RTM_NEWROUTE) continue;
-        if (bodyLength < sizeof(rtmsg)) break;  // a route message too short to say anything
-        rtmsg route;
-        std::memcpy(&route, body, sizeof route);
+        if (header->nlmsg_type != RTM_NEWROUTE) return true;
+        if (bodyLength < sizeof(rtmsg)) return false;  // a route message too short to say anything
+        const auto* route = reinterpret_cast<const rtmsg*>(body);
         answer.found = 1;
-        answer.type = route.rtm_type;
-        size_t attributeAt = NLMSG_ALIGN(sizeof(rtmsg));
-        while (attributeAt + sizeof(rtattr) <= bodyLength) {
-            rtattr attribute;
-            std::memcpy(&attribute, body + attributeAt, sizeof attribute);
-            if (attribute.rta_len < sizeof attribute || attribute.rta_len > bodyLength - attributeAt) break;
-            const unsigned char* payload = body + attributeAt + RTA_LENGTH(0);
-            const size_t payloadLength = attribute.rta_len - RTA_LENGTH(0);
-            attributeAt += RTA_ALIGN(attribute.rta_len);
-            if (payloadLength < 4) continue;  // each of the three is 4 bytes
-            if (attribute.rta_type == RTA_OIF) std::memcpy(&answer.interfaceIndex, payload, 4);
-            if (attribute.rta_type == RTA_GATEWAY) std::memcpy(&answer.gateway, payload, 4);
-            if (attribute.rta_type == RTA_PREFSRC) std::memcpy(&answer.source, payload, 4);
-        }
-        break;
-    }
+        answer.type = route->rtm_type;
+        const nlattr* attributes[RTA_MAX + 1];
+        AttributeTable(body + MNL_ALIGN(sizeof(rtmsg)), bodyLength - MNL_ALIGN(sizeof(rtmsg)), attributes, RTA_MAX + 1);
+        answer.interfaceIndex = static_cast<int>(AttributeU32(attributes[RTA_OIF]));
+        answer.gateway = AttributeU32(attributes[RTA_GATEWAY]);
+        answer.source = AttributeU32(attributes[RTA_PREFSRC]);
+        return false;
+    });
+    return answer;
+}
+
+RouteAnswer LookupRouteOnce(uint32_t address) {
+    RouteAnswer answer;
+    const int fd = OpenRouteSocket();
+    if (fd < 0) return answer;
+    if (!AskRoute(fd, address, 1, &answer)) answer = RouteAnswer();
+    close(fd);
     return answer;
 }
 
 RouteAnswer LookupRoute(uint32_t address) {
     RouteAnswer answer;
     const std::string space = ThreadNetworkNamespace();
-    if (space.empty()) {
-        const int fd = OpenRouteSocket();
-        if (fd < 0) return answer;
-        if (!AskRoute(fd, address, 1, &answer)) answer = RouteAnswer();
-        close(fd);
-        return answer;
-    }
+    if (space.empty()) return LookupRouteOnce(address);
     RouteSocket& kept = TheRouteSocket();
     std::lock_guard<std::mutex> guard(kept.lock);
     if (kept.fd >= 0 && (kept.space != space || kept.generation != ForkGeneration())) {

@@ -25,6 +25,10 @@ RouteAnswer ParseRouteAnswer(const unsigned char* bytes, size_t length, uint32_t
 // (network byte order), in the calling thread's network namespace.
 RouteAnswer LookupRoute(uint32_t address);
 
+// The same over a socket of its own, closed after: no allocation, so the
+// socket keeper asks so after its fork.
+RouteAnswer LookupRouteOnce(uint32_t address);
+
 // The address the kernel sends from to `address`: the route's preferred
 // source, else what a connected UDP socket is given (nothing is sent); 0
 // when neither names one.

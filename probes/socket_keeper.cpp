@@ -201,55 +201,12 @@ struct Route {
 // the interface and source of its frames are never the asker's to give.
 Route LookUpRoute(uint32_t address) {
     Route route;
-    const int fd = socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
-    if (fd < 0) return route;
-    timeval bound{0, 500000};
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
-    struct {
-        nlmsghdr header;
-        rtmsg message;
-        rtattr destinationAttribute;
-        uint32_t destination;
-    } request{};
-    request.header.nlmsg_len = sizeof request;
-    request.header.nlmsg_type = RTM_GETROUTE;
-    request.header.nlmsg_flags = NLM_F_REQUEST;
-    request.header.nlmsg_seq = 1;
-    request.message.rtm_family = AF_INET;
-    request.message.rtm_dst_len = 32;
-    request.destinationAttribute.rta_type = RTA_DST;
-    request.destinationAttribute.rta_len = RTA_LENGTH(4);
-    request.destination = address;
-    alignas(nlmsghdr) static unsigned char answer[4096];
-    if (send(fd, &request, sizeof request, 0) == static_cast<ssize_t>(sizeof request)) {
-        for (int i = 0; i < 4; ++i) {
-            const ssize_t length = recv(fd, answer, sizeof answer, 0);
-            if (length <= 0) break;
-            bool answered = false;
-            const RouteAnswer read = ParseRouteAnswer(answer, static_cast<size_t>(length), 1, &answered);
-            if (!answered) continue;
-            route.found = read.found != 0 && read.type == RTN_UNICAST;  // else an error: no route
-            route.interfaceIndex = read.interfaceIndex;
-            route.gateway = read.gateway;
-            route.source = read.source;
-            break;
-        }
-    }
-    close(fd);
-    if (route.found && route.source == 0) {
-        // What a connected datagram socket is given; nothing is sent.
-        const int probe = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(9);
-        to.sin_addr.s_addr = address;
-        sockaddr_in local{};
-        socklen_t localLength = sizeof local;
-        if (probe >= 0 && connect(probe, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0 &&
-            getsockname(probe, reinterpret_cast<sockaddr*>(&local), &localLength) == 0)
-            route.source = local.sin_addr.s_addr;
-        if (probe >= 0) close(probe);
-    }
+    const RouteAnswer read = LookupRouteOnce(address);
+    route.found = read.found != 0 && read.type == RTN_UNICAST;  // else an error: no route
+    route.interfaceIndex = read.interfaceIndex;
+    route.gateway = read.gateway;
+    // What a connected datagram socket is given where the route names none; nothing is sent.
+    if (route.found) route.source = SourceFor(read, address);
     return route;
 }
 

@@ -8,215 +8,136 @@
 #include <linux/if_arp.h>
 #include <linux/wireless.h>
 #include <sys/ioctl.h>
-#include <linux/netlink.h>
 #include <sys/socket.h>
-#include <sys/time.h>
 #include <unistd.h>
 
 #include <QFile>
 #include <algorithm>
 #include <cstring>
 
+#include "probes/netlink.h"
 namespace {
 
-constexpr size_t kAttrHeader = sizeof(nlattr);
-
-size_t Align4(size_t n) { return (n + 3) & ~size_t{3}; }
-
-// One attribute inside a buffer: its type (flags cleared) and its payload.
-struct Attr {
-    uint16_t type = 0;
-    const unsigned char* data = nullptr;
-    size_t length = 0;
-};
-
-// The attributes in [begin, begin + length); stops at the first that does not fit.
-QList<Attr> Attributes(const unsigned char* begin, size_t length) {
-    QList<Attr> found;
-    size_t at = 0;
-    while (at + kAttrHeader <= length) {
-        nlattr header;
-        std::memcpy(&header, begin + at, sizeof header);
-        if (header.nla_len < kAttrHeader || at + header.nla_len > length) break;
-        Attr attr;
-        attr.type = header.nla_type & NLA_TYPE_MASK;
-        attr.data = begin + at + kAttrHeader;
-        attr.length = header.nla_len - kAttrHeader;
-        found.append(attr);
-        at += Align4(header.nla_len);
-    }
-    return found;
+// The attributes of a nest.
+void NestTable(const nlattr* nest, const nlattr** table, uint16_t types) {
+    AttributeTable(mnl_attr_get_payload(nest), mnl_attr_get_payload_len(nest), table, types);
 }
 
-const Attr* Find(const QList<Attr>& list, uint16_t type) {
-    for (const Attr& a : list)
-        if (a.type == type) return &a;
-    return nullptr;
-}
-
-uint32_t U32(const Attr& a) {
-    uint32_t v = 0;
-    if (a.length >= sizeof v) std::memcpy(&v, a.data, sizeof v);
-    return v;
-}
-
-// The first 32 bits of a compact bitset word array (the WAKE_* modes fit in one word).
-uint32_t FirstWord(const Attr* a) { return a != nullptr ? U32(*a) : 0; }
-
-void ReadModes(const Attr& modes, WakeOnFacts& facts) {
-    const QList<Attr> set = Attributes(modes.data, modes.length);
-    if (const Attr* value = Find(set, ETHTOOL_A_BITSET_VALUE)) {
-        facts.active = FirstWord(value);
+void ReadModes(const nlattr* modes, WakeOnFacts& facts) {
+    // The first 32 bits of a compact bitset's words: the WAKE_* modes fit in one.
+    const nlattr* set[ETHTOOL_A_BITSET_MAX + 1];
+    NestTable(modes, set, ETHTOOL_A_BITSET_MAX + 1);
+    if (set[ETHTOOL_A_BITSET_VALUE] != nullptr) {
+        facts.active = AttributeU32(set[ETHTOOL_A_BITSET_VALUE]);
         // Without a mask (NOMASK) only the active bits are known.
-        const Attr* mask = Find(set, ETHTOOL_A_BITSET_MASK);
-        facts.supported = mask != nullptr ? FirstWord(mask) : facts.active;
+        const nlattr* mask = set[ETHTOOL_A_BITSET_MASK];
+        facts.supported = mask != nullptr ? AttributeU32(mask) : facts.active;
         return;
     }
-    const Attr* bits = Find(set, ETHTOOL_A_BITSET_BITS);
+    const nlattr* bits = set[ETHTOOL_A_BITSET_BITS];
     if (bits == nullptr) return;
-    for (const Attr& bit : Attributes(bits->data, bits->length)) {
-        if (bit.type != ETHTOOL_A_BITSET_BITS_BIT) continue;
-        const QList<Attr> fields = Attributes(bit.data, bit.length);
-        const Attr* index = Find(fields, ETHTOOL_A_BITSET_BIT_INDEX);
-        if (index == nullptr || U32(*index) >= 32) continue;
-        const uint32_t mask = uint32_t{1} << U32(*index);
+    // One BIT nest per supported mode.
+    const auto* first = static_cast<const unsigned char*>(mnl_attr_get_payload(bits));
+    const auto* end = first + mnl_attr_get_payload_len(bits);
+    for (auto* bit = reinterpret_cast<const nlattr*>(first);
+         mnl_attr_ok(bit, static_cast<int>(end - reinterpret_cast<const unsigned char*>(bit))); bit = mnl_attr_next(bit)) {
+        if (mnl_attr_get_type(bit) != ETHTOOL_A_BITSET_BITS_BIT) continue;
+        const nlattr* fields[ETHTOOL_A_BITSET_BIT_MAX + 1];
+        NestTable(bit, fields, ETHTOOL_A_BITSET_BIT_MAX + 1);
+        const nlattr* index = fields[ETHTOOL_A_BITSET_BIT_INDEX];
+        if (index == nullptr || AttributeU32(index) >= 32) continue;
+        const uint32_t mask = uint32_t{1} << AttributeU32(index);
         facts.supported |= mask;
-        if (Find(fields, ETHTOOL_A_BITSET_BIT_VALUE) != nullptr) facts.active |= mask;
+        if (fields[ETHTOOL_A_BITSET_BIT_VALUE] != nullptr) facts.active |= mask;
     }
-}
-
-// A socket of the generic netlink bus with a receive bound.
-int OpenGenericSocket() {
-    const int fd = socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_GENERIC);
-    if (fd < 0) return -1;
-    timeval bound{0, 500000};
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
-    return fd;
-}
-
-void PutAttr(QByteArray& out, uint16_t type, const void* data, size_t length) {
-    nlattr header{static_cast<uint16_t>(kAttrHeader + length), type};
-    out.append(reinterpret_cast<const char*>(&header), sizeof header);
-    out.append(static_cast<const char*>(data), static_cast<qsizetype>(length));
-    out.append(QByteArray(static_cast<qsizetype>(Align4(length) - length), '\0'));
 }
 
 // Sends one request and gives the datagram that answers it ("" on failure, errno set).
-QByteArray Ask(int fd, uint16_t type, uint8_t command, const QByteArray& attributes, uint32_t seq) {
-    QByteArray message(static_cast<qsizetype>(NLMSG_HDRLEN + GENL_HDRLEN), '\0');
-    nlmsghdr header{};
-    header.nlmsg_len = static_cast<uint32_t>(message.size() + attributes.size());
-    header.nlmsg_type = type;
-    header.nlmsg_flags = NLM_F_REQUEST;
-    header.nlmsg_seq = seq;
-    std::memcpy(message.data(), &header, sizeof header);
-    genlmsghdr genl{command, 1, 0};
-    std::memcpy(message.data() + NLMSG_HDRLEN, &genl, sizeof genl);
-    message += attributes;
-    sockaddr_nl kernel{};
-    kernel.nl_family = AF_NETLINK;
-    if (sendto(fd, message.constData(), static_cast<size_t>(message.size()), 0,
-               reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) < 0)
-        return QByteArray();
-    QByteArray answer(16384, '\0');
-    for (int tries = 0; tries < 8; ++tries) {
-        const ssize_t got = recv(fd, answer.data(), static_cast<size_t>(answer.size()), 0);
-        if (got < 0) return QByteArray();
-        if (static_cast<size_t>(got) < sizeof(nlmsghdr)) continue;
-        nlmsghdr reply;
-        std::memcpy(&reply, answer.constData(), sizeof reply);
-        if (reply.nlmsg_seq == seq) return answer.left(got);
-    }
-    errno = ETIMEDOUT;
-    return QByteArray();
+QByteArray Ask(int fd, const nlmsghdr* request) {
+    alignas(nlmsghdr) unsigned char answer[16384];
+    const ssize_t got = Exchange(fd, request, answer, sizeof answer, 8, [&](const unsigned char* bytes, size_t length) {
+        return length >= sizeof(nlmsghdr) && reinterpret_cast<const nlmsghdr*>(bytes)->nlmsg_seq == request->nlmsg_seq;
+    });
+    if (got < 0) return QByteArray();
+    return QByteArray(reinterpret_cast<const char*>(answer), static_cast<qsizetype>(got));
 }
 
 // The id of the "ethtool" family, or 0 (errno set).
 uint16_t EthtoolFamily(int fd) {
-    QByteArray name("ethtool");
-    name.append('\0');
-    QByteArray attrs;
-    PutAttr(attrs, CTRL_ATTR_FAMILY_NAME, name.constData(), static_cast<size_t>(name.size()));
-    const QByteArray answer = Ask(fd, GENL_ID_CTRL, CTRL_CMD_GETFAMILY, attrs, 1);
+    NetlinkAsk ask;
+    nlmsghdr* request = PutGenericAsk(&ask, 1, GENL_ID_CTRL, CTRL_CMD_GETFAMILY);
+    mnl_attr_put_strz(request, CTRL_ATTR_FAMILY_NAME, "ethtool");
+    const QByteArray answer = Ask(fd, request);
     int error = 0;
     const uint16_t family = ParseFamilyAnswer(answer, &error);
     if (family == 0) errno = error;
     return family;
 }
 
-// The errno that a netlink error message's `error` field carries (the kernel
-// sends it negated), or 0 when the field holds none.
-int NetlinkErrno(int32_t error) { return error < 0 && error >= -4095 ? -error : 0; }
-
 }  // namespace
 
 WakeOnFacts ParseWakeOnAnswer(const QByteArray& datagram, uint16_t familyId) {
     WakeOnFacts facts;
+    bool decided = false;
     const auto* bytes = reinterpret_cast<const unsigned char*>(datagram.constData());
-    const size_t total = static_cast<size_t>(datagram.size());
-    size_t at = 0;
-    while (at + NLMSG_HDRLEN <= total) {
-        nlmsghdr header;
-        std::memcpy(&header, bytes + at, sizeof header);
-        if (header.nlmsg_len < NLMSG_HDRLEN || at + header.nlmsg_len > total) break;
-        const unsigned char* body = bytes + at + NLMSG_HDRLEN;
-        const size_t bodyLength = header.nlmsg_len - NLMSG_HDRLEN;
-        at += NLMSG_ALIGN(header.nlmsg_len);
-        if (header.nlmsg_type == NLMSG_ERROR) {
-            nlmsgerr err;
-            if (bodyLength < sizeof err.error) break;
-            std::memcpy(&err.error, body, sizeof err.error);
-            if (err.error == 0) continue;  // an acknowledgement
-            const int error = NetlinkErrno(err.error);
-            if (error == 0) break;  // no errno: a bad message
+    ForEachMessage(bytes, static_cast<size_t>(datagram.size()),
+                   [&](const nlmsghdr* header, const unsigned char* body, size_t bodyLength) {
+        if (header->nlmsg_type == NLMSG_ERROR) {
+            int32_t code = 0;
+            if (bodyLength < sizeof code) return false;
+            std::memcpy(&code, body, sizeof code);
+            if (code == 0) return true;  // an acknowledgement
+            const int error = NetlinkErrno(code);
+            if (error == 0) return false;  // no errno: a bad message
             facts.state = WakeOnRefused;
             facts.error = error;
-            return facts;
+            decided = true;
+            return false;
         }
-        if (header.nlmsg_type < NLMSG_MIN_TYPE || (familyId != 0 && header.nlmsg_type != familyId)) continue;
-        if (bodyLength < GENL_HDRLEN) break;
-        genlmsghdr genl;
-        std::memcpy(&genl, body, sizeof genl);
-        if (genl.cmd != ETHTOOL_MSG_WOL_GET_REPLY) continue;
-        const QList<Attr> top = Attributes(body + GENL_HDRLEN, bodyLength - GENL_HDRLEN);
-        const Attr* modes = Find(top, ETHTOOL_A_WOL_MODES);
-        if (modes == nullptr) break;
-        if (const Attr* head = Find(top, ETHTOOL_A_WOL_HEADER)) {
-            const QList<Attr> fields = Attributes(head->data, head->length);
-            if (const Attr* name = Find(fields, ETHTOOL_A_HEADER_DEV_NAME))
-                facts.interfaceName = QString::fromLatin1(reinterpret_cast<const char*>(name->data),
-                                                          static_cast<qsizetype>(strnlen(
-                                                              reinterpret_cast<const char*>(name->data), name->length)));
+        if (header->nlmsg_type < NLMSG_MIN_TYPE || (familyId != 0 && header->nlmsg_type != familyId)) return true;
+        if (bodyLength < GENL_HDRLEN) return false;
+        if (reinterpret_cast<const genlmsghdr*>(body)->cmd != ETHTOOL_MSG_WOL_GET_REPLY) return true;
+        const nlattr* top[ETHTOOL_A_WOL_MAX + 1];
+        AttributeTable(body + GENL_HDRLEN, bodyLength - GENL_HDRLEN, top, ETHTOOL_A_WOL_MAX + 1);
+        if (top[ETHTOOL_A_WOL_MODES] == nullptr) return false;
+        if (top[ETHTOOL_A_WOL_HEADER] != nullptr) {
+            const nlattr* fields[ETHTOOL_A_HEADER_MAX + 1];
+            NestTable(top[ETHTOOL_A_WOL_HEADER], fields, ETHTOOL_A_HEADER_MAX + 1);
+            if (const nlattr* name = fields[ETHTOOL_A_HEADER_DEV_NAME]) {
+                const auto* text = static_cast<const char*>(mnl_attr_get_payload(name));
+                facts.interfaceName = QString::fromLatin1(
+                    text, static_cast<qsizetype>(strnlen(text, mnl_attr_get_payload_len(name))));
+            }
         }
-        ReadModes(*modes, facts);
+        ReadModes(top[ETHTOOL_A_WOL_MODES], facts);
         facts.state = WakeOnKnown;
-        return facts;
-    }
-    facts.error = EBADMSG;
+        decided = true;
+        return false;
+    });
+    if (!decided) facts.error = EBADMSG;
     return facts;
 }
 
 uint16_t ParseFamilyAnswer(const QByteArray& answer, int* error) {
     *error = EBADMSG;
     if (answer.size() < static_cast<qsizetype>(NLMSG_HDRLEN + GENL_HDRLEN)) return 0;
-    nlmsghdr header;
-    std::memcpy(&header, answer.constData(), sizeof header);
-    if (header.nlmsg_type == NLMSG_ERROR) {
-        nlmsgerr err;
-        if (answer.size() >= static_cast<qsizetype>(NLMSG_HDRLEN + sizeof err.error)) {
-            std::memcpy(&err.error, answer.constData() + NLMSG_HDRLEN, sizeof err.error);
-            if (NetlinkErrno(err.error) != 0) *error = NetlinkErrno(err.error);
-        }
+    const auto* header = reinterpret_cast<const nlmsghdr*>(answer.constData());
+    if (header->nlmsg_type == NLMSG_ERROR) {
+        int32_t code = 0;
+        std::memcpy(&code, mnl_nlmsg_get_payload(header), sizeof code);
+        if (NetlinkErrno(code) != 0) *error = NetlinkErrno(code);
         return 0;
     }
     // The message as it claims to be, but never past the datagram.
-    const size_t end = std::min<size_t>(header.nlmsg_len, static_cast<size_t>(answer.size()));
+    const size_t end = std::min<size_t>(header->nlmsg_len, static_cast<size_t>(answer.size()));
     if (end < NLMSG_HDRLEN + GENL_HDRLEN) return 0;
-    const auto* begin = reinterpret_cast<const unsigned char*>(answer.constData()) + NLMSG_HDRLEN + GENL_HDRLEN;
-    const QList<Attr> attributes = Attributes(begin, end - NLMSG_HDRLEN - GENL_HDRLEN);
-    const Attr* id = Find(attributes, CTRL_ATTR_FAMILY_ID);
+    const nlattr* attributes[CTRL_ATTR_MAX + 1];
+    AttributeTable(answer.constData() + NLMSG_HDRLEN + GENL_HDRLEN, end - NLMSG_HDRLEN - GENL_HDRLEN, attributes,
+                   CTRL_ATTR_MAX + 1);
+    const nlattr* id = attributes[CTRL_ATTR_FAMILY_ID];
     uint16_t family = 0;
-    if (id != nullptr && id->length >= sizeof family) std::memcpy(&family, id->data, sizeof family);
+    if (id != nullptr && mnl_attr_get_payload_len(id) >= sizeof family)
+        std::memcpy(&family, mnl_attr_get_payload(id), sizeof family);
     *error = family == 0 ? ENOENT : 0;
     return family;
 }
@@ -238,7 +159,7 @@ namespace {
 WakeOnFacts QueryWakeOnSetting(const QString& interfaceName, QByteArray* answer) {
     WakeOnFacts facts;
     facts.interfaceName = interfaceName;
-    const int fd = OpenGenericSocket();
+    const int fd = OpenNetlink(NETLINK_GENERIC, 500);
     if (fd < 0) {
         facts.error = errno;
         return facts;
@@ -249,15 +170,18 @@ WakeOnFacts QueryWakeOnSetting(const QString& interfaceName, QByteArray* answer)
         close(fd);
         return facts;
     }
-    QByteArray header;
-    QByteArray name = interfaceName.toLocal8Bit();
-    name.append('\0');
-    PutAttr(header, ETHTOOL_A_HEADER_DEV_NAME, name.constData(), static_cast<size_t>(name.size()));
-    const uint32_t flags = ETHTOOL_FLAG_COMPACT_BITSETS;
-    PutAttr(header, ETHTOOL_A_HEADER_FLAGS, &flags, sizeof flags);
-    QByteArray attrs;
-    PutAttr(attrs, ETHTOOL_A_WOL_HEADER | NLA_F_NESTED, header.constData(), static_cast<size_t>(header.size()));
-    const QByteArray datagram = Ask(fd, family, ETHTOOL_MSG_WOL_GET, attrs, 2);
+    NetlinkAsk ask;
+    nlmsghdr* request = PutGenericAsk(&ask, 2, family, ETHTOOL_MSG_WOL_GET);
+    nlattr* header = mnl_attr_nest_start(request, ETHTOOL_A_WOL_HEADER);
+    const QByteArray name = interfaceName.toLocal8Bit();
+    if (!mnl_attr_put_strz_check(request, sizeof ask.bytes - 16, ETHTOOL_A_HEADER_DEV_NAME, name.constData())) {
+        facts.error = ENAMETOOLONG;
+        close(fd);
+        return facts;
+    }
+    mnl_attr_put_u32(request, ETHTOOL_A_HEADER_FLAGS, ETHTOOL_FLAG_COMPACT_BITSETS);
+    mnl_attr_nest_end(request, header);
+    const QByteArray datagram = Ask(fd, request);
     const int error = errno;
     close(fd);
     if (answer != nullptr) *answer = datagram;

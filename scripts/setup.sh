@@ -7,12 +7,12 @@ set -euo pipefail
 profile=${1:-run}
 top=$(cd "$(dirname "$0")/.." && pwd)
 
-run_packages=(cmake g++ make qt6-base-dev libcap-dev libcap2-bin qt6-tools-dev qt6-l10n-tools)
+run_packages=(cmake g++ make pkg-config qt6-base-dev libcap-dev libmnl-dev libcap2-bin qt6-tools-dev qt6-l10n-tools)
 test_packages=(libgtest-dev googletest tshark desktop-file-utils xvfb xauth xdotool x11-apps
   imagemagick x11-utils libglib2.0-dev libx11-dev iputils-ping iproute2 wakeonlan etherwake clang libclang-rt-14-dev
   fonts-dejavu-core procps time appstream man-db groff-base lintian dpkg-dev file python3 util-linux
   qt6-base-private-dev weston qt6-wayland qt6-tools-dev-tools qt6-translations-l10n
-  devscripts systemd strace libseccomp-dev bash-completion
+  devscripts systemd strace libseccomp-dev libpcap-dev bash-completion
   dbus-daemon at-spi2-core gir1.2-atspi-2.0 python3-gi)
 packages=("${run_packages[@]}")
 [ "$profile" = test ] && packages+=("${test_packages[@]}")
