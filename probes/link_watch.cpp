@@ -104,7 +104,8 @@ bool LinkWatch::SameTarget(uint32_t address, const unsigned char* mac) const {
 // the link, a failed attach): no watch.
 bool LinkWatch::Prepare() {
     KeeperAnswer answer;
-    if (KeeperWatchLink(address_, hasMac_ ? wokenMac_ : nullptr, &answer) != 0) return false;
+    refusal_ = KeeperWatchLink(address_, hasMac_ ? wokenMac_ : nullptr, &answer);
+    if (refusal_ != 0) return false;
     interfaceIndex_ = answer.interfaceIndex;
     source_ = answer.source;
     generation_ = answer.generation;

@@ -81,6 +81,10 @@ public:
 
     // On the link (no router between), Ethernet, the filter in place.
     bool usable() const { return usable_; }
+    // Why the keeper gave no watch (0 when it did): EPERM for another server
+    // under a locked filter, ENETUNREACH off the link, the kernel's errno of
+    // a refused filter (the keeper then closes the link socket), ...
+    int refusal() const { return refusal_; }
     int fd() const { return fd_; }  // readable when frames came
     uint32_t address() const { return address_; }
     bool SameTarget(uint32_t address, const unsigned char* mac) const;
@@ -114,6 +118,7 @@ private:
     bool hasMac_ = false;
     unsigned char wokenMac_[6] = {};
     bool usable_ = false;
+    int refusal_ = 0;
     int interfaceIndex_ = 0;
     uint32_t source_ = 0;
     uint32_t generation_ = 0;  // the keeper's count of targets, carried by their frames

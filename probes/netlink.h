@@ -88,7 +88,10 @@ ssize_t Exchange(int fd, const nlmsghdr* ask, unsigned char* buffer, size_t size
 template <typename Each>
 void ForEachMessage(const unsigned char* bytes, size_t length, Each each) {
     int left = length > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(length);
-    for (auto* message = reinterpret_cast<const nlmsghdr*>(bytes); mnl_nlmsg_ok(message, left);
+    // mnl_nlmsg_ok compares a length of 2^31 or more as negative: it fits
+    // nothing, so the unsigned comparison too.
+    for (auto* message = reinterpret_cast<const nlmsghdr*>(bytes);
+         mnl_nlmsg_ok(message, left) && message->nlmsg_len <= static_cast<unsigned>(left);
          message = mnl_nlmsg_next(message, &left)) {
         const auto* payload = static_cast<const unsigned char*>(mnl_nlmsg_get_payload(message));
         if (!each(message, payload, static_cast<size_t>(message->nlmsg_len - MNL_NLMSG_HDRLEN))) return;

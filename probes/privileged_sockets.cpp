@@ -2,7 +2,6 @@
 
 #include <errno.h>
 #include <arpa/inet.h>
-#include <linux/filter.h>
 #include <linux/if_ether.h>
 #include <linux/icmp.h>
 #include <netinet/in.h>
@@ -14,6 +13,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "probes/link_filter.h"
 #include "probes/shared_icmp.h"
 #include "probes/socket_keeper.h"
 
@@ -41,23 +41,28 @@ void KeepOnlyEchoAnswers(int fd) {
 // A raw UDP socket would get a copy of every UDP datagram the host receives;
 // it only sends, so a filter that takes nothing keeps its queue empty. The
 // link socket's is replaced by the server's filter later; the UDP socket's is
-// locked for good.
-void ReceiveNothing(int fd, bool lock) {
-    sock_filter none[] = {BPF_STMT(BPF_RET | BPF_K, 0)};
-    sock_fprog program{1, none};
-    setsockopt(fd, SOL_SOCKET, SO_ATTACH_FILTER, &program, sizeof program);
+// locked for good. A socket the kernel refuses the filter for is closed (the
+// run goes on without it) and `refused` tells.
+void ReceiveNothing(int* fd, bool lock, const char* which, std::string* refused) {
+    if (*fd < 0) return;
+    sock_filter none[1];
+    const int error = AttachFilterOrClose(fd, none, NothingFilterProgram(none));
+    if (error != 0) {
+        if (refused->empty()) *refused = Failed(which, error);
+        return;
+    }
     int on = 1;
-    if (lock) setsockopt(fd, SOL_SOCKET, SO_LOCK_FILTER, &on, sizeof on);
+    if (lock) setsockopt(*fd, SOL_SOCKET, SO_LOCK_FILTER, &on, sizeof on);
 }
 
 // Every socket the run can need that needs CAP_NET_RAW, each kind once. A
 // further kind is opened here too.
-KeeperSockets OpenSockets(bool packetSocket, bool linkSocket) {
+KeeperSockets OpenSockets(bool packetSocket, bool linkSocket, std::string* refused) {
     KeeperSockets sockets;
     if (packetSocket) sockets.listen = socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC | SOCK_NONBLOCK, htons(ETH_P_ALL));
     if (linkSocket) {
         sockets.link = socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC | SOCK_NONBLOCK, htons(ETH_P_ALL));
-        if (sockets.link >= 0) ReceiveNothing(sockets.link, false);
+        ReceiveNothing(&sockets.link, false, "the link socket's filter", refused);
     }
     // A ping socket needs no privilege and is what the workers take first.
     int ping = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_ICMP);
@@ -71,7 +76,7 @@ KeeperSockets OpenSockets(bool packetSocket, bool linkSocket) {
     if (sockets.udp >= 0) {
         int on = 1;
         setsockopt(sockets.udp, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
-        ReceiveNothing(sockets.udp, true);
+        ReceiveNothing(&sockets.udp, true, "the raw UDP socket's filter", refused);
     }
     return sockets;
 }
@@ -125,7 +130,7 @@ PrivilegedStart OpenPrivilegedSocketsThenDrop(bool packetSocket, bool linkSocket
     }
     KeeperSockets sockets;
     if (start.held) {
-        sockets = OpenSockets(packetSocket, linkSocket);
+        sockets = OpenSockets(packetSocket, linkSocket, &start.filterRefused);
         start.failure = DropNetRaw();
     }
     // Nothing this process starts may gain a privilege, held or not.

@@ -15,6 +15,9 @@ struct PrivilegedStart {
     bool held = false;     // CAP_NET_RAW was in the permitted set
     bool dropped = false;  // held, and now in no set, with no_new_privs set
     std::string failure;   // held but not dropped: what went wrong
+    // A socket whose filter the kernel refused, closed (the run goes on
+    // without it): "the link socket's filter: Invalid argument"; else "".
+    std::string filterRefused;
     int keeper = -1;       // the socket keeper's process id, when one was started
 };
 

@@ -27,13 +27,13 @@
 #include <cstring>
 #include <mutex>
 
+#include "probes/link_filter.h"
 #include "probes/link_watch.h"
 #include "probes/route_lookup.h"
 
 namespace {
 
 constexpr int kEthernetBytes = 14;
-constexpr unsigned kLinkKeptBytes = 128;  // Ethernet, IPv4 with options, ICMP header
 constexpr uint16_t kEtherWake = 0x0842;
 constexpr uint16_t kEtherVlan = 0x8100;
 
@@ -223,42 +223,6 @@ bool OwnMac(int interfaceIndex, unsigned char mac[6]) {
     return found;
 }
 
-// The filter: ARP whose sender is the server, an echo reply from the server,
-// or any frame from the woken MAC; nothing else is queued.
-int AttachTargetFilter(int fd, uint32_t address, bool hasMac, const unsigned char* mac) {
-    const uint32_t server = ntohl(address);
-    enum : uint8_t { kMacAt = 12, kAcceptAt = 16, kDropAt = 17 };
-    auto to = [](int from, int label) { return static_cast<uint8_t>(label - from - 1); };
-    uint32_t macHigh = 0, macLow = 0;
-    if (hasMac) {
-        macHigh = static_cast<uint32_t>(mac[0]) << 24 | mac[1] << 16 | mac[2] << 8 | mac[3];
-        macLow = static_cast<uint32_t>(mac[4]) << 8 | mac[5];
-    }
-    sock_filter code[] = {
-        /* 0 */ BPF_STMT(BPF_LD | BPF_H | BPF_ABS, 12),
-        /* 1 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, ETH_P_ARP, 0, 2),
-        /* 2 */ BPF_STMT(BPF_LD | BPF_W | BPF_ABS, kEthernetBytes + 14),
-        /* 3 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, server, to(3, kAcceptAt), to(3, kMacAt)),
-        /* 4 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, ETH_P_IP, 0, to(4, kMacAt)),
-        /* 5 */ BPF_STMT(BPF_LD | BPF_B | BPF_ABS, kEthernetBytes + 9),
-        /* 6 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, IPPROTO_ICMP, 0, to(6, kMacAt)),
-        /* 7 */ BPF_STMT(BPF_LD | BPF_W | BPF_ABS, kEthernetBytes + 12),
-        /* 8 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, server, 0, to(8, kMacAt)),
-        /* 9 */ BPF_STMT(BPF_LDX | BPF_B | BPF_MSH, kEthernetBytes),
-        /* 10 */ BPF_STMT(BPF_LD | BPF_B | BPF_IND, kEthernetBytes),
-        /* 11 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0, to(11, kAcceptAt), to(11, kMacAt)),
-        /* 12 */ BPF_STMT(BPF_LD | BPF_W | BPF_ABS, 6),
-        /* 13 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, macHigh, 0, to(13, kDropAt)),
-        /* 14 */ BPF_STMT(BPF_LD | BPF_H | BPF_ABS, 10),
-        /* 15 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, macLow, to(15, kAcceptAt), to(15, kDropAt)),
-        /* 16 */ BPF_STMT(BPF_RET | BPF_K, kLinkKeptBytes),
-        /* 17 */ BPF_STMT(BPF_RET | BPF_K, 0),
-    };
-    if (!hasMac) code[kMacAt] = BPF_STMT(BPF_RET | BPF_K, 0);
-    sock_fprog program{static_cast<unsigned short>(sizeof code / sizeof code[0]), code};
-    return setsockopt(fd, SOL_SOCKET, SO_ATTACH_FILTER, &program, sizeof program) == 0 ? 0 : errno;
-}
-
 bool SameTarget(const Keeper& k, const KeeperRequest& r) {
     return k.targeted && k.target == r.address && k.hasMac == (r.hasMac != 0) &&
            (!k.hasMac || std::memcmp(k.wokenMac, r.mac, 6) == 0);
@@ -274,7 +238,11 @@ int SetTarget(Keeper& k, const KeeperRequest& r, KeeperAnswer* answer) {
         // Only a host on the link is watched, from the interface and address the kernel would use.
         if (!route.found || route.gateway != 0 || route.interfaceIndex <= 0) return ENETUNREACH;
         if (route.source == 0 || !OwnMac(route.interfaceIndex, k.ownMac)) return EADDRNOTAVAIL;
-        const int attached = AttachTargetFilter(k.link, r.address, r.hasMac != 0, r.mac);
+        // A refused filter closes the socket (it would keep the last one's
+        // frames coming): this run goes on without the watch.
+        sock_filter code[kLinkFilterMost];
+        const int count = LinkFilterProgram(r.address, r.hasMac != 0 ? r.mac : nullptr, code);
+        const int attached = AttachFilterOrClose(&k.link, code, count);
         if (attached != 0) return attached;
         if (k.lockLinkFilter) {
             int on = 1;

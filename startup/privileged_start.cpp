@@ -45,6 +45,12 @@ int OpenSocketsAndDropPrivilege(int argc, char** argv) {
         parse();
         return settings.configMode == 0;
     });
+    // A socket whose filter the kernel refused is closed; the rest of the run goes on.
+    if (!start.filterRefused.empty()) {
+        std::fprintf(stderr, "zorbelfink: the kernel refused %s; the run goes on without that socket\n",
+                     start.filterRefused.c_str());
+        std::fflush(stderr);
+    }
     if (!start.held || start.dropped) return -1;
     if (!parsed) parse();
     std::fprintf(stderr, "zorbelfink: cannot give up CAP_NET_RAW (%s); the run stops rather than go on with it\n",
