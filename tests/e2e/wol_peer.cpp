@@ -10,7 +10,20 @@
 //            (arp_ignore=8 on every interface of its namespace, 0 at wake);
 //   announce silent, and at wake it sends one gratuitous ARP for each of its
 //            addresses ("garp <ms>", then "garp-failed" if none could be
-//            sent), as many hosts do when they come up.
+//            sent), as many hosts do when they come up;
+//   late     silent, answers ARP at once at wake but ICMP only 300-800 ms
+//            later, drawn anew for each run ("icmp <ms> <delay>"), like a
+//            firewall that comes up after the link;
+//   routed   silent, and it also takes a magic packet sent to the
+//            subnet-directed broadcast of one of its addresses, as a router
+//            that forwards directed broadcasts hands it on;
+//   dhcp     silent, and at wake it first sends a router solicitation
+//            (ICMPv6 to ff02::2 when its namespace has IPv6, else ICMPv4 to
+//            224.0.0.2: "rs <ms> icmpv6|icmpv4" or "rs-failed") and a DHCP
+//            discover (UDP 68 -> 67, broadcast: "dhcp <ms>" or "dhcp-failed"),
+//            then answers ARP and ICMP 200 ms later ("icmp <ms> 200"), as a
+//            booting system that asks for its address.
+// "awake <ms>" marks the wake itself in every mode.
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <ifaddrs.h>
@@ -28,7 +41,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <random>
 #include <string>
+#include <vector>
+
+#include "wake_chatter.h"
 
 namespace {
 
@@ -68,48 +85,33 @@ void SetArpIgnore(int value) {
     closedir(dir);
 }
 
-// One gratuitous ARP (a request whose sender and target are the address
-// itself, to the broadcast) for each IPv4 address on an Ethernet interface.
-int AnnounceAddresses() {
+// The subnet-directed broadcast of each IPv4 address of this namespace
+// (network byte order).
+std::vector<uint32_t> DirectedBroadcasts() {
+    std::vector<uint32_t> found;
     ifaddrs* list = nullptr;
-    if (getifaddrs(&list) != 0) return 0;
-    int fd = socket(AF_PACKET, SOCK_DGRAM, htons(ETH_P_ARP));
-    int sent = 0;
-    for (ifaddrs* a = list; fd >= 0 && a; a = a->ifa_next) {
-        if (!a->ifa_addr || a->ifa_addr->sa_family != AF_INET || (a->ifa_flags & IFF_LOOPBACK)) continue;
-        const unsigned index = if_nametoindex(a->ifa_name);
-        unsigned char own[6] = {};
-        for (ifaddrs* l = list; l; l = l->ifa_next) {
-            if (l->ifa_addr && l->ifa_addr->sa_family == AF_PACKET && std::strcmp(l->ifa_name, a->ifa_name) == 0) {
-                const sockaddr_ll* ll = reinterpret_cast<const sockaddr_ll*>(l->ifa_addr);
-                if (ll->sll_halen == 6) std::memcpy(own, ll->sll_addr, 6);
-            }
-        }
-        const in_addr ip = reinterpret_cast<const sockaddr_in*>(a->ifa_addr)->sin_addr;
-        unsigned char arp[28] = {0, 1, 8, 0, 6, 4, 0, ARPOP_REQUEST};
-        std::memcpy(arp + 8, own, 6);
-        std::memcpy(arp + 14, &ip, 4);
-        std::memcpy(arp + 24, &ip, 4);
-        sockaddr_ll to{};
-        to.sll_family = AF_PACKET;
-        to.sll_protocol = htons(ETH_P_ARP);
-        to.sll_ifindex = static_cast<int>(index);
-        to.sll_halen = 6;
-        std::memset(to.sll_addr, 0xFF, 6);
-        sent += sendto(fd, arp, sizeof arp, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to) == sizeof arp;
+    if (getifaddrs(&list) != 0) return found;
+    for (ifaddrs* a = list; a; a = a->ifa_next) {
+        if (!a->ifa_addr || !a->ifa_netmask || a->ifa_addr->sa_family != AF_INET || (a->ifa_flags & IFF_LOOPBACK))
+            continue;
+        const uint32_t ip = reinterpret_cast<const sockaddr_in*>(a->ifa_addr)->sin_addr.s_addr;
+        const uint32_t mask = reinterpret_cast<const sockaddr_in*>(a->ifa_netmask)->sin_addr.s_addr;
+        found.push_back(ip | ~mask);
     }
-    if (fd >= 0) close(fd);
     freeifaddrs(list);
-    return sent;
+    return found;
 }
 
 // Returns the UDP destination port when `pkt` (an IPv4 packet) is a magic
-// packet for `mac` sent to the limited broadcast, else -1. The password of a
-// longer packet is not checked.
-int MagicPort(const unsigned char* pkt, ssize_t len, const unsigned char mac[6]) {
+// packet for `mac` sent to the limited broadcast or to one of `alsoTo`, else
+// -1. The password of a longer packet is not checked.
+int MagicPort(const unsigned char* pkt, ssize_t len, const unsigned char mac[6], const std::vector<uint32_t>& alsoTo) {
     if (len < 20) return -1;
     const iphdr* ip = reinterpret_cast<const iphdr*>(pkt);
-    if (ip->version != 4 || ip->protocol != IPPROTO_UDP || ip->daddr != 0xFFFFFFFFu) return -1;
+    if (ip->version != 4 || ip->protocol != IPPROTO_UDP) return -1;
+    bool toUs = ip->daddr == 0xFFFFFFFFu;
+    for (uint32_t a : alsoTo) toUs = toUs || ip->daddr == a;
+    if (!toUs) return -1;
     size_t ihl = ip->ihl * 4u;
     if (len < static_cast<ssize_t>(ihl + 8)) return -1;
     const udphdr* udp = reinterpret_cast<const udphdr*>(pkt + ihl);
@@ -141,12 +143,17 @@ bool EchoRequest(const unsigned char* pkt, ssize_t len, int* id, int* seq) {
 int main(int argc, char** argv) {
     unsigned char mac[6];
     const std::string arp = argc == 6 ? argv[5] : "answers";
-    if ((argc != 5 && argc != 6) || !ParseMac(argv[1], mac) ||
-        (arp != "answers" && arp != "silent" && arp != "announce")) {
-        std::fprintf(stderr, "usage: wol_peer <mac> <log> <boot delay ms> <max seconds> [answers|silent|announce]\n");
+    const char* const words[] = {"answers", "silent", "announce", "late", "routed", "dhcp"};
+    bool known = false;
+    for (const char* w : words) known = known || arp == w;
+    if ((argc != 5 && argc != 6) || !ParseMac(argv[1], mac) || !known) {
+        std::fprintf(stderr,
+                     "usage: wol_peer <mac> <log> <boot delay ms> <max seconds> "
+                     "[answers|silent|announce|late|routed|dhcp]\n");
         return 2;
     }
     const bool arpSilent = arp != "answers";
+    const std::vector<uint32_t> alsoTo = arp == "routed" ? DirectedBroadcasts() : std::vector<uint32_t>{};
     FILE* log = std::fopen(argv[2], "w");
     long long bootDelay = std::atoll(argv[3]);
     long long end = NowMs() + std::atoll(argv[4]) * 1000LL;
@@ -156,18 +163,30 @@ int main(int argc, char** argv) {
         std::perror("wol_peer");
         return 2;
     }
+    std::mt19937 random(std::random_device{}());
     // A negative boot delay means the host is awake from the start.
     SetEchoIgnore(bootDelay < 0 ? 0 : 1);
     SetArpIgnore(arpSilent && bootDelay >= 0 ? 8 : 0);
     std::fprintf(log, "ready %lld\n", NowMs());
     std::fflush(log);
     long long wakeAt = -1;
+    long long answerAt = -1;  // late and dhcp: when ICMP (dhcp: also ARP) comes on
+    long long answerDelay = 0;
     unsigned char buf[2048];
     while (NowMs() < end) {
         if (wakeAt >= 0 && NowMs() >= wakeAt) {
-            SetEchoIgnore(0);
-            SetArpIgnore(0);
-            std::fprintf(log, "awake %lld\n", NowMs());
+            const long long now = NowMs();
+            if (arp == "late") {
+                answerDelay = std::uniform_int_distribution<long long>(300, 800)(random);
+                SetArpIgnore(0);
+            } else if (arp == "dhcp") {
+                answerDelay = 200;
+            } else {
+                SetEchoIgnore(0);
+                SetArpIgnore(0);
+            }
+            if (answerDelay > 0) answerAt = now + answerDelay;
+            std::fprintf(log, "awake %lld\n", now);
             if (arp == "announce") std::fprintf(log, "garp %lld\n", NowMs());
             // flushed before the announcement: the run it ends may end this peer at once
             std::fflush(log);
@@ -175,10 +194,30 @@ int main(int argc, char** argv) {
                 std::fprintf(log, "garp-failed\n");
                 std::fflush(log);
             }
+            if (arp == "dhcp") {
+                const bool v6 = Ipv6On() && SolicitRoutersV6() > 0;
+                if (v6 || SolicitRoutersV4() > 0)
+                    std::fprintf(log, "rs %lld %s\n", NowMs(), v6 ? "icmpv6" : "icmpv4");
+                else
+                    std::fprintf(log, "rs-failed\n");
+                if (DiscoverDhcp(static_cast<uint32_t>(random())) > 0)
+                    std::fprintf(log, "dhcp %lld\n", NowMs());
+                else
+                    std::fprintf(log, "dhcp-failed\n");
+                std::fflush(log);
+            }
             wakeAt = -2;
         }
+        if (answerAt >= 0 && NowMs() >= answerAt) {
+            SetEchoIgnore(0);
+            SetArpIgnore(0);
+            std::fprintf(log, "icmp %lld %lld\n", NowMs(), answerDelay);
+            std::fflush(log);
+            answerAt = -1;
+        }
         pollfd pfd[2] = {{fd, POLLIN, 0}, {arpFd, POLLIN, 0}};
-        long long turn = wakeAt >= 0 && wakeAt - NowMs() < 20 ? wakeAt - NowMs() : 20;
+        const long long next = wakeAt >= 0 ? wakeAt : answerAt;
+        long long turn = next >= 0 && next - NowMs() < 20 ? next - NowMs() : 20;
         if (poll(pfd, 2, static_cast<int>(turn < 0 ? 0 : turn)) <= 0) continue;
         if (pfd[1].revents & POLLIN) {
             sockaddr_ll from{};
@@ -198,7 +237,7 @@ int main(int argc, char** argv) {
             std::fflush(log);
             continue;
         }
-        int port = MagicPort(buf, n, mac);
+        int port = MagicPort(buf, n, mac, alsoTo);
         if (port < 0) continue;
         std::fprintf(log, "magic %lld %d\n", NowMs(), port);
         std::fflush(log);
