@@ -27,22 +27,29 @@
 
 namespace {
 
+// The settings change during a run only through the gadget handler
+// (configuration mode's fields): the targets follow what is typed.
+void FollowTypedAddresses(CycleState& st, const Settings& s) {
+    st.router.typed = s.routerAddress;
+    st.server.typed = s.serverAddress;
+}
+
 CycleOutput OutputOf(CycleContext& ctx) { return {ctx.state, ctx.window, ctx.reportProblem}; }
 
 ServerStepRun ServerRun(CycleContext& ctx, CycleOutput& out) {
-    return {ctx.state.server, ctx.settings, ctx.probes, out};
+    return {ctx.state.serverStep, ctx.settings, ctx.probes, out};
 }
 
 // The router or the server stage's step, on the current stage's target.
 PingStepRun StageRun(CycleContext& ctx, CycleOutput& out) {
     CycleState& st = ctx.state;
     return {ctx.settings,       st.policy,         st.slow,      st.stage,      st.stepState,
-            StageTargets(st, ctx.settings),        st.lookups,   st.echoes,     ServerRun(ctx, out),
+            StageTarget(st),    st.resolving,   st.echoes,     ServerRun(ctx, out),
             st.wake.wokenMac,   st.targetProblem,  ctx.probes,   out};
 }
 
 WakeStepRun WakeRun(CycleContext& ctx, CycleOutput& out) {
-    return {ctx.settings, ctx.state.wake, ctx.state.serverTarget, ctx.probes, out};
+    return {ctx.settings, ctx.state.wake, ctx.state.server.resolved, ctx.probes, out};
 }
 
 // InfoAdapter is written only when its text changed; the LED every pass.
@@ -82,7 +89,7 @@ StepState ShowAdapter(CycleContext& ctx, const AdapterReport& report) {
 // adapter list; it follows the typed server address at every pass.
 void ShowRoute(CycleContext& ctx) {
     const QString& typed = ctx.settings.serverAddress;
-    const QString& server = IsValidIPv4(typed) ? typed : ctx.state.serverTarget;
+    const QString& server = IsValidIPv4(typed) ? typed : ctx.state.server.resolved.typed;
     QString words;
     if (IsValidIPv4(server)) words = RouteWords(server, ctx.probes.DescribeRoute(server));
     if (words == ctx.state.shown.route) return;
@@ -158,18 +165,18 @@ void UpdateProgress(CycleContext& ctx) {
 
 bool IcmpMissing(CycleContext& ctx) {
     CycleState& st = ctx.state;
-    return st.stepState == StepPending && !st.lookups.resolving &&
+    return st.stepState == StepPending && !st.resolving &&
            StageRequest(st.echoes, st.policy, st.stage).icmpUnavailable.load(std::memory_order_acquire) != 0;
 }
 
 // With `status` no ICMP socket ends the run: no retry can cure it.
 void HaltWithoutIcmp(CycleContext& ctx) {
     CycleOutput out = OutputOf(ctx);
-    PingStage t = StageTargets(ctx.state, ctx.settings);
+    ProbedTarget& t = StageTarget(ctx.state);
     ShowStageLed(out, t, LedRed, IcmpUnavailableAdvice());
-    t.shownAddress.clear();
+    t.shown.clear();
     ReportOnce(out, IcmpUnavailableAdvice());
-    if (t.info != InfoServer) ShowInfo(out, t.info, QString());
+    if (TargetInfo(t) != InfoServer) ShowInfo(out, TargetInfo(t), QString());
     ShowInfo(out, InfoServer, ctx.state.shown.serverLead);
     ctx.state.stepState = StepFailed;
     ctx.state.stage = StageIncurable;
@@ -187,7 +194,7 @@ bool GiveUpDue(const CycleContext& ctx) {
 // The facts the give-up hint is picked from: the way to where the server
 // was last known to be.
 QString GiveUpHintFor(CycleContext& ctx) {
-    const QString& target = !ctx.state.serverTarget.isEmpty() ? ctx.state.serverTarget : ctx.settings.serverAddress;
+    const QString& target = !ctx.state.server.resolved.typed.isEmpty() ? ctx.state.server.resolved.typed : ctx.settings.serverAddress;
     GiveUpFacts facts;
     if (IsValidIPv4(target)) facts.route = ctx.probes.DescribeRoute(target);
     if (facts.route.found) facts.carrier = ctx.probes.LinkHasCarrier(facts.route.interfaceName);
@@ -199,15 +206,15 @@ void GiveUp(CycleContext& ctx) {
     CycleState& st = ctx.state;
     const Settings& s = ctx.settings;
     CycleOutput out = OutputOf(ctx);
-    st.lookups.resolving = false;
+    st.resolving = false;
     // A host that answered but did not count gives its reason, and its
     // LED stays as it was: yellow for a host that is up, red for another host.
-    const QString why = ServerStepApplies(st.server, s) ? st.server.lastFailure : QString();
+    const QString why = ServerStepApplies(st.serverStep, s) ? st.serverStep.lastFailure : QString();
     if (why.isEmpty()) {
-        ShowLed(out, LedServer, LedRed, LedSubject(LedServer, s.serverAddress, st.serverTarget),
+        ShowLed(out, LedServer, LedRed, LedSubject(LedServer, s.serverAddress, st.server.resolved.typed),
                 NoAnswerInfo(s.timeoutMs));
     }
-    st.shownServerAddress.clear();
+    st.server.shown.clear();
     // A server that never answered may never have got the packet: one hint
     // says what the sender knows. One that answered is up, and a run with no
     // packet to send has told why already: neither needs one.
@@ -227,27 +234,27 @@ void FailPendingPing(CycleContext& ctx) {
     CycleState& st = ctx.state;
     CycleOutput out = OutputOf(ctx);
     ServerStepRun server = ServerRun(ctx, out);
-    if (st.stage == StageServer && !st.lookups.resolving && ServerStepApplies(st.server, ctx.settings) &&
+    if (st.stage == StageServer && !st.resolving && ServerStepApplies(st.serverStep, ctx.settings) &&
         FailServerStep(server)) {
         st.stepState = StepFailed;
         return;
     }
-    PingStage t = StageTargets(st, ctx.settings);
-    if (st.lookups.resolving) {
+    ProbedTarget& t = StageTarget(st);
+    if (st.resolving) {
         // The name service did not answer within the stage; its look-up
         // may still finish and is taken up by the next stage.
-        NameNotResolved(t, st.lookups, st.stepState, out);
+        NameNotResolved(t, st.resolving, st.stepState, out);
         return;
     }
     const bool noIcmp = IcmpMissing(ctx);
     ShowStageLed(out, t, LedRed, noIcmp ? IcmpUnavailableAdvice() : NoAnswerWithinWords(ctx.settings.retryMs));
-    t.shownAddress.clear();
+    t.shown.clear();
     if (st.stage == StageServer && noIcmp) ReportOnce(out, IcmpUnavailableAdvice());
     // A server still silent in slow mode, a packet sent every pass: its text
     // says what the sender knows of why (the LED's red alone says nothing).
     const bool hinted = st.stage == StageServer && !noIcmp && st.slow && !ctx.settings.configMode &&
                         st.wake.hasPacket && st.targetProblem.isEmpty();
-    ShowInfo(out, t.info, hinted ? GiveUpHintFor(ctx) : QString());
+    ShowInfo(out, TargetInfo(t), hinted ? GiveUpHintFor(ctx) : QString());
     st.stepState = StepFailed;
 }
 
@@ -255,13 +262,13 @@ void FailPendingPing(CycleContext& ctx) {
 void TakeAnswers(CycleContext& ctx) {
     CycleOutput out = OutputOf(ctx);
     PingStepRun run = StageRun(ctx, out);
-    if (ctx.state.lookups.resolving) TakeResolvedName(run);
+    if (ctx.state.resolving) TakeResolvedName(run);
     TakePingAnswer(run);
 }
 
 void EchoIfLifeShows(CycleContext& ctx) {
     CycleState& st = ctx.state;
-    if (st.stage != StageServer || !st.policy.watchesLife || st.stepState != StepPending || st.lookups.resolving)
+    if (st.stage != StageServer || !st.policy.watchesLife || st.stepState != StepPending || st.resolving)
         return;
     CycleOutput out = OutputOf(ctx);
     ServerStepRun server = ServerRun(ctx, out);
@@ -270,7 +277,7 @@ void EchoIfLifeShows(CycleContext& ctx) {
 
 bool WatchCutsStageShort(CycleContext& ctx) {
     CycleState& st = ctx.state;
-    return WatchCutsStageShort(st.echoes, st.policy, st.stage, st.serverTarget);
+    return WatchCutsStageShort(st.echoes, st.policy, st.stage, st.server.resolved);
 }
 
 void WaitLoop(CycleContext& ctx) {
@@ -295,6 +302,7 @@ void WaitLoop(CycleContext& ctx) {
         if (!s.configMode) UpdateProgress(ctx);
         if (ev.kind == EventGadget) {
             if (ctx.handleGadgetEvent) ctx.handleGadgetEvent(ev.gadget);
+            FollowTypedAddresses(st, s);
         } else if (ev.kind == EventShortcut || ev.kind == EventClose) {
             st.stage = StageQuit;
         }
@@ -347,6 +355,7 @@ void RunCheckCycle(CycleContext& ctx) {
     CycleState& st = ctx.state;
     const Settings& s = ctx.settings;
     st.policy = PolicyOf(s);
+    FollowTypedAddresses(st, s);
     st.slow = s.slowMode != 0;
     st.stage = StageAdapter;
     for (;;) {
@@ -363,7 +372,8 @@ void RunCheckCycle(CycleContext& ctx) {
         if (StageEndsCycle(st.stage)) break;
     }
     EndWatch(st.echoes, st.policy);
-    EndLifeWatch(st.server);
+    EndLifeWatch(st.serverStep);
     if (s.servicePort > 0) ctx.probes.EndServiceTry();  // a quit may leave one waiting
-    DropNameLookups(st.lookups, ctx.probes);
+    DropNameLookup(st.router, ctx.probes);
+    DropNameLookup(st.server, ctx.probes);
 }

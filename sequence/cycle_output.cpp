@@ -35,13 +35,14 @@ QString ServerNotice(const CycleState& st, const QString& lead) {
 
 }  // namespace
 
-PingStage StageTargets(CycleState& st, const Settings& s) {
-    if (st.stage == StageRouter) {
-        return {s.routerAddress, LedRouter,   InfoRouter,       st.shownRouterAddress, st.routerMac,
-                st.routerName,   st.routerTarget, st.lookups.router, QStringLiteral("router")};
-    }
-    return {s.serverAddress, LedServer,   InfoServer,       st.shownServerAddress, st.discoveredServerMac,
-            st.serverName,   st.serverTarget, st.lookups.server, QStringLiteral("server")};
+ProbedTarget& StageTarget(CycleState& st) { return st.stage == StageRouter ? st.router : st.server; }
+
+int TargetLed(const ProbedTarget& target) { return target.kind == TargetRouter ? LedRouter : LedServer; }
+
+int TargetInfo(const ProbedTarget& target) { return target.kind == TargetRouter ? InfoRouter : InfoServer; }
+
+QString TargetRoleWord(const ProbedTarget& target) {
+    return target.kind == TargetRouter ? QStringLiteral("router") : QStringLiteral("server");
 }
 
 void ShowLed(CycleOutput& out, int gadget, int image, const QString& subject, const QString& detail) {
@@ -49,8 +50,9 @@ void ShowLed(CycleOutput& out, int gadget, int image, const QString& subject, co
     ShowLed(out.window, gadget, image, subject, detail);
 }
 
-void ShowStageLed(CycleOutput& out, const PingStage& t, int image, const QString& detail) {
-    ShowLed(out, t.led, image, LedSubject(t.led, t.address, t.target), detail);
+void ShowStageLed(CycleOutput& out, const ProbedTarget& t, int image, const QString& detail) {
+    const int led = TargetLed(t);
+    ShowLed(out, led, image, LedSubject(led, t.typed, t.resolved.typed), detail);
 }
 
 bool LedShown(const CycleState& state, int gadget, int image) {

@@ -5,7 +5,6 @@
 #include <QString>
 #include <functional>
 
-#include "common/settings.h"
 #include "sequence/cycle_state.h"
 
 class WindowPort;
@@ -19,28 +18,19 @@ struct CycleOutput {
     const std::function<void(const QString& text)>& reportProblem;
 };
 
-// The router or the server stage: its typed address and what the cycle
-// keeps for it.
-struct PingStage {
-    const QString& address;  // as typed: a dotted address or a host name
-    int led;
-    int info;
-    QString& shownAddress;
-    QString& mac;
-    QString& name;
-    QString& target;  // the dotted address that is pinged
-    NameLookup& lookup;
-    QString role;     // "router" or "server", for the words
-};
-
-// The current stage's targets: the router's in the router stage, else the server's.
-PingStage StageTargets(CycleState& state, const Settings& settings);
+// The current stage's target: the router's in the router stage, else the server's.
+ProbedTarget& StageTarget(CycleState& state);
+// A target's LED and information text (LedRouter, InfoRouter; LedServer, InfoServer).
+int TargetLed(const ProbedTarget& target);
+int TargetInfo(const ProbedTarget& target);
+// "router" or "server", for the words.
+QString TargetRoleWord(const ProbedTarget& target);
 
 // Sets an LED with its words (`subject`, why it shows `image`) and remembers
 // its image (LedAdapter, LedRouter, LedServer).
 void ShowLed(CycleOutput& out, int gadget, int image, const QString& subject, const QString& detail);
 // The stage's LED, named by its typed address and what it resolved to.
-void ShowStageLed(CycleOutput& out, const PingStage& target, int image, const QString& detail);
+void ShowStageLed(CycleOutput& out, const ProbedTarget& target, int image, const QString& detail);
 // Whether the cycle last set `image` on that LED (white before it set any).
 bool LedShown(const CycleState& state, int gadget, int image);
 

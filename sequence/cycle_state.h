@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "common/ip_address.h"
+#include "common/mac_text.h"
 #include "common/ping_request.h"
 #include "probes/route_lookup.h"
 #include "probes/service_probe.h"
@@ -49,10 +51,27 @@ struct NameLookup {
     QString name;
 };
 
-struct NameLookups {
-    NameLookup router;
-    NameLookup server;
-    bool resolving = false;  // the current step waits for its name look-up
+enum TargetKind { TargetRouter, TargetServer };
+
+// A probed target, the router or the server: the address as typed, what is
+// pinged for it, its host-name look-up and what its text has shown.
+struct ProbedTarget {
+    explicit ProbedTarget(TargetKind k) : kind(k) {}
+    TargetKind kind;
+    // The address field as typed: a dotted address or a host name; it follows
+    // the field while configuration mode edits it.
+    QString typed;
+    // What is pinged: the typed address itself, or what its host name last
+    // resolved to (its text as the resolver gave it); not valid while there
+    // is none. The server's also tells the magic packet which way it lies.
+    IpAddress resolved;
+    NameLookup lookup;
+    QString shown;  // the address (or name and address) its text shows; "" once a ping failed
+    PendingLongText longText;
+    // What the long text's look-ups found: the host's name and MAC. The
+    // server's MAC is what the configuration window's copy button takes.
+    QString name;
+    MacAddress mac;
 };
 
 // The wake step's memory between packets.
@@ -111,31 +130,20 @@ struct CycleState {
     bool slow = false;
     Stage stage = StageAdapter;
     StepState stepState = StepFailed;
+    bool resolving = false;  // the current step waits for its target's name look-up
     int32_t deadline = 0;
     EchoWorkers echoes;
     int32_t progress = 0;
     int32_t startTick = 0;
-    QString shownRouterAddress;
-    QString shownServerAddress;
-    QString routerMac;
-    QString routerName;
-    QString discoveredServerMac;
-    QString serverName;
+    ProbedTarget router{TargetRouter};
+    ProbedTarget server{TargetServer};
     QString infoText;
-    // The dotted address behind routerAddress and serverAddress: the address
-    // itself, or what its host name last resolved to; "" while there is none.
-    // serverTarget also tells the magic packet which way the server lies.
-    QString routerTarget;
-    QString serverTarget;
     // Why the server's address cannot be another host; it stands in the server
     // text's second line.
     QString targetProblem;
-    PendingLongText routerLongText;
-    PendingLongText serverLongText;
     CycleLeds leds;
     CycleShown shown;
-    NameLookups lookups;
     WakeMemory wake;
-    ServerStepState server;
+    ServerStepState serverStep;
     int32_t lingeredMs = 0;  // the completion's linger, stretched and capped
 };

@@ -1,5 +1,6 @@
 #include "sequence/long_texts.h"
 
+#include "common/mac_text.h"
 #include "common/number_text.h"
 #include "sequence/cycle_words.h"
 #include "sequence/probe_port.h"
@@ -7,20 +8,9 @@
 
 namespace {
 
-struct LongTarget {
-    PendingLongText& pending;
-    QString& shownAddress;
-    QString& mac;
-    QString& name;
-    int info;
-};
+ProbedTarget& TargetOf(CycleState& st, Stage stage) { return stage == StageRouter ? st.router : st.server; }
 
-LongTarget TargetOf(CycleState& st, Stage stage) {
-    if (stage == StageRouter)
-        return {st.routerLongText, st.shownRouterAddress, st.routerMac, st.routerName, InfoRouter};
-    return {st.serverLongText, st.shownServerAddress, st.discoveredServerMac, st.serverName,
-            InfoServer};
-}
+int InfoOf(const ProbedTarget& t) { return t.kind == TargetRouter ? InfoRouter : InfoServer; }
 
 void Show(CycleState& st, int gadget, const QString& text, WindowPort& window,
           QMap<int, QString>* shownTexts) {
@@ -32,18 +22,19 @@ void Show(CycleState& st, int gadget, const QString& text, WindowPort& window,
 // True when the text was written (or dropped) because its look-ups returned.
 bool ShowIfArrived(CycleState& st, Stage stage, WindowPort& window, ProbePort& probes,
                    QMap<int, QString>* shownTexts) {
-    LongTarget t = TargetOf(st, stage);
-    if (t.pending.address.isEmpty()) return false;
+    ProbedTarget& t = TargetOf(st, stage);
+    if (t.longText.address.isEmpty()) return false;
     QString mac, name;
-    if (!probes.TakeHostLookup(t.pending.address, &mac, &name)) return false;
-    const PendingLongText arrived = t.pending;
-    t.pending = PendingLongText{};
-    if (arrived.shown != t.shownAddress) return true;  // failed meanwhile: the text stays empty
-    t.mac = mac;
+    if (!probes.TakeHostLookup(t.longText.address, &mac, &name)) return false;
+    const PendingLongText arrived = t.longText;
+    t.longText = PendingLongText{};
+    if (arrived.shown != t.shown) return true;  // failed meanwhile: the text stays empty
+    // The text shows the MAC as the look-up wrote it, whatever its form.
+    t.mac = ParseMac(mac);
     if (!arrived.name.isEmpty()) name = arrived.name;
     t.name = TrimSpaces(name).isEmpty() ? QStringLiteral("unresolved") : name;
-    const QString text = LongPingText(t.name, arrived.address, arrived.rttMs, t.mac);
-    Show(st, t.info, PingTextShown(st, stage, text), window, shownTexts);
+    const QString text = LongPingText(t.name, arrived.address, arrived.rttMs, t.mac.typed);
+    Show(st, InfoOf(t), PingTextShown(st, stage, text), window, shownTexts);
     return true;
 }
 
@@ -51,12 +42,12 @@ bool ShowIfArrived(CycleState& st, Stage stage, WindowPort& window, ProbePort& p
 
 void RequestLongText(CycleState& st, const LongTextRequest& request, WindowPort& window,
                      ProbePort& probes, QMap<int, QString>* shownTexts) {
-    LongTarget t = TargetOf(st, request.stage);
-    t.shownAddress = request.shown;
-    t.pending = PendingLongText{request.address, request.shown, request.name, request.rttMs};
+    ProbedTarget& t = TargetOf(st, request.stage);
+    t.shown = request.shown;
+    t.longText = PendingLongText{request.address, request.shown, request.name, request.rttMs};
     probes.StartHostLookup(request.address, request.name.isEmpty());
     if (ShowIfArrived(st, request.stage, window, probes, shownTexts)) return;
-    Show(st, t.info, PingTextShown(st, request.stage, request.shortText), window, shownTexts);
+    Show(st, InfoOf(t), PingTextShown(st, request.stage, request.shortText), window, shownTexts);
 }
 
 void ShowArrivedLongTexts(CycleState& st, WindowPort& window, ProbePort& probes,
@@ -67,8 +58,8 @@ void ShowArrivedLongTexts(CycleState& st, WindowPort& window, ProbePort& probes,
 
 QString PingTextShown(const CycleState& st, Stage stage, const QString& text) {
     if (stage != StageServer) return text;
-    if (!st.server.words.isEmpty()) return st.server.words;
-    const QString& second = st.targetProblem.isEmpty() ? st.server.note : st.targetProblem;
+    if (!st.serverStep.words.isEmpty()) return st.serverStep.words;
+    const QString& second = st.targetProblem.isEmpty() ? st.serverStep.note : st.targetProblem;
     if (second.isEmpty()) return text;
     return text.section(QStringLiteral("\r\n"), 0, 0) + QStringLiteral("\r\n") + second;
 }

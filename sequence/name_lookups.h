@@ -13,18 +13,18 @@ class ProbePort;
 // A look-up of the last stage that is still running, or has answered
 // since, is taken up (a slow name service would otherwise never finish
 // one); else the name is looked up afresh, so a changed address is followed.
-void StartNameLookup(const PingStage& target, NameLookups& lookups, StepState& step, ProbePort& probes,
+void StartNameLookup(ProbedTarget& target, bool& resolving, StepState& step, ProbePort& probes,
                      CycleOutput& out);
 
 // Takes the stage's answer, if it has come: gives the dotted address the name
 // resolved to, which the caller pings; "" while there is none, and a failed
 // look-up fails the step.
-QString TakeNameAnswer(const PingStage& target, NameLookups& lookups, StepState& step, ProbePort& probes,
+QString TakeNameAnswer(ProbedTarget& target, bool& resolving, StepState& step, ProbePort& probes,
                        CycleOutput& out);
 
 // A sleeping host's mDNS name resolves only once it is awake, so this is a
 // failed step that is tried again, not an invalid entry.
-void NameNotResolved(const PingStage& target, NameLookups& lookups, StepState& step, CycleOutput& out);
+void NameNotResolved(ProbedTarget& target, bool& resolving, StepState& step, CycleOutput& out);
 
 // The run is over: no answer is wanted any more.
-void DropNameLookups(NameLookups& lookups, ProbePort& probes);
+void DropNameLookup(ProbedTarget& target, ProbePort& probes);

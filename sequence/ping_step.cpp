@@ -24,46 +24,46 @@ void NoteServerRole(PingStepRun& run, const QString& address) {
 // White or yellow says little on its own: the text says why. No router
 // is no problem; no server leaves nothing to wait for.
 void ShowSkipReason(PingStepRun& run) {
-    const PingStage& t = run.target;
-    const bool needed = !t.address.isEmpty() || t.info == InfoServer;
-    const QString info = !needed ? QString() : t.address.isEmpty() ? NoServerWords() : BadAddressInfo(t.address);
-    ShowStageLed(run.out, t, t.address.isEmpty() ? LedWhite : LedYellow, info);
+    const ProbedTarget& t = run.target;
+    const bool needed = !t.typed.isEmpty() || TargetInfo(t) == InfoServer;
+    const QString info = !needed ? QString() : t.typed.isEmpty() ? NoServerWords() : BadAddressInfo(t.typed);
+    ShowStageLed(run.out, t, t.typed.isEmpty() ? LedWhite : LedYellow, info);
     if (!needed) return;
-    ReportOnce(run.out, t.address.isEmpty() ? NoServerWords() : BadAddressWords(t.role, t.address));
-    ShowInfo(run.out, t.info, info);
+    ReportOnce(run.out, t.typed.isEmpty() ? NoServerWords() : BadAddressWords(TargetRoleWord(t), t.typed));
+    ShowInfo(run.out, TargetInfo(t), info);
 }
 
 // The echo's own text: the short one at once, the long one once its
 // look-ups have returned; not again for an address already shown.
 void WriteEchoText(PingStepRun& run, int32_t rtt) {
-    const PingStage& t = run.target;
+    const ProbedTarget& t = run.target;
     CycleState& st = run.out.state;
-    if (t.info == InfoServer) st.shown.serverLead.clear();
+    if (TargetInfo(t) == InfoServer) st.shown.serverLead.clear();
     // A name shows with the address it stands for.
-    const bool named = t.target != t.address;
-    const QString shown = named ? t.address + QLatin1Char(' ') + t.target : t.address;
-    if (shown == t.shownAddress) return;
-    const QString shortText = named ? NamedShortPingText(t.address, t.target, rtt) : ShortPingText(rtt);
+    const bool named = t.resolved.typed != t.typed;
+    const QString shown = named ? t.typed + QLatin1Char(' ') + t.resolved.typed : t.typed;
+    if (shown == t.shown) return;
+    const QString shortText = named ? NamedShortPingText(t.typed, t.resolved.typed, rtt) : ShortPingText(rtt);
     if (run.settings.configMode || run.slow) {
         // The look-ups run off the main thread; the short text stands in meanwhile.
-        LongTextRequest request{run.stage, t.target, shown, named ? t.address : QString(), rtt, shortText};
+        LongTextRequest request{run.stage, t.resolved.typed, shown, named ? t.typed : QString(), rtt, shortText};
         RequestLongText(st, request, run.out.window, run.probes, &st.shown.infoTexts);
     } else {
         st.infoText = PingTextShown(st, run.stage, shortText);
-        run.out.window.SetText(t.info, st.infoText);
-        st.shown.infoTexts[t.info] = st.infoText;
+        run.out.window.SetText(TargetInfo(t), st.infoText);
+        st.shown.infoTexts[TargetInfo(t)] = st.infoText;
     }
 }
 
 }  // namespace
 
 void StartPingStep(PingStepRun& run) {
-    PingStage& t = run.target;
+    ProbedTarget& t = run.target;
     const bool server = run.stage == StageServer;
-    run.lookups.resolving = false;
-    if (run.policy.quick && server && TakeOverWatch(run.echoes, run.probes, t.target)) {
+    run.resolving = false;
+    if (run.policy.quick && server && TakeOverWatch(run.echoes, run.probes, t.resolved)) {
         run.step = StepPending;
-        BeginServerStep(run.server, run.policy, t.target, run.settings.retryMs, run.wokenMac);
+        BeginServerStep(run.server, run.policy, t.resolved.typed, run.settings.retryMs, run.wokenMac);
         return;
     }
     if (run.probes.IsThreadRunning(run.echoes.pingThread) ||
@@ -71,13 +71,13 @@ void StartPingStep(PingStepRun& run) {
         // The last echo has not come back yet (or a watch is still ending);
         // this pass fails without a new one.
         run.step = StepFailed;
-    } else if (IsValidIPv4(t.address)) {
-        t.target = t.address;
-        PingTarget(run, t.target);
-    } else if (IsValidHostName(t.address)) {
-        StartNameLookup(t, run.lookups, run.step, run.probes, run.out);
+    } else if (IsValidIPv4(t.typed)) {
+        t.resolved = ParseIpAddress(t.typed);
+        PingTarget(run, t.typed);
+    } else if (IsValidHostName(t.typed)) {
+        StartNameLookup(t, run.resolving, run.step, run.probes, run.out);
     } else {
-        t.target.clear();
+        t.resolved = IpAddress();
         if (server) run.targetProblem.clear();
         run.step = StepSkipped;
         ShowSkipReason(run);
@@ -101,7 +101,7 @@ void PingTarget(PingStepRun& run, const QString& address) {
 void TakePingAnswer(PingStepRun& run) {
     PingRequest& request = StageRequest(run.echoes, run.policy, run.stage);
     const int32_t rtt = request.result.load(std::memory_order_acquire);
-    if (run.step != StepPending || run.lookups.resolving) return;
+    if (run.step != StepPending || run.resolving) return;
     if (&request == &run.echoes.watch && rtt > 0) request.stop.store(1);  // taken: a later stage starts a new watch
     if (run.stage == StageServer && ServerStepApplies(run.server.step, run.settings)) {
         const ServerLook look = LookAtServerStep(run.server, request, rtt);
@@ -110,7 +110,7 @@ void TakePingAnswer(PingStepRun& run) {
             // Written the cycle's way, so the step's words stand in; and once
             // the right host answers at last, its own text is written again.
             WriteEchoText(run, rtt);
-            if (run.server.step.otherHost) run.target.shownAddress.clear();
+            if (run.server.step.otherHost) run.target.shown.clear();
         }
         return;
     }
@@ -121,8 +121,8 @@ void TakePingAnswer(PingStepRun& run) {
 }
 
 void TakeResolvedName(PingStepRun& run) {
-    const QString address = TakeNameAnswer(run.target, run.lookups, run.step, run.probes, run.out);
+    const QString address = TakeNameAnswer(run.target, run.resolving, run.step, run.probes, run.out);
     if (address.isEmpty()) return;
-    run.target.target = address;
+    run.target.resolved = ParseIpAddress(address);
     PingTarget(run, address);  // no worker runs: none did when the stage began
 }

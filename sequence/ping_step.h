@@ -20,8 +20,8 @@ struct PingStepRun {
     bool slow;    // the run's slow mode: long texts
     Stage stage;  // StageRouter or StageServer
     StepState& step;
-    PingStage target;  // the stage's target
-    NameLookups& lookups;
+    ProbedTarget& target;  // the stage's target
+    bool& resolving;       // the step waits for the target's name look-up
     EchoWorkers& echoes;
     ServerStepRun server;      // the server stage's checks beyond the echo
     const QString& wokenMac;   // the MAC the last magic packet went to ("" none)

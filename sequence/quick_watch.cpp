@@ -1,12 +1,8 @@
 #include "sequence/quick_watch.h"
 
-#include "probes/address.h"
 #include "sequence/probe_port.h"
 
 namespace {
-
-// The address behind the server field as it was last pinged, packed; 0 for none.
-uint32_t ServerTargetValue(const QString& serverTarget) { return ParseIpAddress(serverTarget).PackedIPv4(); }
 
 // The watch probes `target` and its answer, if any, has not been taken.
 bool WatchServes(const EchoWorkers& echoes, uint32_t target) {
@@ -21,18 +17,18 @@ void StartWatch(EchoWorkers& echoes, ProbePort& probes, const RunPolicy& policy,
     echoes.watchThread = StartEchoWorker(probes, echoes.watch, order);
 }
 
-bool TakeOverWatch(EchoWorkers& echoes, ProbePort& probes, const QString& serverTarget) {
+bool TakeOverWatch(EchoWorkers& echoes, ProbePort& probes, const IpAddress& serverTarget) {
     PingRequest& watch = echoes.watch;
-    const uint32_t target = ServerTargetValue(serverTarget);
+    const uint32_t target = serverTarget.PackedIPv4();
     if (WatchServes(echoes, target) && (probes.IsThreadRunning(echoes.watchThread) || watch.result.load() > 0))
         return true;
     if (watch.address != target) watch.stop.store(1);
     return false;
 }
 
-bool WatchCutsStageShort(EchoWorkers& echoes, const RunPolicy& policy, Stage stage, const QString& serverTarget) {
+bool WatchCutsStageShort(EchoWorkers& echoes, const RunPolicy& policy, Stage stage, const IpAddress& serverTarget) {
     echoes.watchAnswered = policy.quick && stage != StageServer &&
-                           WatchServes(echoes, ServerTargetValue(serverTarget)) && echoes.watch.result.load() > 0;
+                           WatchServes(echoes, serverTarget.PackedIPv4()) && echoes.watch.result.load() > 0;
     return echoes.watchAnswered;
 }
 

@@ -17,13 +17,13 @@ class ProbePort;
 void StartWatch(EchoWorkers& echoes, ProbePort& probes, const RunPolicy& policy, EchoOrder order);
 
 // A server stage takes over the watch that still probes `serverTarget` (the
-// dotted address last pinged), or has an answer not yet taken: the step is
+// server's address as last pinged), or has an answer not yet taken: the step is
 // then pending. A watch for another address (the field was edited) is stopped.
-bool TakeOverWatch(EchoWorkers& echoes, ProbePort& probes, const QString& serverTarget);
+bool TakeOverWatch(EchoWorkers& echoes, ProbePort& probes, const IpAddress& serverTarget);
 
 // Whether the watch answered while `stage` (not the server's) ran; remembered
 // in `echoes`, so that the stage advances straight to the server stage.
-bool WatchCutsStageShort(EchoWorkers& echoes, const RunPolicy& policy, Stage stage, const QString& serverTarget);
+bool WatchCutsStageShort(EchoWorkers& echoes, const RunPolicy& policy, Stage stage, const IpAddress& serverTarget);
 
 // The request `stage`'s echo uses: the watch's for quick's server stage.
 PingRequest& StageRequest(EchoWorkers& echoes, const RunPolicy& policy, Stage stage);

@@ -41,7 +41,7 @@ QString WakeMac(WakeStepRun& run) {
     } else if (!s.serverAddress.isEmpty()) {
         source = s.serverAddress;
         if (IsValidIPv4(source) || IsValidHostName(source)) found = EthersMacOf(run, source);
-        const QString& target = run.serverTarget;
+        const QString& target = run.serverTarget.typed;
         if (found.isEmpty() && !target.isEmpty() && target != source) found = EthersMacOf(run, target);
     }
     if (found.isEmpty()) {
@@ -84,7 +84,7 @@ bool SendMagic(WakeStepRun& run) {
 
 void RunWakeStep(WakeStepRun& run, StepState& step, Stage& stage) {
     // The packet leaves the way the server lies (for a name: where it last resolved to).
-    if (IsValidIPv4(run.settings.serverAddress)) run.serverTarget = run.settings.serverAddress;
+    if (IsValidIPv4(run.settings.serverAddress)) run.serverTarget = ParseIpAddress(run.settings.serverAddress);
     // Without a MAC to wake (none typed or in /etc/ethers) or with a bad password, nothing goes out.
     const bool sent = SendMagic(run);
     step = run.wake.hasPacket ? StepPassed : StepSkipped;

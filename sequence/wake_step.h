@@ -18,7 +18,7 @@ class ProbePort;
 struct WakeStepRun {
     const Settings& settings;  // the MAC, the server, the packet's port and password, `status`
     WakeMemory& wake;
-    QString& serverTarget;  // the packet leaves the way the server lies; a typed address sets it
+    IpAddress& serverTarget;  // the packet leaves the way the server lies; a typed address sets it
     ProbePort& probes;
     CycleOutput& out;
 };

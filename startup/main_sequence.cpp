@@ -136,7 +136,7 @@ void RunCycleIn(Run& run, WindowPort& window, EventPump& pump, bool screen, bool
     pump.EndWaitsOn(MainWakeDescriptor(), TakeMainWakes);
     StatusLinesWindow port(window, s, screen ? nullptr : stderr);
     port.FollowTargets(&run.state);
-    RealProbes probes(&run.state.serverTarget);  // the cycle follows edits in the window
+    RealProbes probes(&run.state.server.resolved.typed);  // the cycle follows edits in the window
     QtConfigActions actions(ProgramConfigHooks());
     PredictionState prediction = PredictionNone;
 
@@ -158,7 +158,7 @@ void RunCycleIn(Run& run, WindowPort& window, EventPump& pump, bool screen, bool
 
     CompletionContext completion{s, run.state, port, probes, {}, closable};
     completion.classifyAndSave = [&] {
-        const WakeUp wake = FinishedWakeUp(run.state.startTick, run.dateStamp, s, run.state.serverName);
+        const WakeUp wake = FinishedWakeUp(run.state.startTick, run.dateStamp, s, run.state.server.name);
         CountedWake counted;
         QString problem;
         if (!SaveWakeUp(run.historyPath, run.store, wake, counted, &problem)) {
@@ -166,7 +166,7 @@ void RunCycleIn(Run& run, WindowPort& window, EventPump& pump, bool screen, bool
             if (!screen) PrintLine(stderr, QStringLiteral("zorbelfink: ") + QCoreApplication::translate("Program", "history: %1").arg(problem));
         }
         // The file was never read: the statistics read at the start still class the linger.
-        if (counted.bootClass.isEmpty()) counted = CountWakeUp(run.stats, run.state.serverName, wake);
+        if (counted.bootClass.isEmpty()) counted = CountWakeUp(run.stats, run.state.server.name, wake);
         return WakeOutcome{counted.bootClass, wake.wakeTimeMs};
     };
     WakeOutcome outcome = CompleteRun(completion);
@@ -238,7 +238,7 @@ int RunSequence(const QStringList& params, bool screen, const QString& noScreenW
     run.historyPath = HistoryFilePath(ProgramPath());
     const Settings& s = run.settings;
     if (s.historyOn && !s.clearHistory && FileExists(run.historyPath)) {
-        LoadHistory(run.historyPath, s.serverAddress, run.stats, run.state.serverName, run.store);
+        LoadHistory(run.historyPath, s.serverAddress, run.stats, run.state.server.name, run.store);
     }
     run.store.keepOtherLines = !s.clearHistory;
     run.dateStamp = NowDateStamp();

@@ -58,7 +58,7 @@ void ReadFields(Settings& settings, WindowPort& window) {
 }
 
 void CopyDiscoveredMac(Settings& settings, const CycleState& cycle, WindowPort& window) {
-    settings.macAddress = cycle.discoveredServerMac;
+    settings.macAddress = cycle.server.mac.typed;
     window.SetText(FieldMac, settings.macAddress);
 }
 

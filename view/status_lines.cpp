@@ -35,10 +35,10 @@ QString StatusLinesWindow::StatusLine(int gadget, int image, const Settings& s, 
     switch (gadget) {
         case LedAdapter: what = Words::tr("adapter %1").arg(s.adapterPattern); break;
         case LedRouter:
-            what = Words::tr("router %1").arg(WithTarget(s.routerAddress, targets ? &targets->routerTarget : nullptr));
+            what = Words::tr("router %1").arg(WithTarget(s.routerAddress, targets ? &targets->router.resolved.typed : nullptr));
             break;
         case LedServer:
-            what = Words::tr("server %1").arg(WithTarget(s.serverAddress, targets ? &targets->serverTarget : nullptr));
+            what = Words::tr("server %1").arg(WithTarget(s.serverAddress, targets ? &targets->server.resolved.typed : nullptr));
             break;
         case LedHistory: what = Words::tr("history"); break;
         default: return QString();

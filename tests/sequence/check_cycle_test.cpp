@@ -48,7 +48,7 @@ TEST(CheckCycle, SleepingServerSlowsTheRunAndWakesItInALaterPass) {
     // slow mode: the long text with "unresolved" and the MAC found by ARP
     EXPECT_EQ(r.window.texts[InfoServer],
               "unresolved " + kServer + " ping 4\r\n1 - " + kServer + " - " + kMac);
-    EXPECT_EQ(r.state.discoveredServerMac, kMac);
+    EXPECT_EQ(r.state.server.mac.typed, kMac);
     // a magic packet in every pass; the first failure was red with an empty text
     EXPECT_GE(r.probes.magicLog.size(), 3u);
     EXPECT_EQ(r.probes.magicLog.size(), size_t(r.ServerPings()));
@@ -76,7 +76,7 @@ TEST(CheckCycle, ServerStageFailureEmptiesTheTextAndTurnsRed) {
     EXPECT_EQ(r.window.leds[LedServer], LedRed);
     EXPECT_EQ(r.window.texts[InfoServer], "");
     EXPECT_TRUE(r.state.slow);
-    EXPECT_TRUE(r.state.shownServerAddress.isEmpty());
+    EXPECT_TRUE(r.state.server.shown.isEmpty());
 }
 
 struct NoServerCase {

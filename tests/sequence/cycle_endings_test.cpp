@@ -220,7 +220,7 @@ TEST_P(ServerName, IsResolvedAtEveryServerStage) {
     for (uint32_t p : r.Pings()) EXPECT_EQ(p, PackIPv4(kServer));
     if (c.end == StageDone) {
         EXPECT_EQ(r.window.leds[LedServer], LedGreen);
-        EXPECT_EQ(r.state.serverTarget, kServer);
+        EXPECT_EQ(r.state.server.resolved.typed, kServer);
         const QString text = r.window.texts[InfoServer];
         // the typed name with its address, short or long
         EXPECT_TRUE(text == "nas.local 198.51.100.2 ping 3" ||
@@ -318,7 +318,7 @@ TEST(RouterName, IsResolvedAndShownWithItsAddress) {
     EXPECT_EQ(r.state.stage, StageDone);
     EXPECT_EQ(r.window.leds[LedRouter], LedGreen);
     EXPECT_EQ(r.window.texts[InfoRouter], "gw 198.51.100.1 ping 2");
-    EXPECT_EQ(r.state.routerTarget, kRouter);
+    EXPECT_EQ(r.state.router.resolved.typed, kRouter);
 }
 
 // --- the MAC from /etc/ethers

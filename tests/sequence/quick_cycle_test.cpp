@@ -86,7 +86,7 @@ TEST(CheckCycle, LookUpsThatOutlastTheStageNeverHoldIt) {
               "gateway " + kRouter + " ping 2\r\n1 - " + kRouter + " - 02:00:00:00:00:0A");
     EXPECT_GE(TickElapsed(routerTexts[1].second, routerTexts[0].second), 2500);
     EXPECT_EQ(r.probes.hostLookups, 1);  // once per address, not once per pass
-    EXPECT_EQ(r.state.routerName, "gateway");
+    EXPECT_EQ(r.state.router.name, "gateway");
 }
 
 void MakeQuick(CycleRig& r) {
@@ -164,7 +164,7 @@ TEST(QuickCycle, PassedStagesEndAtOnceAndTheLongTextsAreStillWritten) {
     EXPECT_EQ(r.window.texts[InfoServer],
               "nas " + kServer + " ping 3\r\n1 - " + kServer + " - 02:00:00:00:00:02");
     EXPECT_TRUE(r.window.texts[InfoRouter].startsWith("gateway " + kRouter + " ping 1"));
-    EXPECT_EQ(r.state.serverName, "nas");
+    EXPECT_EQ(r.state.server.name, "nas");
 }
 
 // With `all` and a red adapter the answering server is pinged again and again;

@@ -218,7 +218,7 @@ TEST(ServerStepService, ALongTextThatArrivesLateLeavesThePortsWord) {
     r.Run(6000);
     EXPECT_EQ(r.window.texts[InfoServer], "ping 2 ms, port 445 refused");
     EXPECT_EQ(r.window.leds[LedServer], LedYellow);
-    EXPECT_EQ(r.state.discoveredServerMac, kWoken) << "the look-ups still ran for the < button";
+    EXPECT_EQ(r.state.server.mac.typed, kWoken) << "the look-ups still ran for the < button";
 }
 
 TEST(ServerStepService, NothingAnsweringIsTheUsualRedAndEmptyText) {

@@ -194,7 +194,7 @@ TEST_F(ConfigWindow, ShortcutButtonWritesALauncherOnlyForAValidServer) {
 
 TEST_F(ConfigWindow, CopyMacButtonTakesTheDiscoveredAddress) {
     Type(FieldMac, QStringLiteral("typed"));
-    cycle_.discoveredServerMac = QStringLiteral("D0:50:99:48:E1:9D");
+    cycle_.server.mac = ParseMac(QStringLiteral("D0:50:99:48:E1:9D"));
     Press(ButtonCopyMac);
     EXPECT_EQ(window_->GetText(FieldMac), QStringLiteral("D0:50:99:48:E1:9D"));
     EXPECT_EQ(settings_.macAddress, QStringLiteral("D0:50:99:48:E1:9D"));

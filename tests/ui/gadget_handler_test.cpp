@@ -74,12 +74,12 @@ TEST_F(GadgetHandler, TypedFieldsReachTheNextComposedLine) {
 }
 
 TEST_F(GadgetHandler, CopyMacTakesTheDiscoveredAddressEvenWhenEmpty) {
-    cycle.discoveredServerMac = QStringLiteral("D0:50:99:48:E1:9D");
+    cycle.server.mac = ParseMac(QStringLiteral("D0:50:99:48:E1:9D"));
     Handle(ButtonCopyMac);
-    EXPECT_EQ(settings.macAddress, cycle.discoveredServerMac);
-    EXPECT_EQ(window.GetText(FieldMac), cycle.discoveredServerMac);
+    EXPECT_EQ(settings.macAddress, cycle.server.mac.typed);
+    EXPECT_EQ(window.GetText(FieldMac), cycle.server.mac.typed);
 
-    cycle.discoveredServerMac.clear();
+    cycle.server.mac = MacAddress();
     Handle(ButtonCopyMac);
     EXPECT_EQ(settings.macAddress, QString());
     EXPECT_EQ(window.GetText(FieldMac), QString());
@@ -141,7 +141,7 @@ TEST_F(GadgetHandler, ShortcutOnlyForAValidServerAddressOrName) {
 
 TEST_F(GadgetHandler, OtherGadgetsChangeNothing) {
     TypeAllFields();
-    cycle.discoveredServerMac = QStringLiteral("D0:50:99:48:E1:9D");
+    cycle.server.mac = ParseMac(QStringLiteral("D0:50:99:48:E1:9D"));
     settings.commandLine = QStringLiteral(" ");
     for (int gadget : {0, int( LedAdapter), int(LabelAdapter), int(InfoAdapter), int(InfoServer), int(NoteRetry),
                        int(TextCommandLine), int(ProgressWake), int(LedHistory), int(LedAutorun), 32, -1}) {

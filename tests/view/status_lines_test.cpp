@@ -87,8 +87,8 @@ TEST(StatusLine, NamesTheLedWithWhatWasTypedAndWhereANameLed) {
     s.routerAddress = QStringLiteral("198.51.100.1");
     s.adapterPattern = QStringLiteral("1\x1b[2J");
     CycleState resolved;
-    resolved.serverTarget = QStringLiteral("198.51.100.2");
-    resolved.routerTarget = QStringLiteral("198.51.100.1");
+    resolved.server.resolved = ParseIpAddress(QStringLiteral("198.51.100.2"));
+    resolved.router.resolved = ParseIpAddress(QStringLiteral("198.51.100.1"));
     CycleState unresolved;
     struct Case {
         int gadget, image;
