@@ -6,13 +6,20 @@
 namespace {
 std::atomic<TickSource*> g_source{nullptr};
 
-int32_t SystemTick() {
+int32_t SystemTick() { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(MonotonicClockMs()))); }
+}  // namespace
+
+int64_t MonotonicClockNs() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
-    uint64_t ms = static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
-    return static_cast<int32_t>(static_cast<uint32_t>(ms));
+    return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
-}  // namespace
+
+int64_t MonotonicClockMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
 
 int32_t TickNow() {
     TickSource* source = g_source.load(std::memory_order_acquire);

@@ -30,3 +30,9 @@ inline int32_t TickElapsed(int32_t now, int32_t start) {
 inline int32_t TickAdd(int32_t start, int32_t duration) {
     return static_cast<int32_t>(static_cast<uint32_t>(start) + static_cast<uint32_t>(duration));
 }
+
+// CLOCK_MONOTONIC itself, never the installed source: the socket keeper
+// stamps arrivals with it in another process, and bounds on real sockets
+// and files are kept in real time.
+int64_t MonotonicClockNs();
+int64_t MonotonicClockMs();

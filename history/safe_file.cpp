@@ -14,6 +14,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "common/tick.h"
+
 namespace {
 
 // The problems are told in the user's language; the paths stay as they are.
@@ -26,11 +28,7 @@ constexpr int kLockPollMs = 20;
 
 QByteArray Native(const QString& path) { return QFile::encodeName(path); }
 
-int64_t MonotonicMs() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
+int64_t MonotonicMs() { return MonotonicClockMs(); }
 
 void SleepMs(int ms) {
     timespec pause{0, static_cast<long>(ms) * 1000000};

@@ -21,6 +21,7 @@
 #include "common/mac_text.h"
 #include "common/main_wake.h"
 #include "common/quick_schedule.h"
+#include "common/tick.h"
 #include "probes/echo_packet.h"
 #include "probes/privileged_sockets.h"
 #include "probes/link_watch.h"
@@ -29,11 +30,7 @@
 
 namespace {
 
-int64_t MonotonicNs() {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
+int64_t MonotonicNs() { return MonotonicClockNs(); }
 
 constexpr int64_t kNsPerMs = 1000000;
 
@@ -103,9 +100,11 @@ int32_t QuotedSeqOnErrorQueue(int fd) {
     }
     if (length < 8) return -1;
     for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(&message, c)) {
-        if (c->cmsg_level != SOL_IP || c->cmsg_type != IP_RECVERR) continue;
-        auto* report = reinterpret_cast<sock_extended_err*>(CMSG_DATA(c));
-        bool icmp = report->ee_origin == SO_EE_ORIGIN_ICMP || report->ee_origin == SO_EE_ORIGIN_LOCAL;
+        if (c->cmsg_level != SOL_IP || c->cmsg_type != IP_RECVERR || c->cmsg_len < CMSG_LEN(sizeof(sock_extended_err)))
+            continue;
+        sock_extended_err report;
+        std::memcpy(&report, CMSG_DATA(c), sizeof report);
+        bool icmp = report.ee_origin == SO_EE_ORIGIN_ICMP || report.ee_origin == SO_EE_ORIGIN_LOCAL;
         if (icmp) return data[6] << 8 | data[7];
     }
     return -1;

@@ -7,6 +7,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "common/tick.h"
+
 namespace {
 
 // What a connect error says about the host.
@@ -27,11 +29,7 @@ void Settle(ServiceTry* attempt, ServiceAnswer answer) {
 
 }  // namespace
 
-int64_t ServiceClockMs() {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
+int64_t ServiceClockMs() { return MonotonicClockMs(); }
 
 ServiceAnswer StartServiceTry(ServiceTry* attempt, uint32_t address, int port, int32_t boundMs) {
     EndServiceTry(attempt);

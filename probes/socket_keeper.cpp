@@ -27,6 +27,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "common/tick.h"
 #include "probes/link_filter.h"
 #include "probes/link_watch.h"
 #include "probes/route_lookup.h"
@@ -39,11 +40,7 @@ constexpr uint16_t kEtherVlan = 0x8100;
 
 uint16_t Read16(const unsigned char* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
 
-int64_t MonotonicNs() {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
+int64_t MonotonicNs() { return MonotonicClockNs(); }
 
 // ---- the main process's side ------------------------------------------------
 
