@@ -74,6 +74,11 @@ QString CheckShape(const QByteArray& bytes, qsizetype lines) {
     return QString();
 }
 
+// A failed save's facts, for the finding's message.
+QString Told(const FileProblem& problem) {
+    return QStringLiteral("fault %1, errno %2, %3").arg(problem.fault).arg(problem.error).arg(problem.path);
+}
+
 }  // namespace
 
 QString CheckHistoryRoundTrip(const QByteArray& input, const QString& folder) {
@@ -121,8 +126,8 @@ QString CheckHistoryRoundTrip(const QByteArray& input, const QString& folder) {
                                            serverFound ? expectedName : QString(), wake)
                                    .record;
     CountedWake counted;
-    QString problem;
-    if (SaveWakeUp(path, store, wake, counted, &problem) != 1) return "save failed: " + problem;
+    FileProblem problem;
+    if (SaveWakeUp(path, store, wake, counted, &problem) != 1) return "save failed: " + Told(problem);
     if (!(counted.record == mine)) return "the wake-up was counted into another line";
     const QByteArray written = ReadAll(path);
     expected.append(Rewritten(mine));
@@ -144,7 +149,7 @@ QString CheckHistoryRoundTrip(const QByteArray& input, const QString& folder) {
         starLeft = starLeft || (AddressOf(line) != server && CarriesMarker(line));
     }
     AddHistoryRecord(store, mine);
-    if (SaveHistory(path, store, &problem) != 1) return "second save failed: " + problem;
+    if (SaveHistory(path, store, &problem) != 1) return "second save failed: " + Told(problem);
     if (!starLeft && ReadAll(path) != written) return "second save wrote other bytes";
     return QString();
 }

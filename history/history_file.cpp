@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <QDir>
-#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
@@ -20,11 +19,6 @@
 #include "history/wake_class.h"
 
 namespace {
-
-// The problems are told in the user's language; the paths stay as they are.
-struct Words {
-    Q_DECLARE_TR_FUNCTIONS(HistoryFile)
-};
 
 // Code unit order, not locale order: 192.168.0.10 sorts before 192.168.0.6.
 bool TextBefore(QStringView x, QStringView y) {
@@ -158,7 +152,7 @@ MergeOutcome MergeBySorting(LineReader& in, const HistoryStore& store,
 }
 
 // Writes the merged file into `out` from `sourceFd` (-1: no old file).
-QString WriteMerged(int sourceFd, const HistoryStore& store, FileWriter& out, const QString& path) {
+FileProblem WriteMerged(int sourceFd, const HistoryStore& store, FileWriter& out, const QString& path) {
     const std::vector<OutLine> added = AddedLines(store);
     LineReader in = StartLineReader(sourceFd);
     MergeOutcome outcome = MergeInOrder(sourceFd >= 0 ? &in : nullptr, store, added, out);
@@ -167,94 +161,87 @@ QString WriteMerged(int sourceFd, const HistoryStore& store, FileWriter& out, co
         out.buffer.resize(0);
         if (lseek(sourceFd, 0, SEEK_SET) != 0 || lseek(out.fd, 0, SEEK_SET) != 0 ||
             ftruncate(out.fd, 0) != 0) {
-            return Words::tr("cannot rewind %1 (%2)").arg(path, ErrorText(errno));
+            return Problem(FileCannotRewind, path, errno);
         }
         in = StartLineReader(sourceFd);
         outcome = MergeBySorting(in, store, added, out);
     }
-    if (outcome == MergeReadFailed) {
-        return Words::tr("%1 cannot be read (%2)").arg(path, ErrorText(in.error));
-    }
-    return QString();
+    if (outcome == MergeReadFailed) return Problem(FileCannotRead, path, in.error);
+    return FileProblem();
 }
 
-QString WriteFailed(const QString& path, int error) {
-    return Words::tr("cannot write %1 (%2)").arg(path, ErrorText(error));
-}
+FileProblem WriteFailed(const QString& path, int error) { return Problem(FileCannotWrite, path, error); }
 
 // The merged content into the temporary file, on the disk before the rename
 // makes it the history, with the old file's permissions.
-QString FillTemporary(int sourceFd, const HistoryStore& store, int tempFd, const QString& tempPath,
+FileProblem FillTemporary(int sourceFd, const HistoryStore& store, int tempFd, const QString& tempPath,
                       const QString& path) {
     FileWriter out = StartFileWriter(tempFd);
-    QString why = WriteMerged(store.keepOtherLines ? sourceFd : -1, store, out, path);
-    if (!why.isEmpty()) return why;
+    FileProblem why = WriteMerged(store.keepOtherLines ? sourceFd : -1, store, out, path);
+    if (why.Failed()) return why;
     if (!FlushWriter(out)) return WriteFailed(tempPath, out.error);
     if (fdatasync(tempFd) != 0) return WriteFailed(tempPath, errno);
     struct stat old {};
     if (sourceFd >= 0 && fstat(sourceFd, &old) == 0) fchmod(tempFd, old.st_mode & 07777);
-    return QString();
+    return FileProblem();
 }
 
 // Under the lock, before anything is written: the wake-up counted into its
 // server's line as the file holds it now, added to the records to put in.
-QString CountIn(int sourceFd, const WakeUp& wake, const QString& path, HistoryStore& store,
+FileProblem CountIn(int sourceFd, const WakeUp& wake, const QString& path, HistoryStore& store,
                 CountedWake& counted) {
     WakeStats line;
     QString name;
     if (store.keepOtherLines && sourceFd >= 0) {
         const int error = ReadServerLine(sourceFd, wake.serverAddress, line, name);
-        if (error) return Words::tr("%1 cannot be read (%2)").arg(path, ErrorText(error));
-        if (lseek(sourceFd, 0, SEEK_SET) != 0) {
-            return Words::tr("cannot rewind %1 (%2)").arg(path, ErrorText(errno));
-        }
+        if (error) return Problem(FileCannotRead, path, error);
+        if (lseek(sourceFd, 0, SEEK_SET) != 0) return Problem(FileCannotRewind, path, errno);
     }
     counted = CountWakeUp(line, name, wake);
     AddHistoryRecord(store, counted.record);
-    return QString();
+    return FileProblem();
 }
 
 // Under the lock: the new content into a temporary file, then the rename.
-QString ReplaceFile(const QString& path, const HistoryStore& given, const WakeUp* wake,
+FileProblem ReplaceFile(const QString& path, const HistoryStore& given, const WakeUp* wake,
                     CountedWake* counted) {
     int sourceFd = -1;
-    QString why = OpenRegularFile(path, sourceFd);
-    if (!why.isEmpty()) return why;
+    FileProblem why = OpenRegularFile(path, sourceFd);
+    if (why.Failed()) return why;
     // A copy, so that the store the caller keeps never holds a line that did
     // not reach the file.
     HistoryStore store = given;
     if (wake) why = CountIn(sourceFd, *wake, path, store, *counted);
-    if (!why.isEmpty()) {
+    if (why.Failed()) {
         if (sourceFd >= 0) ::close(sourceFd);
         return why;
     }
     QString tempPath;
     int tempFd = -1;
     why = CreateTemporary(path, tempPath, tempFd);
-    if (why.isEmpty()) {
+    if (!why.Failed()) {
         why = FillTemporary(sourceFd, store, tempFd, tempPath, path);
-        if (::close(tempFd) != 0 && why.isEmpty()) why = WriteFailed(tempPath, errno);
+        if (::close(tempFd) != 0 && !why.Failed()) why = WriteFailed(tempPath, errno);
         // A rename replaces the name itself, never what a link of that name points to.
         const QByteArray from = QFile::encodeName(tempPath);
-        if (why.isEmpty() && rename(from.constData(), QFile::encodeName(path).constData()) != 0) {
-            why = Words::tr("cannot replace %1 (%2)").arg(path, ErrorText(errno));
-        }
-        if (!why.isEmpty()) unlink(from.constData());
+        if (!why.Failed() && rename(from.constData(), QFile::encodeName(path).constData()) != 0)
+            why = Problem(FileCannotReplace, path, errno);
+        if (why.Failed()) unlink(from.constData());
     }
     if (sourceFd >= 0) ::close(sourceFd);
     return why;
 }
 
-QString SaveHistoryFile(const QString& path, HistoryStore& store, const WakeUp* wake,
+FileProblem SaveHistoryFile(const QString& path, HistoryStore& store, const WakeUp* wake,
                         CountedWake* counted) {
-    if (path.isEmpty()) return Words::tr("no place for the history file");
+    if (path.isEmpty()) return Problem(FileNoPlace, path);
     const int32_t count = UsedSlots(store);
     std::stable_sort(store.records.begin() + 1, store.records.begin() + 1 + count, AddressBefore);
-    QString why = MakeFolder(QDir::cleanPath(QFileInfo(path).path()));
-    if (!why.isEmpty()) return why;
+    FileProblem why = MakeFolder(QDir::cleanPath(QFileInfo(path).path()));
+    if (why.Failed()) return why;
     int lockFd = -1;
     why = TakeLock(path + QStringLiteral(".lock"), store.lockWaitMs, lockFd);
-    if (!why.isEmpty()) return why;
+    if (why.Failed()) return why;
     RemoveStaleTemporaries(path, kStaleTemporaryS);
     why = ReplaceFile(path, store, wake, counted);
     ReleaseLock(lockFd);
@@ -301,18 +288,18 @@ void LoadHistory(const QString& path, const QString& serverAddress, WakeStats& s
     serverName = foundName;
 }
 
-int SaveHistory(const QString& path, HistoryStore& store, QString* problem) {
-    const QString why = SaveHistoryFile(path, store, nullptr, nullptr);
-    if (problem) *problem = why.isEmpty() ? QString() : Words::tr("not saved: %1").arg(why);
-    return why.isEmpty() ? 1 : 0;
+int SaveHistory(const QString& path, HistoryStore& store, FileProblem* problem) {
+    const FileProblem why = SaveHistoryFile(path, store, nullptr, nullptr);
+    if (problem) *problem = why;
+    return why.Failed() ? 0 : 1;
 }
 
 int SaveWakeUp(const QString& path, HistoryStore& store, const WakeUp& wake, CountedWake& counted,
-               QString* problem) {
+               FileProblem* problem) {
     counted = CountedWake();
-    const QString why = SaveHistoryFile(path, store, &wake, &counted);
-    if (problem) *problem = why.isEmpty() ? QString() : Words::tr("not saved: %1").arg(why);
-    return why.isEmpty() ? 1 : 0;
+    const FileProblem why = SaveHistoryFile(path, store, &wake, &counted);
+    if (problem) *problem = why;
+    return why.Failed() ? 0 : 1;
 }
 
 void AddHistoryRecord(HistoryStore& store, const HistoryRecord& record) {

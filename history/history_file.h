@@ -8,6 +8,7 @@
 
 #include "common/number_text.h"
 #include "common/settings.h"
+#include "history/file_problem.h"
 
 // One line of the file. The averages stand here as overall, cold, warm; in the
 // file they are written warm, overall, cold.
@@ -88,8 +89,9 @@ void LoadHistory(const QString& path, const QString& serverAddress, WakeStats& s
 // order. The result replaces the file atomically (a temporary file in the same
 // folder, then a rename); stale temporary files are removed first. Creates the
 // folder when missing. Gives 1 when the new file is in place; on 0 the old
-// file is unchanged, and `problem`, when given, says why.
-int SaveHistory(const QString& path, HistoryStore& store, QString* problem = nullptr);
+// file is unchanged, and `problem`, when given, says what went wrong (FileFine
+// on 1).
+int SaveHistory(const QString& path, HistoryStore& store, FileProblem* problem = nullptr);
 
 // SaveHistory with `wake` counted in. Under the lock, the server's line as the
 // file holds it then (the last one, as LoadHistory takes it; none when the
@@ -99,7 +101,7 @@ int SaveHistory(const QString& path, HistoryStore& store, QString* problem = nul
 // class once the file has been read (its class stays "" when the save failed
 // before); the line is in the file only when this gives 1.
 int SaveWakeUp(const QString& path, HistoryStore& store, const WakeUp& wake, CountedWake& counted,
-               QString* problem = nullptr);
+               FileProblem* problem = nullptr);
 
 // Appends `record` as slot recordCount + 1, growing the table as needed.
 void AddHistoryRecord(HistoryStore& store, const HistoryRecord& record);

@@ -10,18 +10,12 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
 #include "common/tick.h"
 
 namespace {
-
-// The problems are told in the user's language; the paths stay as they are.
-struct Words {
-    Q_DECLARE_TR_FUNCTIONS(HistoryFile)
-};
 
 constexpr qsizetype kWriteBlock = 16384;
 constexpr int kLockPollMs = 20;
@@ -51,86 +45,81 @@ bool IsTemporarySuffix(const char* suffix) {
     return true;
 }
 
-QString KindWords(const QString& path, const struct stat& info) {
-    if (S_ISDIR(info.st_mode)) return Words::tr("%1 is a folder").arg(path);
-    if (S_ISLNK(info.st_mode)) return Words::tr("%1 is a symbolic link").arg(path);
-    return Words::tr("%1 is not a regular file").arg(path);
+FileProblem KindProblem(const QString& path, const struct stat& info) {
+    if (S_ISDIR(info.st_mode)) return Problem(FileIsFolder, path);
+    if (S_ISLNK(info.st_mode)) return Problem(FileIsLink, path);
+    return Problem(FileNotRegular, path);
 }
 
 }  // namespace
 
-QString ErrorText(int error) { return QString::fromLocal8Bit(strerror(error)); }
-
-QString MakeFolder(const QString& folder) {
+FileProblem MakeFolder(const QString& folder) {
     const QByteArray native = Native(folder);
     struct stat info {};
     if (stat(native.constData(), &info) == 0) {
-        return S_ISDIR(info.st_mode) ? QString() : Words::tr("%1 is not a folder").arg(folder);
+        return S_ISDIR(info.st_mode) ? FileProblem() : Problem(FileNotAFolder, folder);
     }
     const QString parent = QFileInfo(folder).path();
     if (parent != folder) {
-        QString why = MakeFolder(parent);
-        if (!why.isEmpty()) return why;
+        FileProblem why = MakeFolder(parent);
+        if (why.Failed()) return why;
     }
     // Folders of our own are private, as the XDG base directory rules ask.
     if (mkdir(native.constData(), 0700) != 0 && errno != EEXIST) {
-        return Words::tr("cannot create %1 (%2)").arg(folder, ErrorText(errno));
+        return Problem(FileCannotCreate, folder, errno);
     }
-    return QString();
+    return FileProblem();
 }
 
-QString OpenRegularFile(const QString& path, int& fd) {
+FileProblem OpenRegularFile(const QString& path, int& fd) {
     fd = ::open(Native(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         const int error = errno;
-        if (error == ENOENT) return QString();
-        if (error == ELOOP) return Words::tr("%1 is a symbolic link").arg(path);
+        if (error == ENOENT) return FileProblem();
+        if (error == ELOOP) return Problem(FileIsLink, path);
         // A socket or a device without a driver cannot be opened at all.
-        if (error == ENXIO || error == ENODEV)
-            return Words::tr("%1 is not a regular file").arg(path);
-        return Words::tr("%1 cannot be read (%2)").arg(path, ErrorText(error));
+        if (error == ENXIO || error == ENODEV) return Problem(FileNotRegular, path);
+        return Problem(FileCannotRead, path, error);
     }
     struct stat info {};
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
         fd = -1;
-        return KindWords(path, info);
+        return KindProblem(path, info);
     }
     // Reading blocks as usual from here on.
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return QString();
+    return FileProblem();
 }
 
-QString TakeLock(const QString& lockPath, int32_t waitMs, int& fd) {
+FileProblem TakeLock(const QString& lockPath, int32_t waitMs, int& fd) {
     // Read-only is enough for flock, so a lock file that another user made
     // does not shut this one out.
     fd = ::open(Native(lockPath).constData(),
                 O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
     if (fd < 0) {
         const int error = errno;
-        if (error == ELOOP) return Words::tr("%1 is a symbolic link").arg(lockPath);
+        if (error == ELOOP) return Problem(FileIsLink, lockPath);
         struct stat there {};
-        if (lstat(Native(lockPath).constData(), &there) != 0) {
-            return Words::tr("cannot write in %1 (%2)")
-                .arg(QFileInfo(lockPath).path(), ErrorText(error));
-        }
-        return Words::tr("cannot open %1 (%2)").arg(lockPath, ErrorText(error));
+        if (lstat(Native(lockPath).constData(), &there) != 0)
+            return Problem(FileCannotWriteIn, QFileInfo(lockPath).path(), error);
+        return Problem(FileCannotOpen, lockPath, error);
     }
     struct stat info {};
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ReleaseLock(fd);
         fd = -1;
-        return KindWords(lockPath, info);
+        return KindProblem(lockPath, info);
     }
     // Polled, so that a run whose neighbour hangs waits a bounded time.
     const int64_t start = MonotonicMs();
     for (;;) {
-        if (flock(fd, LOCK_EX | LOCK_NB) == 0) return QString();
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) return FileProblem();
         const int error = errno;
         if (error != EWOULDBLOCK && error != EINTR) {
             ReleaseLock(fd);
             fd = -1;
-            return Words::tr("cannot lock %1 (%2)").arg(lockPath, ErrorText(error));
+            return Problem(FileCannotLock, lockPath, error);
         }
         // Whole milliseconds on both ends: only a difference past the wait
         // proves that the full wait has gone by.
@@ -139,7 +128,9 @@ QString TakeLock(const QString& lockPath, int32_t waitMs, int& fd) {
     }
     ReleaseLock(fd);
     fd = -1;
-    return Words::tr("another run held %1 for %2 s").arg(lockPath).arg(waitMs / 1000.0);
+    FileProblem held = Problem(FileLockHeld, lockPath);
+    held.waitMs = waitMs;
+    return held;
 }
 
 void ReleaseLock(int fd) {
@@ -171,7 +162,7 @@ int RemoveStaleTemporaries(const QString& path, int32_t ageS) {
     return removed;
 }
 
-QString CreateTemporary(const QString& path, QString& tempPath, int& fd) {
+FileProblem CreateTemporary(const QString& path, QString& tempPath, int& fd) {
     static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     for (int attempt = 0; attempt < 100; ++attempt) {
         unsigned char random[6] = {};
@@ -186,14 +177,11 @@ QString CreateTemporary(const QString& path, QString& tempPath, int& fd) {
                     0666);
         if (fd >= 0) {
             tempPath = name;
-            return QString();
+            return FileProblem();
         }
-        if (errno != EEXIST) {
-            return Words::tr("cannot write in %1 (%2)")
-                .arg(QFileInfo(path).path(), ErrorText(errno));
-        }
+        if (errno != EEXIST) return Problem(FileCannotWriteIn, QFileInfo(path).path(), errno);
     }
-    return Words::tr("cannot find a free temporary name beside %1").arg(path);
+    return Problem(FileNoFreeName, path);
 }
 
 FileWriter StartFileWriter(int fd) {

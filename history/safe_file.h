@@ -3,23 +3,25 @@
 // through a link or into something that is not a regular file, runs that end
 // together take turns on a lock file, and the new content goes to a temporary
 // file that replaces the old one by a rename. Each function that can fail
-// gives the reason as a short text ("" when all went well).
+// gives what went wrong as a FileProblem (FileFine when all went well).
 #include <QByteArray>
 #include <QString>
 #include <QStringConverter>
 #include <cstdint>
 
+#include "history/file_problem.h"
+
 // Creates `folder` and its missing parents, private to the user.
-QString MakeFolder(const QString& folder);
+FileProblem MakeFolder(const QString& folder);
 
 // Opens `path` for reading without following a symbolic link and without
 // waiting on a FIFO. Gives the descriptor of a regular file in `fd`; -1 with
-// "" when nothing of that name exists; -1 with the reason otherwise.
-QString OpenRegularFile(const QString& path, int& fd);
+// no problem when nothing of that name exists; -1 with the problem otherwise.
+FileProblem OpenRegularFile(const QString& path, int& fd);
 
 // Takes the exclusive lock on `lockPath` (created when missing), trying again
 // until `waitMs` have passed. On success `fd` holds it until ReleaseLock.
-QString TakeLock(const QString& lockPath, int32_t waitMs, int& fd);
+FileProblem TakeLock(const QString& lockPath, int32_t waitMs, int& fd);
 void ReleaseLock(int fd);
 
 // Temporary files of `path` ("<name>.~zf-partial~XXXXXX") that a crash left
@@ -28,7 +30,7 @@ void ReleaseLock(int fd);
 int RemoveStaleTemporaries(const QString& path, int32_t ageS);
 
 // A new, empty temporary file beside `path`, named like those above.
-QString CreateTemporary(const QString& path, QString& tempPath, int& fd);
+FileProblem CreateTemporary(const QString& path, QString& tempPath, int& fd);
 
 // Buffered UTF-8 output to a descriptor; the first error stops all writing.
 struct FileWriter {
@@ -42,6 +44,3 @@ FileWriter StartFileWriter(int fd);
 void WriteText(FileWriter& writer, QStringView text);
 // Writes out what is buffered; 1 when everything written so far reached the file.
 int FlushWriter(FileWriter& writer);
-
-// The system's words for an errno value.
-QString ErrorText(int error);

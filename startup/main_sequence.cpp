@@ -22,6 +22,7 @@
 #include "sequence/check_cycle.h"
 #include "sequence/completion.h"
 #include "sequence/cycle_words.h"
+#include "sequence/history_words.h"
 #include "sequence/start_line.h"
 #include "startup/autorun.h"
 #include "startup/command_line.h"
@@ -160,8 +161,9 @@ void RunCycleIn(Run& run, WindowPort& window, EventPump& pump, bool screen, bool
     completion.classifyAndSave = [&] {
         const WakeUp wake = FinishedWakeUp(run.state.startTick, run.dateStamp, s, run.state.server.name);
         CountedWake counted;
-        QString problem;
-        if (!SaveWakeUp(run.historyPath, run.store, wake, counted, &problem)) {
+        FileProblem saveProblem;
+        if (!SaveWakeUp(run.historyPath, run.store, wake, counted, &saveProblem)) {
+            const QString problem = NotSavedWords(saveProblem);
             port.SetText(LedHistory, problem);
             if (!screen) PrintLine(stderr, QStringLiteral("zorbelfink: ") + QCoreApplication::translate("Program", "history: %1").arg(problem));
         }

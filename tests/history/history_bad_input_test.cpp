@@ -1,6 +1,7 @@
 // Whatever the history file holds, and whatever stands at its name, loading
 // and saving must not crash, hang, write through a link or lose another
 // server's line; where a save cannot happen, it says why.
+#include <errno.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -41,7 +42,8 @@ struct BadInput {
     int32_t records;     // expected other servers' lines; -1: whatever the bytes give
     WakeStats stats;     // expected after loading
     int saved;           // expected SaveHistory result
-    const char* reason;  // part of the problem text when not saved
+    FileFault fault;     // what went wrong when not saved
+    const char* about;   // the end of the path the problem names
 };
 
 // Names the case in test listings instead of dumping its bytes.
@@ -76,48 +78,48 @@ QVector<BadInput> Cases() {
         overSixteenMiB += "d , n , 10.0.0." + QByteArray::number(i) + " , m , 1 , 2 , 3 , 4 , " +
                           megabyte + "\r\n";
     return {
-        {"empty", KindFile, "", 0, kDefaults, 1, ""},
-        {"binary", KindFile, Binary(), -1, kDefaults, 1, ""},
+        {"empty", KindFile, "", 0, kDefaults, 1, FileFine, ""},
+        {"binary", KindFile, Binary(), -1, kDefaults, 1, FileFine, ""},
         {"megabyte_comment", KindFile,
-         "d , n , 10.0.0.1 , m , 1 , 2 , 3 , 4 , " + megabyte + "\r\n", 1, kDefaults, 1, ""},
-        {"megabyte_without_separators", KindFile, megabyte, 1, kDefaults, 1, ""},
-        {"fewer_fields", KindFile, "d,srv,192.168.0.6,mac,3", 0, Stats(3, 0, 0, 0), 1, ""},
+         "d , n , 10.0.0.1 , m , 1 , 2 , 3 , 4 , " + megabyte + "\r\n", 1, kDefaults, 1, FileFine, ""},
+        {"megabyte_without_separators", KindFile, megabyte, 1, kDefaults, 1, FileFine, ""},
+        {"fewer_fields", KindFile, "d,srv,192.168.0.6,mac,3", 0, Stats(3, 0, 0, 0), 1, FileFine, ""},
         {"more_fields", KindFile, "d , n , 10.0.0.1 , m , 1 , 2 , 3 , 4 , c , x , y,z\n", 1,
-         kDefaults, 1, ""},
+         kDefaults, 1, FileFine, ""},
         {"non_numeric_and_40_digits", KindFile,
          "d , n , 192.168.0.6 , m , abc , 1234567890123456789012345678901234567890 , "
          "-99999999999999999999 , 12x , c\n",
-         0, Stats(0, -834729262, -1661992959, 12), 1, ""},
+         0, Stats(0, -834729262, -1661992959, 12), 1, FileFine, ""},
         {"count_minus_2", KindFile, "d , n , 192.168.0.6 , m , -2 , 100 , 200 , 300 , c\n", 0,
-         Stats(0, 100, 200, 300), 1, ""},
+         Stats(0, 100, 200, 300), 1, FileFine, ""},
         {"count_minus_5", KindFile,
          "d , n , 10.0.0.1 , m , -5 , 1 , 2 , 3 , c\n"
          "d , n , 192.168.0.6 , m , -5 , 100 , 200 , 300 , c\n",
-         1, Stats(0, 100, 200, 300), 1, ""},
+         1, Stats(0, 100, 200, 300), 1, FileFine, ""},
         {"averages_zero_or_below", KindFile, "d , n , 192.168.0.6 , m , 4 , 0 , -3 , -100 , c\n", 0,
-         Stats(4, 0, -3, -100), 1, ""},
-        {"five_hundred_servers", KindFile, ManyServers(500), 500, kDefaults, 1, ""},
+         Stats(4, 0, -3, -100), 1, FileFine, ""},
+        {"five_hundred_servers", KindFile, ManyServers(500), 500, kDefaults, 1, FileFine, ""},
         {"invalid_utf8", KindFile,
          "d , n\xff\xfe , 10.0.0.1 , m , 1 , 2 , 3 , 4 , \xc3\x28\xed\xa0\x80\n", 1, kDefaults, 1,
-         ""},
-        {"only_line_ends", KindFile, "\r\n\n\r", 3, kDefaults, 1, ""},
+         FileFine, ""},
+        {"only_line_ends", KindFile, "\r\n\n\r", 3, kDefaults, 1, FileFine, ""},
         // Size is no reason to stop learning or to drop lines.
-        {"100001_empty_lines", KindFile, QByteArray(100001, '\n'), 100001, kDefaults, 1, ""},
+        {"100001_empty_lines", KindFile, QByteArray(100001, '\n'), 100001, kDefaults, 1, FileFine, ""},
         {"server_after_100000_lines", KindFile, ManyServers(100000) + kServerLine, 100000,
-         kServerStats, 1, ""},
-        {"server_after_17_mib", KindFile, overSixteenMiB + kServerLine, 17, kServerStats, 1, ""},
-        {"sixteen_mib_of_nul", KindSparse, "", 1, kDefaults, 1, ""},
+         kServerStats, 1, FileFine, ""},
+        {"server_after_17_mib", KindFile, overSixteenMiB + kServerLine, 17, kServerStats, 1, FileFine, ""},
+        {"sixteen_mib_of_nul", KindSparse, "", 1, kDefaults, 1, FileFine, ""},
         // Nothing that is not our regular file is read, written or replaced.
-        {"folder_of_that_name", KindFolder, "", 0, kDefaults, 0, "is a folder"},
-        {"fifo_of_that_name", KindFifo, "", 0, kDefaults, 0, "is not a regular file"},
-        {"parent_is_a_file", KindUnderFile, "", 0, kDefaults, 0, "is not a folder"},
-        {"unreadable", KindUnreadable, ManyServers(3) + kServerLine, 0, kDefaults, 0,
-         "cannot be read"},
-        {"link_to_a_file", KindLinkToFile, ManyServers(3) + kServerLine, 0, kDefaults, 0,
-         "is a symbolic link"},
-        {"dangling_link", KindDanglingLink, "", 0, kDefaults, 0, "is a symbolic link"},
-        {"lock_file_is_a_link", KindLockIsLink, ManyServers(3) + kServerLine, 3, kServerStats, 0,
-         "zorbelfink.his.lock is a symbolic link"},
+        {"folder_of_that_name", KindFolder, "", 0, kDefaults, 0, FileIsFolder, "/zorbelfink.his"},
+        {"fifo_of_that_name", KindFifo, "", 0, kDefaults, 0, FileNotRegular, "/zorbelfink.his"},
+        {"parent_is_a_file", KindUnderFile, "", 0, kDefaults, 0, FileNotAFolder, "/plain"},
+        {"unreadable", KindUnreadable, ManyServers(3) + kServerLine, 0, kDefaults, 0, FileCannotRead,
+         "/zorbelfink.his"},
+        {"link_to_a_file", KindLinkToFile, ManyServers(3) + kServerLine, 0, kDefaults, 0, FileIsLink,
+         "/zorbelfink.his"},
+        {"dangling_link", KindDanglingLink, "", 0, kDefaults, 0, FileIsLink, "/zorbelfink.his"},
+        {"lock_file_is_a_link", KindLockIsLink, ManyServers(3) + kServerLine, 3, kServerStats, 0, FileIsLink,
+         "/zorbelfink.his.lock"},
     };
 }
 
@@ -201,11 +203,11 @@ TEST_P(BadInputTest, NeverCrashesHangsOrLosesALine) {
     clock.Advance(20000);
     const WakeUp wake = FinishedWakeUp(start, NowDateStamp(), settings, name);
     CountedWake counted;
-    QString problem = QStringLiteral("untouched");
+    FileProblem problem = Problem(FileNoFreeName, QStringLiteral("untouched"));
     EXPECT_EQ(SaveWakeUp(path, store, wake, counted, &problem), c.saved);
 
     if (c.saved) {
-        EXPECT_EQ(problem, QString());
+        EXPECT_EQ(problem.fault, FileFine);
         const QByteArray written = ReadBytes(path);
         EXPECT_EQ(QString::fromUtf8(written).toUtf8(), written) << "not valid UTF-8";
         // Every other server's line, in address order, each reading as before;
@@ -236,9 +238,9 @@ TEST_P(BadInputTest, NeverCrashesHangsOrLosesALine) {
         return;
     }
 
-    EXPECT_TRUE(problem.startsWith(QStringLiteral("not saved: ")) &&
-                problem.contains(QLatin1String(c.reason)))
-        << problem.toStdString();
+    EXPECT_EQ(problem.fault, c.fault);
+    EXPECT_TRUE(problem.path.endsWith(QLatin1String(c.about))) << problem.path.toStdString();
+    EXPECT_EQ(problem.error, c.kind == KindUnreadable ? EACCES : 0);
     switch (c.kind) {
         case KindFile:
         case KindUnreadable:

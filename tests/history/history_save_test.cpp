@@ -1,6 +1,7 @@
 // Saving into a history file that other runs may be saving into too: the lock,
 // the merge of one run's record into the file as it is now, its place in the
 // order, and the clean-up after a crash.
+#include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -298,7 +299,7 @@ TEST_F(HistorySaveTest, WaitsForTheLockOnlySoLong) {
         HistoryStore store;
         store.lockWaitMs = c.waitMs;
         AddHistoryRecord(store, NewRecord(QStringLiteral("10.0.0.2")));
-        QString problem;
+        FileProblem problem;
         QElapsedTimer timer;
         timer.start();
         const int saved = SaveHistory(path, store, &problem);
@@ -310,12 +311,12 @@ TEST_F(HistorySaveTest, WaitsForTheLockOnlySoLong) {
         EXPECT_GE(elapsed, c.minMs);
         EXPECT_LE(elapsed, c.maxMs);
         if (c.saved) {
-            EXPECT_EQ(problem, QString());
+            EXPECT_EQ(problem.fault, FileFine);
             EXPECT_EQ(Entries(path), QStringList({"10.0.0.1/old", "10.0.0.2/new"}));
         } else {
-            EXPECT_TRUE(problem.startsWith(QStringLiteral("not saved: another run held ")) &&
-                        problem.contains(QStringLiteral("zorbelfink.his.lock")))
-                << problem.toStdString();
+            EXPECT_EQ(problem.fault, FileLockHeld);
+            EXPECT_EQ(problem.path, path + ".lock");
+            EXPECT_EQ(problem.waitMs, store.lockWaitMs);
             EXPECT_EQ(ReadBytes(path), old);
         }
     }
@@ -502,21 +503,21 @@ TEST_F(HistorySaveTest, SaysWhyWhenNoFolderCanBeMade) {
     WriteBytes(Path("plain"), "x");
     struct Case {
         QString path;
-        const char* reason;
+        FileFault fault;
+        QString about;  // the path the problem names
     };
     const Case cases[] = {
-        {Path("plain/zorbelfink.his"), "plain is not a folder"},
-        {Path("plain/deeper/zorbelfink.his"), "plain is not a folder"},
-        {QString(), "no place for the history file"},
+        {Path("plain/zorbelfink.his"), FileNotAFolder, Path("plain")},
+        {Path("plain/deeper/zorbelfink.his"), FileNotAFolder, Path("plain")},
+        {QString(), FileNoPlace, QString()},
     };
     for (const Case& c : cases) {
         HistoryStore store;
         AddHistoryRecord(store, NewRecord(QStringLiteral("10.0.0.2")));
-        QString problem;
+        FileProblem problem;
         EXPECT_EQ(SaveHistory(c.path, store, &problem), 0);
-        EXPECT_TRUE(problem.startsWith(QStringLiteral("not saved: ")) &&
-                    problem.endsWith(QLatin1String(c.reason)))
-            << problem.toStdString();
+        EXPECT_EQ(problem.fault, c.fault) << c.path.toStdString();
+        EXPECT_EQ(problem.path, c.about);
     }
     // A folder the user may not write in (root may: it drops that right here).
     WithoutFileOverride asAUser;
@@ -525,10 +526,10 @@ TEST_F(HistorySaveTest, SaysWhyWhenNoFolderCanBeMade) {
     chmod(QFile::encodeName(Path("locked")).constData(), 0555);
     HistoryStore store;
     AddHistoryRecord(store, NewRecord(QStringLiteral("10.0.0.2")));
-    QString problem;
+    FileProblem problem;
     EXPECT_EQ(SaveHistory(Path("locked/zorbelfink.his"), store, &problem), 0);
-    EXPECT_TRUE(
-        problem.startsWith(QStringLiteral("not saved: cannot write in ") + Path("locked") + " ("))
-        << problem.toStdString();
+    EXPECT_EQ(problem.fault, FileCannotWriteIn);
+    EXPECT_EQ(problem.path, Path("locked"));
+    EXPECT_EQ(problem.error, EACCES);
     chmod(QFile::encodeName(Path("locked")).constData(), 0755);
 }

@@ -21,6 +21,7 @@
 #include "common/desktop_entry.h"
 #include "sequence/cycle_words.h"
 #include "sequence/give_up_hint.h"
+#include "sequence/history_words.h"
 #include "sequence/led_words.h"
 #include "sequence/listen_words.h"
 #include "sequence/start_line.h"
@@ -308,11 +309,11 @@ TEST_F(ZF_TEST_SUITE, HistoryProblems) {
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     HistoryStore store;
-    QString nowhere, notAFolder;
+    FileProblem nowhere, notAFolder;
     EXPECT_EQ(SaveHistory(QString(), store, &nowhere), 0);
     EXPECT_EQ(SaveHistory(dir + QStringLiteral("/file/history.dat"), store, &notAFolder), 0);
-    EXPECT_EQ(nowhere, Said("nicht gespeichert: kein Ort für die Verlaufsdatei", "not saved: no place for the history file"));
-    EXPECT_EQ(notAFolder, Said("nicht gespeichert: ", "not saved: ") + dir + Said("/file ist kein Ordner", "/file is not a folder"));
+    EXPECT_EQ(NotSavedWords(nowhere), Said("nicht gespeichert: kein Ort für die Verlaufsdatei", "not saved: no place for the history file"));
+    EXPECT_EQ(NotSavedWords(notAFolder), Said("nicht gespeichert: ", "not saved: ") + dir + Said("/file ist kein Ordner", "/file is not a folder"));
     QDir(dir).removeRecursively();
 }
 
