@@ -13,13 +13,10 @@
 #include <cstring>
 #include <vector>
 
-#include "probes/magic_packet.h"
+#include "probes/magic_frame.h"
 #include "probes/socket_keeper.h"
 
 namespace {
-
-constexpr uint16_t kEtherWake = 0x0842;
-constexpr uint16_t kEtherVlan = 0x8100;
 
 QString MacText(const unsigned char* mac) {
     QString text;
@@ -30,59 +27,36 @@ QString MacText(const unsigned char* mac) {
     return text;
 }
 
-uint16_t Be16(const unsigned char* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
-
 QString IPv4Text(const unsigned char* p) {
     return QStringLiteral("%1.%2.%3.%4").arg(p[0]).arg(p[1]).arg(p[2]).arg(p[3]);
 }
 
 }  // namespace
 
+namespace {
+
+bool Read(bool found, const MagicSpot& spot, MagicSighting* sighting) {
+    if (!found) return false;
+    sighting->targetMac = MacText(spot.mac);
+    sighting->passwordBytes = spot.after == 4 || spot.after == 6 ? static_cast<int>(spot.after) : 0;
+    return true;
+}
+
+}  // namespace
+
 bool ReadMagicPayload(const unsigned char* payload, size_t length, MagicSighting* sighting) {
-    for (size_t at = 0; at + kMagicPacketBytes <= length; ++at) {
-        bool sync = true;
-        for (size_t i = 0; i < 6 && sync; ++i) sync = payload[at + i] == 0xFF;
-        if (!sync) continue;
-        const unsigned char* mac = payload + at + 6;
-        bool copies = true;
-        for (size_t k = 1; k < 16 && copies; ++k) copies = std::memcmp(mac, mac + 6 * k, 6) == 0;
-        if (!copies) continue;
-        sighting->targetMac = MacText(mac);
-        const size_t rest = length - at - kMagicPacketBytes;
-        sighting->passwordBytes = rest == 4 || rest == 6 ? static_cast<int>(rest) : 0;
-        return true;
-    }
-    return false;
+    MagicSpot spot;
+    return Read(FindMagicPayload(payload, length, &spot), spot, sighting);
 }
 
 bool ReadMagicFrame(const unsigned char* frame, size_t length, MagicSighting* sighting) {
     if (length < 14) return false;
-    size_t at = 12;
-    uint16_t type = Be16(frame + at);
-    if (type == kEtherVlan && length >= 18) {
-        at += 4;
-        type = Be16(frame + at);
-    }
-    at += 2;
     sighting->sourceMac = MacText(frame + 6);
-    if (type == kEtherWake) {
-        sighting->port = -1;
-        sighting->sourceAddress.clear();
-        return ReadMagicPayload(frame + at, length - at, sighting);
-    }
-    if (type != ETH_P_IP || length < at + 20) return false;
-    const unsigned char* ip = frame + at;
-    const size_t headerBytes = static_cast<size_t>(ip[0] & 0x0F) * 4;
-    const size_t total = Be16(ip + 2);
-    // A later fragment has no UDP header; UDP only.
-    if ((ip[0] >> 4) != 4 || headerBytes < 20 || ip[9] != IPPROTO_UDP || (Be16(ip + 6) & 0x1FFF) != 0) return false;
-    const size_t end = std::min(length, at + total);
-    if (at + headerBytes + 8 > end) return false;
-    const unsigned char* udp = ip + headerBytes;
-    sighting->sourceAddress = IPv4Text(ip + 12);
-    sighting->port = Be16(udp + 2);
-    const size_t payloadAt = at + headerBytes + 8;
-    return ReadMagicPayload(frame + payloadAt, end - payloadAt, sighting);
+    MagicSpot spot;
+    const bool found = FindMagicInFrame(frame, length, &spot);
+    sighting->sourceAddress = spot.sender != nullptr ? IPv4Text(spot.sender) : QString();
+    sighting->port = spot.port;
+    return Read(found, spot, sighting);
 }
 
 MagicListener::MagicListener(int packetFd, const QList<int>& fallbackPorts) : packetFd_(packetFd) {

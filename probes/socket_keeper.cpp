@@ -30,13 +30,12 @@
 #include "common/tick.h"
 #include "probes/link_filter.h"
 #include "probes/link_watch.h"
+#include "probes/magic_frame.h"
 #include "probes/route_lookup.h"
 
 namespace {
 
 constexpr int kEthernetBytes = 14;
-constexpr uint16_t kEtherWake = 0x0842;
-constexpr uint16_t kEtherVlan = 0x8100;
 
 uint16_t Read16(const unsigned char* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
 
@@ -494,33 +493,8 @@ bool IsMagicPacket(const unsigned char* packet, size_t length) {
 }
 
 bool FrameCarriesMagic(const unsigned char* frame, size_t length) {
-    auto holdsMagic = [](const unsigned char* payload, size_t bytes) {
-        for (size_t at = 0; at + 102 <= bytes; ++at) {
-            if (std::memcmp(payload + at, "\xFF\xFF\xFF\xFF\xFF\xFF", 6) != 0) continue;
-            bool copies = true;
-            for (size_t k = 1; k < 16 && copies; ++k)
-                copies = std::memcmp(payload + at + 6, payload + at + 6 + 6 * k, 6) == 0;
-            if (copies) return true;
-        }
-        return false;
-    };
-    if (length < 14) return false;
-    size_t at = 12;
-    uint16_t type = Read16(frame + at);
-    if (type == kEtherVlan && length >= 18) {
-        at += 4;
-        type = Read16(frame + at);
-    }
-    at += 2;
-    if (type == kEtherWake) return holdsMagic(frame + at, length - at);
-    if (type != ETH_P_IP || length < at + 20) return false;
-    const unsigned char* ip = frame + at;
-    const size_t headerBytes = static_cast<size_t>(ip[0] & 0x0F) * 4;
-    if ((ip[0] >> 4) != 4 || headerBytes < 20 || ip[9] != IPPROTO_UDP || (Read16(ip + 6) & 0x1FFF) != 0) return false;
-    const size_t end = std::min(length, at + Read16(ip + 2));
-    const size_t payloadAt = at + headerBytes + 8;
-    if (payloadAt > end) return false;
-    return holdsMagic(frame + payloadAt, end - payloadAt);
+    MagicSpot spot;
+    return FindMagicInFrame(frame, length, &spot);
 }
 
 bool AnswersAnEcho(const unsigned char* packet, size_t length, const KeeperEchoRecord* sent, size_t count) {
