@@ -1,8 +1,8 @@
 // A sleeping test host: run inside its own network namespace, it ignores pings
 // until it sees a magic packet for its MAC, then (after an optional boot delay)
 // answers them. Every magic packet and every echo request seen is logged with
-// its monotonic time ("magic <ms> <port>", "echo <ms> <id> <seq>"), and so
-// is every ARP request that arrives ("arp <ms>").
+// the monotonic time it arrived ("magic <ms> <port>", "echo <ms> <id> <seq>"),
+// and so is every ARP request that arrives ("arp <ms>").
 //   wol_peer <mac aa:bb:..> <log file> <boot delay ms, <0 awake> <max seconds> [arp]
 // arp says how it treats ARP while asleep:
 //   answers  (the default) it still answers ARP, as only its ICMP slept;
@@ -53,6 +53,22 @@ long long NowMs() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
+}
+
+// When the kernel took in the packet just read (its SO_TIMESTAMPNS stamp),
+// on the monotonic clock: a test host slowed by a loaded machine still logs
+// when a packet arrived, not when it got round to reading it.
+long long ArrivalMs(msghdr* msg) {
+    const long long now = NowMs();
+    for (cmsghdr* c = CMSG_FIRSTHDR(msg); c; c = CMSG_NXTHDR(msg, c)) {
+        if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_TIMESTAMPNS) continue;
+        timespec stamp{}, real{};
+        std::memcpy(&stamp, CMSG_DATA(c), sizeof stamp);
+        clock_gettime(CLOCK_REALTIME, &real);
+        const long long ago = (real.tv_sec - stamp.tv_sec) * 1000LL + (real.tv_nsec - stamp.tv_nsec) / 1000000;
+        return ago > 0 ? now - ago : now;
+    }
+    return now;
 }
 
 bool ParseMac(const char* text, unsigned char mac[6]) {
@@ -158,6 +174,8 @@ int main(int argc, char** argv) {
     long long bootDelay = std::atoll(argv[3]);
     long long end = NowMs() + std::atoll(argv[4]) * 1000LL;
     int fd = socket(AF_PACKET, SOCK_DGRAM, htons(ETH_P_IP));
+    const int stamps = 1;
+    if (fd >= 0) setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &stamps, sizeof stamps);
     int arpFd = socket(AF_PACKET, SOCK_DGRAM, htons(ETH_P_ARP));
     if (!log || fd < 0 || arpFd < 0) {
         std::perror("wol_peer");
@@ -230,18 +248,26 @@ int main(int argc, char** argv) {
             }
         }
         if (!(pfd[0].revents & POLLIN)) continue;
-        ssize_t n = recv(fd, buf, sizeof buf, 0);
+        iovec data{buf, sizeof buf};
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
+        msghdr msg{};
+        msg.msg_iov = &data;
+        msg.msg_iovlen = 1;
+        msg.msg_control = control;
+        msg.msg_controllen = sizeof control;
+        ssize_t n = recvmsg(fd, &msg, 0);
+        const long long at = ArrivalMs(&msg);
         int id = 0, seq = 0;
         if (EchoRequest(buf, n, &id, &seq)) {
-            std::fprintf(log, "echo %lld %d %d\n", NowMs(), id, seq);
+            std::fprintf(log, "echo %lld %d %d\n", at, id, seq);
             std::fflush(log);
             continue;
         }
         int port = MagicPort(buf, n, mac, alsoTo);
         if (port < 0) continue;
-        std::fprintf(log, "magic %lld %d\n", NowMs(), port);
+        std::fprintf(log, "magic %lld %d\n", at, port);
         std::fflush(log);
-        if (wakeAt == -1 && bootDelay >= 0) wakeAt = NowMs() + bootDelay;
+        if (wakeAt == -1 && bootDelay >= 0) wakeAt = at + bootDelay;
     }
     std::fclose(log);
     return 0;
