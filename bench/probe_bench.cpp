@@ -101,7 +101,7 @@ void BenchPing(const std::string& sender, int rounds) {
     std::vector<double> startCost;
     for (int i = 0; i < rounds; ++i) {
         auto request = std::make_unique<PingRequest>();
-        request->address = PackIPv4(QStringLiteral("198.51.100.2"));
+        request->address = ParseIpAddress(QStringLiteral("198.51.100.2"));
         int64_t begin = NowNs(CLOCK_MONOTONIC);
         int thread = StartPingThread(request.get());
         startCost.push_back(static_cast<double>(NowNs(CLOCK_MONOTONIC) - begin) / 1000.0);
@@ -115,7 +115,7 @@ void BenchPing(const std::string& sender, int rounds) {
     int answered = 0;
     Report("PingWorker run on the calling thread", TimeUs(rounds, [&] {
                PingRequest request;
-               request.address = PackIPv4(QStringLiteral("198.51.100.2"));
+               request.address = ParseIpAddress(QStringLiteral("198.51.100.2"));
                PingWorker(&request);
                answered += request.result.load() > 0 ? 1 : 0;
            }), "us");
@@ -135,8 +135,8 @@ void BenchWake(const std::string& peer, int rounds) {
     std::vector<double> delays;
     for (int i = 0; i < rounds; ++i) {
         int64_t called = NowNs(CLOCK_REALTIME);
-        SendMagicPacketVia(QStringLiteral("D0:50:99:48:E1:9D"), QStringLiteral("255.255.255.255"), 0,
-                           QStringLiteral("198.51.100.2"), nullptr);
+        SendMagicPacketVia(ParseMac(QStringLiteral("D0:50:99:48:E1:9D")), ParseIpAddress(QStringLiteral("255.255.255.255")),
+                           0, ParseIpAddress(QStringLiteral("198.51.100.2")), nullptr);
         int64_t seen = 0;
         for (int tries = 0; tries < 20 && seen == 0; ++tries)
             seen = tap.NextBroadcastStampNs(200);
@@ -145,8 +145,9 @@ void BenchWake(const std::string& peer, int rounds) {
     Report("SendMagicPacket call to frame in peer capture", delays, "us");
     Report("SendMagicPacket call, time the caller is held",
            TimeUs(rounds, [] {
-               SendMagicPacketVia(QStringLiteral("D0:50:99:48:E1:9D"), QStringLiteral("255.255.255.255"), 0,
-                                  QStringLiteral("198.51.100.2"), nullptr);
+               SendMagicPacketVia(ParseMac(QStringLiteral("D0:50:99:48:E1:9D")),
+                                  ParseIpAddress(QStringLiteral("255.255.255.255")), 0,
+                                  ParseIpAddress(QStringLiteral("198.51.100.2")), nullptr);
            }),
            "us");
 }

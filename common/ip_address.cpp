@@ -41,6 +41,15 @@ QString IpAddress::Text() const {
     return QStringLiteral("%1.%2.%3.%4").arg(bytes[0]).arg(bytes[1]).arg(bytes[2]).arg(bytes[3]);
 }
 
+IpAddress IpAddressFromIPv4(uint32_t packed) {
+    IpAddress address;
+    if (packed == 0) return address;
+    address.family = FamilyIPv4;
+    std::memcpy(address.bytes.data(), &packed, sizeof packed);
+    address.typed = address.Text();
+    return address;
+}
+
 IpAddress ParseIpAddress(const QString& text) {
     IpAddress address;
     address.typed = text;

@@ -18,12 +18,18 @@ struct IpAddress {
     QString typed;
 
     bool IsValid() const { return family != FamilyNone; }
+    // The same address, however it was typed ("198.51.100.02" is "198.51.100.2").
+    bool operator==(const IpAddress& other) const { return family == other.family && bytes == other.bytes; }
     // The four bytes packed first byte first in memory (network byte order); 0
     // for anything but IPv4.
     uint32_t PackedIPv4() const;
     // Dotted decimal for IPv4 ("" when not valid).
     QString Text() const;
 };
+
+// The IPv4 address packed as PackedIPv4 gives it; typed as its dotted
+// decimal. 0 is no address.
+IpAddress IpAddressFromIPv4(uint32_t packed);
 
 // The address `text` writes: IPv4 as a dotted quad (three dots, fields of 1
 // to 3 ASCII digits worth 0 to 255, and not exactly "0.0.0.0"); anything

@@ -2,6 +2,8 @@
 
 #include "common/hex_text.h"
 
+#include <algorithm>
+
 namespace {
 
 bool AllHexDigits(const QString& text) {
@@ -64,10 +66,17 @@ uint64_t PackMac(const unsigned char bytes[6]) {
     return packed;
 }
 
-MacAddress UnpackMac(uint64_t packed) {
+MacAddress MacFromBytes(const unsigned char bytes[6]) {
     MacAddress mac;
-    if ((packed >> 48) == 0) return mac;
-    for (int i = 0; i < 6; ++i) mac.bytes[static_cast<size_t>(i)] = static_cast<unsigned char>(packed >> (8 * (5 - i)));
+    std::copy(bytes, bytes + 6, mac.bytes.begin());
     mac.valid = true;
+    mac.typed = mac.Text();
     return mac;
+}
+
+MacAddress UnpackMac(uint64_t packed) {
+    if ((packed >> 48) == 0) return MacAddress();
+    unsigned char bytes[6];
+    for (int i = 0; i < 6; ++i) bytes[i] = static_cast<unsigned char>(packed >> (8 * (5 - i)));
+    return MacFromBytes(bytes);
 }

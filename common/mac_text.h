@@ -22,9 +22,16 @@ struct MacAddress {
     // device has it; a magic packet for it wakes nothing or every listening
     // machine at once.
     bool NoDevice() const;
+    // A MAC that a device can have: the one shape worth a magic packet or a watch.
+    bool IsDevice() const { return valid && !NoDevice(); }
+    // The same MAC, however it was typed.
+    bool operator==(const MacAddress& other) const { return valid == other.valid && bytes == other.bytes; }
 };
 
 MacAddress ParseMac(const QString& text);
+
+// The MAC of six bytes off the wire; its typed text is its normal form.
+MacAddress MacFromBytes(const unsigned char bytes[6]);
 
 // A MAC in the low 48 bits of a number, with bit 48 set to tell it is
 // there (0: none), for an atomic between threads.

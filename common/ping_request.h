@@ -6,8 +6,12 @@
 #include <atomic>
 #include <cstdint>
 
+#include "common/ip_address.h"
+#include "common/mac_text.h"
+
 struct PingRequest {
-    uint32_t address = 0;  // network byte order: first dotted field in the lowest byte
+    // The host to ask; a worker takes only IPv4 and refuses any other.
+    IpAddress address;
     int32_t timeoutMs = 400;
     // 0: one echo, waited for at most timeoutMs. Above 0 (quick): an echo every
     // repeatMs, each waited for at most timeoutMs, until one is answered or
@@ -17,9 +21,8 @@ struct PingRequest {
     // its outcome and again when it ends.
     int32_t wakeMain = 0;
     // The woken MAC, for echoes to the server: with the capability its link
-    // is watched and asked (see LinkWatch). hasMac 0: none.
-    int32_t hasMac = 0;
-    unsigned char mac[6] = {};
+    // is watched and asked (see LinkWatch). None unless IsDevice().
+    MacAddress mac;
     std::atomic<int32_t> stop{0};
     // The Ethernet source of the answer, when the link was watched: the MAC
     // in the low 48 bits and bit 48 set; 0 when not known. Written before
@@ -37,8 +40,8 @@ struct PingRequest {
 // frame from the woken MAC on the server's link. The watcher counts them in
 // `signs` and wakes the main thread at each; it ends once `stop` is set.
 struct LifeRequest {
-    uint32_t address = 0;  // network byte order
-    unsigned char mac[6] = {};
+    IpAddress address;
+    MacAddress mac;
     std::atomic<int32_t> stop{0};
     std::atomic<int32_t> signs{0};
 };

@@ -74,21 +74,28 @@ int OwnInterfaceMac(uint32_t address, QString* mac) {
     return owner != nullptr ? 1 : 0;
 }
 
-// A complete entry of the kernel's ARP table for `address`, as MAC text.
-QString NeighbourMac(uint32_t address) {
+// The hardware address of a complete entry of the kernel's ARP table for
+// `address` (at most 8 bytes); gives how many bytes it has, 0 for none.
+int NeighbourBytes(uint32_t address, unsigned char bytes[8]) {
     QFile table(QStringLiteral("/proc/thread-self/net/arp"));
-    if (!table.open(QIODevice::ReadOnly | QIODevice::Text)) return QString();
+    if (!table.open(QIODevice::ReadOnly | QIODevice::Text)) return 0;
     table.readLine();  // column titles
     while (!table.atEnd()) {
         QStringList f = QString::fromLatin1(table.readLine()).simplified().split(QLatin1Char(' '));
         if (f.size() < 4 || AddressFromText(f[0]) != address) continue;
         bool ok = false;
         constexpr uint kComplete = 0x2;  // ATF_COM
-        if ((f[2].toUInt(&ok, 16) & kComplete) == 0) return QString();
-        unsigned char bytes[8];
-        return MacText(bytes, ScanHexPairs(f[3], bytes, 8));
+        if ((f[2].toUInt(&ok, 16) & kComplete) == 0) return 0;
+        return ScanHexPairs(f[3], bytes, 8);
     }
-    return QString();
+    return 0;
+}
+
+// The same as MAC text.
+QString NeighbourMac(uint32_t address) {
+    unsigned char bytes[8];
+    const int count = NeighbourBytes(address, bytes);
+    return MacText(bytes, count);
 }
 
 // Only a unicast address on one of our links can get a neighbour entry; anything
@@ -132,7 +139,11 @@ QString ArpLookupMac(const QString& text) {
     return mac;
 }
 
-QString NeighbourTableMac(const QString& text) { return NeighbourMac(AddressFromText(text)); }
+MacAddress NeighbourTableMac(const IpAddress& address) {
+    if (address.family != FamilyIPv4) return MacAddress();
+    unsigned char bytes[8];
+    return NeighbourBytes(address.PackedIPv4(), bytes) == 6 ? MacFromBytes(bytes) : MacAddress();
+}
 
 QString CutHostName(const QString& name) { return name.left(15); }
 

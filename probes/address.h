@@ -8,6 +8,7 @@
 // The lookups take what these read.
 #include "common/host_name.h"
 #include "common/ip_address.h"
+#include "common/mac_text.h"
 
 // inet_addr of the text: all ones for text that it rejects.
 uint32_t AddressFromText(const QString& text);
@@ -28,7 +29,8 @@ QString ArpLookupMac(const QString& text);
 // The MAC the kernel's neighbour table holds for an address, or empty text.
 // No request goes out and nothing waits: after a ping that came back, this
 // is the MAC that answered it.
-QString NeighbourTableMac(const QString& text);
+// A hardware address of another length than six bytes is no MAC here.
+MacAddress NeighbourTableMac(const IpAddress& address);
 
 // The part of a host name that ResolveHostAddress looks up: its first 15
 // characters (UTF-16 code units).

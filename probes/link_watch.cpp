@@ -208,7 +208,10 @@ bool LinkWatch::SendArpRequest() { return usable_ && KeeperSendArp() == 0; }
 
 bool LinkWatch::SendFramedEcho(const EchoProbe& probe) { return usable_ && KeeperSendFramedEcho(probe) == 0; }
 
-std::shared_ptr<LinkWatch> WatchLinkFor(uint32_t address, const unsigned char* mac) {
+std::shared_ptr<LinkWatch> WatchLinkFor(const IpAddress& server, const MacAddress& woken) {
+    if (server.family != FamilyIPv4) return nullptr;
+    const uint32_t address = server.PackedIPv4();
+    const unsigned char* mac = woken.IsDevice() ? woken.bytes.data() : nullptr;
     static std::mutex made;
     static std::shared_ptr<LinkWatch> current;
     static unsigned madeFor = 0;  // the socket's opening it was made on

@@ -17,6 +17,8 @@
 #include <memory>
 #include <mutex>
 
+#include "common/ip_address.h"
+#include "common/mac_text.h"
 #include "probes/echo_packet.h"
 
 // What the frames read at one go showed.
@@ -144,5 +146,6 @@ private:
 
 // The process's one link watch for this server and MAC: made (and the
 // socket's filter set for them) at the first ask, the same one after; a new
-// server or MAC makes a new one. nullptr without the packet socket.
-std::shared_ptr<LinkWatch> WatchLinkFor(uint32_t address, const unsigned char* mac);
+// server or MAC makes a new one. A MAC that is no device's watches for no
+// MAC. nullptr without the packet socket, and for a server that is not IPv4.
+std::shared_ptr<LinkWatch> WatchLinkFor(const IpAddress& address, const MacAddress& mac);

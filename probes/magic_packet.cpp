@@ -137,10 +137,10 @@ const BroadcastInterface* FindInterface(const QList<BroadcastInterface>& list, c
 }
 
 // The interfaces (with their addresses) that ChooseWakeInterfaces names.
-QList<BroadcastInterface> ChooseWakeRoute(const QString& serverAddress) {
+QList<BroadcastInterface> ChooseWakeRoute(const IpAddress& serverAddress) {
     const QList<BroadcastInterface> usable = BroadcastInterfaces();
-    if (IsValidIPv4(serverAddress)) {
-        RouteAnswer route = LookupRoute(PackIPv4(serverAddress));
+    if (serverAddress.family == FamilyIPv4) {
+        RouteAnswer route = LookupRoute(serverAddress.PackedIPv4());
         QString name = route.found && route.type == RTN_UNICAST ? InterfaceName(route.interfaceIndex)
                                                                  : QString();
         if (const BroadcastInterface* via = FindInterface(usable, name)) return {*via};
@@ -151,15 +151,13 @@ QList<BroadcastInterface> ChooseWakeRoute(const QString& serverAddress) {
 
 }  // namespace
 
-int ParseHexBytes(unsigned char* dest, const QString& text) { return ScanHexPairs(text, dest, 6); }
-
-void BuildMagicPacket(const QString& macText, unsigned char buffer[kMagicBufferBytes]) {
+void BuildMagicPacket(const MacAddress& mac, unsigned char buffer[kMagicBufferBytes]) {
     std::memset(buffer, 0, kMagicBufferBytes);
-    ParseHexBytes(buffer, QStringLiteral("$ FF FF FF FF FF FF"));
-    for (int k = 1; k <= 16; ++k) ParseHexBytes(buffer + 6 * k, macText);
+    std::memset(buffer, 0xFF, 6);
+    for (int k = 1; k <= 16; ++k) std::memcpy(buffer + 6 * k, mac.bytes.data(), 6);
 }
 
-QStringList ChooseWakeInterfaces(const QString& serverAddress) {
+QStringList ChooseWakeInterfaces(const IpAddress& serverAddress) {
     QStringList names;
     for (const BroadcastInterface& item : ChooseWakeRoute(serverAddress)) names.append(item.name);
     return names;
@@ -174,11 +172,11 @@ int ParseWakePassword(const QString& text, QByteArray* bytes) {
     return 1;
 }
 
-int BuildWakePacket(const QString& macText, const QByteArray& password,
+int BuildWakePacket(const MacAddress& mac, const QByteArray& password,
                     unsigned char packet[kWakePacketMostBytes]) {
     if (!password.isEmpty() && password.size() != 4 && password.size() != 6) return 0;
     unsigned char buffer[kMagicBufferBytes];
-    BuildMagicPacket(macText, buffer);
+    BuildMagicPacket(mac, buffer);
     std::memset(packet, 0, kWakePacketMostBytes);
     std::memcpy(packet, buffer, kMagicPacketBytes);
     std::memcpy(packet + kMagicPacketBytes, password.constData(), static_cast<size_t>(password.size()));
@@ -188,12 +186,17 @@ int BuildWakePacket(const QString& macText, const QByteArray& password,
 WakeReport SendWakePacket(const WakeRequest& request) {
     WakeReport report;
     unsigned char packet[kWakePacketMostBytes];
-    report.bytes = BuildWakePacket(request.macText, request.password, packet);
+    report.bytes = BuildWakePacket(request.mac, request.password, packet);
     if (report.bytes == 0) {
         report.passwordRefused = 1;
         return report;
     }
-    uint32_t destination = PackIPv4(request.addressText);
+    // The sockets here are IPv4 ones: another family is refused before any opens.
+    if (request.address.family != FamilyIPv4) {
+        report.broadcastError = EAFNOSUPPORT;
+        return report;
+    }
+    const uint32_t destination = request.address.PackedIPv4();
     const QList<BroadcastInterface> chosen = ChooseWakeRoute(request.serverAddress);
     int firstFailure = 0;
     for (const BroadcastInterface& via : chosen) {
@@ -207,13 +210,13 @@ WakeReport SendWakePacket(const WakeRequest& request) {
         report.sent = firstFailure == 0 ? 1 : 0;
     }
     if (!report.sent) report.broadcastError = firstFailure;
-    if (!request.alsoAddress.isEmpty()) {
-        if (!IsValidIPv4(request.alsoAddress)) {
+    const IpAddress& also = request.alsoAddress;
+    if (!also.typed.isEmpty()) {
+        if (also.family != FamilyIPv4) {
             report.alsoNotIPv4 = 1;
         } else {
             int alsoPort = 0;
-            report.alsoError =
-                SendOnce(packet, report.bytes, PackIPv4(request.alsoAddress), request.port, nullptr, &alsoPort);
+            report.alsoError = SendOnce(packet, report.bytes, also.PackedIPv4(), request.port, nullptr, &alsoPort);
             report.alsoSent = report.alsoError == 0 ? 1 : 0;
             if (report.alsoSent) report.port = alsoPort;
         }
@@ -222,11 +225,11 @@ WakeReport SendWakePacket(const WakeRequest& request) {
     return report;
 }
 
-int SendMagicPacketVia(const QString& macText, const QString& addressText, int port,
-                       const QString& serverAddress, int* error) {
+int SendMagicPacketVia(const MacAddress& mac, const IpAddress& address, int port,
+                       const IpAddress& serverAddress, int* error) {
     WakeRequest request;
-    request.macText = macText;
-    request.addressText = addressText;
+    request.mac = mac;
+    request.address = address;
     request.port = port;
     request.serverAddress = serverAddress;
     const WakeReport report = SendWakePacket(request);

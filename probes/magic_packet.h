@@ -6,18 +6,17 @@
 #include <QString>
 #include <QStringList>
 
+#include "common/ip_address.h"
+#include "common/mac_text.h"
+
 constexpr int kMagicBufferBytes = 103;
 constexpr int kMagicPacketBytes = 102;
 // With a SecureOn password of 6 bytes after the sixteen copies.
 constexpr int kWakePacketMostBytes = kMagicPacketBytes + 6;
 
-// Stores the byte of each pair of hex digits in `text`, left to right, into
-// `dest` (at most six bytes); gives how many were stored. Anything else, and a
-// lone digit with the character after it, is skipped.
-int ParseHexBytes(unsigned char* dest, const QString& text);
-
-// Fills the zeroed 103-byte buffer; the first 102 bytes are the packet.
-void BuildMagicPacket(const QString& macText, unsigned char buffer[kMagicBufferBytes]);
+// Fills the zeroed 103-byte buffer; the first 102 bytes are the packet: six
+// bytes 0xFF, then the MAC's six bytes sixteen times.
+void BuildMagicPacket(const MacAddress& mac, unsigned char buffer[kMagicBufferBytes]);
 
 // A SecureOn password written like a MAC: 4 or 6 pairs of hex digits, with
 // ":", "-" or "." between the pairs or nothing at all. Gives 1 and the bytes,
@@ -27,34 +26,37 @@ int ParseWakePassword(const QString& text, QByteArray* bytes);
 // The packet with `password` (empty, 4 or 6 bytes) after the copies, in
 // `packet`; gives its length (102, 106 or 108), or 0 for a password of
 // another length.
-int BuildWakePacket(const QString& macText, const QByteArray& password,
+int BuildWakePacket(const MacAddress& mac, const QByteArray& password,
                     unsigned char packet[kWakePacketMostBytes]);
 
 // The interfaces a broadcast should leave through: the one that routes to
-// `serverAddress` when it is valid, else the default route's, else every
+// `serverAddress` when it is an IPv4 address, else the default route's, else every
 // broadcast-capable interface that is up. Only up, broadcast-capable
 // interfaces are named; the list may be empty.
-QStringList ChooseWakeInterfaces(const QString& serverAddress);
+QStringList ChooseWakeInterfaces(const IpAddress& serverAddress);
 
-// Sends the packet to `addressText`:`port` on the interfaces chosen for
-// `serverAddress` (empty: no preference). Port 0 goes through a raw UDP socket
+// Sends the packet to `address`:`port` on the interfaces chosen for
+// `serverAddress` (not valid: no preference); an address that is not IPv4
+// fails with EAFNOSUPPORT before any socket. Port 0 goes through a raw UDP socket
 // when CAP_NET_RAW is held, else as an ordinary datagram to port 9. Gives 1
 // when all 102 bytes went out on at least one interface; on 0, `error` (when
 // given) is the errno why not (-1: only part of it went out), else 0.
-int SendMagicPacketVia(const QString& macText, const QString& addressText, int port,
-                       const QString& serverAddress, int* error);
+int SendMagicPacketVia(const MacAddress& mac, const IpAddress& address, int port,
+                       const IpAddress& serverAddress, int* error);
 
 struct WakeRequest {
-    QString macText;
-    QString addressText = QStringLiteral("255.255.255.255");
+    MacAddress mac;
+    // The limited broadcast; only IPv4 goes out.
+    IpAddress address = IpAddressFromIPv4(0xFFFFFFFFu);
     int port = 0;         // UDP destination; 0 needs a raw socket (CAP_NET_RAW)
     int portGiven = 0;    // 1: the user chose `port`, so a fallback is worth telling
     QByteArray password;  // empty, or the 4 or 6 bytes of ParseWakePassword
-    QString serverAddress;  // chooses the interface; empty: no preference
+    IpAddress serverAddress;  // chooses the interface; not valid: no preference
     // Also sent here, routed by the kernel: a subnet-directed broadcast, which
     // crosses a router where the limited one does not, or the server's own
-    // address for a router with a static ARP entry. Empty: nowhere else.
-    QString alsoAddress;
+    // address for a router with a static ARP entry. Nothing typed: nowhere
+    // else; typed but no IPv4 address: alsoNotIPv4.
+    IpAddress alsoAddress;
 };
 
 // What became of a WakeRequest, as facts; the cycle words them. An errno

@@ -217,7 +217,7 @@ void PrepareSocket(int fd, IcmpKind kind) {
 
 // The link of a server echo, when it can be watched.
 std::shared_ptr<LinkWatch> LinkOf(const PingRequest& request) {
-    if (request.hasMac == 0) return nullptr;
+    if (!request.mac.IsDevice()) return nullptr;
     std::shared_ptr<LinkWatch> link = WatchLinkFor(request.address, request.mac);
     return link != nullptr && link->usable() ? link : nullptr;
 }
@@ -230,7 +230,7 @@ int32_t PingOnce(EchoLine& line, PingRequest* request, int32_t timeoutMs) {
     const int fd = line.fd();
     const IcmpKind kind = line.kind();
     EchoProbe probe;
-    probe.address = request->address;
+    probe.address = request->address.PackedIPv4();
     PayloadFromNumber(Draw(1048575), probe.payload);
     probe.seq = static_cast<uint16_t>(Draw(0xFFFF));
     if (kind == IcmpRaw) probe.id = static_cast<uint16_t>(Draw(0xFFFF));
@@ -406,7 +406,7 @@ private:
     // The server's link, when it can be watched; without a woken MAC, ARP
     // from any MAC counts as the server's.
     static std::shared_ptr<LinkWatch> WatchedLink(const PingRequest& request) {
-        std::shared_ptr<LinkWatch> link = WatchLinkFor(request.address, request.hasMac != 0 ? request.mac : nullptr);
+        std::shared_ptr<LinkWatch> link = WatchLinkFor(request.address, request.mac);
         return link != nullptr && link->usable() ? link : nullptr;
     }
     int64_t JobTimeoutNs() const {
@@ -445,7 +445,7 @@ private:
         }
         const QuickEcho what = schedule_.Turn(now, oneOffWaiting, identifierKnown);
         if (what == QuickEcho::OneOff) {
-            job_.probe = NextProbe(job_.request->address);
+            job_.probe = NextProbe(job_.request->address.PackedIPv4());
             job_.sentNs = now;
             job_.sent = true;
             int sent = Send(job_.probe);
@@ -453,7 +453,7 @@ private:
             return;
         }
         SentEcho& echo = recent_[next_++ % kRecentEchoes];
-        echo.probe = NextProbe(request_->address);
+        echo.probe = NextProbe(request_->address.PackedIPv4());
         echo.sentNs = now;
         if (what == QuickEcho::Framed) {
             echo.live = link_->SendFramedEcho(echo.probe);
@@ -608,6 +608,7 @@ void PingWorker(PingRequest* request) {
 }
 
 int StartPingThread(PingRequest* request) {
+    if (request->address.family != FamilyIPv4) return 0;  // the echo sockets are IPv4 ones
     if (request->repeatMs == 0) {
         bool watching = false;
         int handed = HandToWatch(request, &watching);

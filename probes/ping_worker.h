@@ -26,7 +26,8 @@ int OpenIcmpSocket(IcmpKind* kind);
 // not pass and unreachable reports do not end it.
 void PingWorker(PingRequest* request);
 
-// Starts PingWorker on a detached thread; thread number from 1, or 0. While a
+// Starts PingWorker on a detached thread; thread number from 1, or 0 (also
+// for an address that is not IPv4, which no worker can ask). While a
 // watch runs, a one-echo request is handed to the watch's thread instead (its
 // echo takes the watch's next turn) and gets a number of its own; a second
 // watch is refused.

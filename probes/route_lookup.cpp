@@ -141,10 +141,10 @@ uint32_t SourceFor(const RouteAnswer& route, uint32_t address) {
     return route.source != 0 ? route.source : SourceByConnect(address);
 }
 
-RouteDescription DescribeRoute(const QString& address) {
+RouteDescription DescribeRoute(const IpAddress& address) {
     RouteDescription description;
-    if (!IsValidIPv4(address)) return description;
-    const uint32_t target = PackIPv4(address);
+    if (address.family != FamilyIPv4) return description;
+    const uint32_t target = address.PackedIPv4();
     RouteAnswer route = LookupRoute(target);
     if (!route.found || (route.type != RTN_UNICAST && route.type != RTN_LOCAL)) return description;
     description.found = 1;

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/ip_address.h"
+
 struct RouteAnswer {
     int found = 0;           // 1 when the kernel gave a route
     int type = 0;            // RTN_UNICAST, RTN_LOCAL, RTN_BROADCAST, ...
@@ -44,10 +46,10 @@ struct RouteDescription {
     QString gatewayAddress;  // dotted; "" when on the link
 };
 
-// LookupRoute of a dotted address (as IsValidIPv4 takes it), with names and dotted addresses filled in.
+// LookupRoute of an IPv4 address (any other finds nothing), with names and dotted addresses filled in.
 // Where the kernel names no source, a connected UDP socket asks it
 // (getsockname); nothing is sent.
-RouteDescription DescribeRoute(const QString& address);
+RouteDescription DescribeRoute(const IpAddress& address);
 
 // The name of an interface by index ("" when there is none).
 QString InterfaceName(int interfaceIndex);

@@ -88,10 +88,10 @@ StepState ShowAdapter(CycleContext& ctx, const AdapterReport& report) {
 // Configuration mode: which way the packet and the pings leave, under the
 // adapter list; it follows the typed server address at every pass.
 void ShowRoute(CycleContext& ctx) {
-    const QString& typed = ctx.settings.serverAddress;
-    const QString& server = IsValidIPv4(typed) ? typed : ctx.state.server.resolved.typed;
+    const IpAddress typed = ParseIpAddress(ctx.settings.serverAddress);
+    const IpAddress& server = typed.IsValid() ? typed : ctx.state.server.resolved;
     QString words;
-    if (IsValidIPv4(server)) words = RouteWords(server, ctx.probes.DescribeRoute(server));
+    if (server.IsValid()) words = RouteWords(server.typed, ctx.probes.DescribeRoute(server));
     if (words == ctx.state.shown.route) return;
     ctx.state.shown.route = words;
     ctx.window.SetText(InfoRoute, words);
@@ -194,9 +194,10 @@ bool GiveUpDue(const CycleContext& ctx) {
 // The facts the give-up hint is picked from: the way to where the server
 // was last known to be.
 QString GiveUpHintFor(CycleContext& ctx) {
-    const QString& target = !ctx.state.server.resolved.typed.isEmpty() ? ctx.state.server.resolved.typed : ctx.settings.serverAddress;
+    const IpAddress& resolved = ctx.state.server.resolved;
+    const IpAddress target = !resolved.typed.isEmpty() ? resolved : ParseIpAddress(ctx.settings.serverAddress);
     GiveUpFacts facts;
-    if (IsValidIPv4(target)) facts.route = ctx.probes.DescribeRoute(target);
+    if (target.IsValid()) facts.route = ctx.probes.DescribeRoute(target);
     if (facts.route.found) facts.carrier = ctx.probes.LinkHasCarrier(facts.route.interfaceName);
     facts.broadcastGiven = !ctx.settings.broadcastAddress.isEmpty();
     return GiveUpHint(facts);

@@ -78,10 +78,10 @@ struct ProbedTarget {
 struct WakeMemory {
     QString problem;     // why no packet goes out (no MAC, a bad password, a send error)
     QString ethersNote;  // where a MAC found in /etc/ethers came from
-    QMap<QString, QString> ethersMacs;  // each text is looked up in /etc/ethers once
+    QMap<QString, MacAddress> ethersMacs;  // each text is looked up in /etc/ethers once
     bool hasPacket = false;  // the last wake had a MAC (and password) to send
     int32_t lastSentTick = 0;
-    QString wokenMac;  // the MAC of the last packet that went out
+    MacAddress wokenMac;  // the MAC of the last packet that went out
 };
 
 // The echo workers' requests: the stage's own echo and, in quick mode, the
@@ -98,8 +98,8 @@ struct EchoWorkers {
 // The server step's look at one echo beyond the echo itself: the woken MAC
 // and the service port.
 struct ServerStepState {
-    QString address;  // dotted: the address the step's echo went to
-    QString wokenMac;
+    IpAddress address;  // the address the step's echo went to
+    MacAddress wokenMac;
     int32_t boundMs = 0;
     RouteDescription route;
     bool echoSeen = false;     // the echo of this step has been taken

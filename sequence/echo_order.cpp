@@ -1,15 +1,10 @@
 #include "sequence/echo_order.h"
 
-#include <algorithm>
-
-#include "common/mac_text.h"
 #include "sequence/probe_port.h"
 
 int StartEchoWorker(ProbePort& probes, PingRequest& request, const EchoOrder& order) {
     request.address = order.address;
-    const MacAddress woken = ParseMac(order.mac);
-    request.hasMac = woken.valid && !woken.NoDevice() ? 1 : 0;
-    std::copy(woken.bytes.begin(), woken.bytes.end(), request.mac);
+    request.mac = order.mac;
     request.timeoutMs = order.timeoutMs;
     request.repeatMs = order.repeatMs;
     request.wakeMain = order.wakeMain ? 1 : 0;

@@ -5,16 +5,18 @@
 #include <QString>
 #include <cstdint>
 
+#include "common/ip_address.h"
+#include "common/mac_text.h"
 #include "common/ping_request.h"
 
 class ProbePort;
 
 struct EchoOrder {
-    uint32_t address = 0;  // packed IPv4
+    IpAddress address;
     int32_t timeoutMs = 0;
     int32_t repeatMs = 0;   // 0: one echo
     bool wakeMain = false;  // the answer ends the main thread's wait
-    QString mac;            // the woken MAC for an echo to the server, else ""
+    MacAddress mac;         // the woken MAC for an echo to the server, else none
 };
 
 // Starts a ping worker on `request`, which no worker may be using. Gives the

@@ -25,7 +25,7 @@ bool ShowIfArrived(CycleState& st, Stage stage, WindowPort& window, ProbePort& p
     ProbedTarget& t = TargetOf(st, stage);
     if (t.longText.address.isEmpty()) return false;
     QString mac, name;
-    if (!probes.TakeHostLookup(t.longText.address, &mac, &name)) return false;
+    if (!probes.TakeHostLookup(ParseIpAddress(t.longText.address), &mac, &name)) return false;
     const PendingLongText arrived = t.longText;
     t.longText = PendingLongText{};
     if (arrived.shown != t.shown) return true;  // failed meanwhile: the text stays empty
@@ -45,7 +45,7 @@ void RequestLongText(CycleState& st, const LongTextRequest& request, WindowPort&
     ProbedTarget& t = TargetOf(st, request.stage);
     t.shown = request.shown;
     t.longText = PendingLongText{request.address, request.shown, request.name, request.rttMs};
-    probes.StartHostLookup(request.address, request.name.isEmpty());
+    probes.StartHostLookup(ParseIpAddress(request.address), request.name.isEmpty());
     if (ShowIfArrived(st, request.stage, window, probes, shownTexts)) return;
     Show(st, InfoOf(t), PingTextShown(st, request.stage, request.shortText), window, shownTexts);
 }

@@ -23,18 +23,18 @@ void StartNameLookup(ProbedTarget& t, bool& resolving, StepState& step, ProbePor
     resolving = true;
 }
 
-QString TakeNameAnswer(ProbedTarget& t, bool& resolving, StepState& step, ProbePort& probes,
-                       CycleOutput& out) {
-    if (!resolving) return QString();
+IpAddress TakeNameAnswer(ProbedTarget& t, bool& resolving, StepState& step, ProbePort& probes,
+                         CycleOutput& out) {
+    if (!resolving) return IpAddress();
     NameLookup& lookup = t.lookup;
-    QString address;
+    IpAddress address;
     const int answer = probes.NameLookupAnswer(lookup.number, &address);
-    if (answer == 0) return QString();
+    if (answer == 0) return IpAddress();
     lookup.number = 0;
     resolving = false;
-    if (answer < 0 || !IsValidIPv4(address)) {
+    if (answer < 0 || !address.IsValid()) {
         NameNotResolved(t, resolving, step, out);
-        return QString();
+        return IpAddress();
     }
     return address;
 }

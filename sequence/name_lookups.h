@@ -16,11 +16,11 @@ class ProbePort;
 void StartNameLookup(ProbedTarget& target, bool& resolving, StepState& step, ProbePort& probes,
                      CycleOutput& out);
 
-// Takes the stage's answer, if it has come: gives the dotted address the name
-// resolved to, which the caller pings; "" while there is none, and a failed
-// look-up fails the step.
-QString TakeNameAnswer(ProbedTarget& target, bool& resolving, StepState& step, ProbePort& probes,
-                       CycleOutput& out);
+// Takes the stage's answer, if it has come: gives the address the name
+// resolved to, which the caller pings; not valid while there is none, and a
+// failed look-up fails the step.
+IpAddress TakeNameAnswer(ProbedTarget& target, bool& resolving, StepState& step, ProbePort& probes,
+                         CycleOutput& out);
 
 // A sleeping host's mDNS name resolves only once it is awake, so this is a
 // failed step that is tried again, not an invalid entry.

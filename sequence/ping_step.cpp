@@ -14,8 +14,8 @@ namespace {
 
 // The LED rules stay as they are (this machine answers, a broadcast does
 // not), but the user learns why such a server can never be the one to wake.
-void NoteServerRole(PingStepRun& run, const QString& address) {
-    run.targetProblem = TargetProblemText(address, run.probes.RoleOfTarget(address));
+void NoteServerRole(PingStepRun& run, const IpAddress& address) {
+    run.targetProblem = TargetProblemText(address.typed, run.probes.RoleOfTarget(address));
     if (run.targetProblem.isEmpty()) return;
     ReportOnce(run.out, run.targetProblem);
     ShowServerNotices(run.out);
@@ -63,17 +63,18 @@ void StartPingStep(PingStepRun& run) {
     run.resolving = false;
     if (run.policy.quick && server && TakeOverWatch(run.echoes, run.probes, t.resolved)) {
         run.step = StepPending;
-        BeginServerStep(run.server, run.policy, t.resolved.typed, run.settings.retryMs, run.wokenMac);
+        BeginServerStep(run.server, run.policy, t.resolved, run.settings.retryMs, run.wokenMac);
         return;
     }
+    const IpAddress typed = ParseIpAddress(t.typed);
     if (run.probes.IsThreadRunning(run.echoes.pingThread) ||
         (server && run.probes.IsThreadRunning(run.echoes.watchThread))) {
         // The last echo has not come back yet (or a watch is still ending);
         // this pass fails without a new one.
         run.step = StepFailed;
-    } else if (IsValidIPv4(t.typed)) {
-        t.resolved = ParseIpAddress(t.typed);
-        PingTarget(run, t.typed);
+    } else if (typed.IsValid()) {
+        t.resolved = typed;
+        PingTarget(run, typed);
     } else if (IsValidHostName(t.typed)) {
         StartNameLookup(t, run.resolving, run.step, run.probes, run.out);
     } else {
@@ -84,11 +85,11 @@ void StartPingStep(PingStepRun& run) {
     }
 }
 
-void PingTarget(PingStepRun& run, const QString& address) {
+void PingTarget(PingStepRun& run, const IpAddress& address) {
     const bool server = run.stage == StageServer;
     if (server) NoteServerRole(run, address);
-    const EchoOrder order{PackIPv4(address), run.settings.pingTimeoutMs, 0, run.policy.quick,
-                          server ? run.wokenMac : QString()};
+    const EchoOrder order{address, run.settings.pingTimeoutMs, 0, run.policy.quick,
+                          server ? run.wokenMac : MacAddress()};
     if (run.policy.quick && server) {
         StartWatch(run.echoes, run.probes, run.policy, order);
     } else {
@@ -121,8 +122,8 @@ void TakePingAnswer(PingStepRun& run) {
 }
 
 void TakeResolvedName(PingStepRun& run) {
-    const QString address = TakeNameAnswer(run.target, run.resolving, run.step, run.probes, run.out);
-    if (address.isEmpty()) return;
-    run.target.resolved = ParseIpAddress(address);
+    const IpAddress address = TakeNameAnswer(run.target, run.resolving, run.step, run.probes, run.out);
+    if (!address.IsValid()) return;
+    run.target.resolved = address;
     PingTarget(run, address);  // no worker runs: none did when the stage began
 }

@@ -4,6 +4,8 @@
 #include <QString>
 #include <cstdint>
 
+#include "common/ip_address.h"
+#include "common/mac_text.h"
 #include "common/settings.h"
 #include "sequence/cycle_output.h"
 #include "sequence/cycle_state.h"
@@ -24,7 +26,7 @@ struct PingStepRun {
     bool& resolving;       // the step waits for the target's name look-up
     EchoWorkers& echoes;
     ServerStepRun server;      // the server stage's checks beyond the echo
-    const QString& wokenMac;   // the MAC the last magic packet went to ("" none)
+    const MacAddress& wokenMac;  // the MAC the last magic packet went to (none: not valid)
     QString& targetProblem;    // why the server's address cannot be another host
     ProbePort& probes;
     CycleOutput& out;          // also the long texts, which the output's record holds
@@ -35,8 +37,8 @@ struct PingStepRun {
 // address. A host name is looked up first.
 void StartPingStep(PingStepRun& run);
 
-// Pings a dotted address for the stage (a name has resolved to it).
-void PingTarget(PingStepRun& run, const QString& address);
+// Pings an address for the stage (typed, or what a name resolved to).
+void PingTarget(PingStepRun& run, const IpAddress& address);
 
 // Takes the name look-up's answer, if it has come, and pings what the name
 // resolved to; a failed look-up fails the step.

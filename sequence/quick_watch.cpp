@@ -5,8 +5,8 @@
 namespace {
 
 // The watch probes `target` and its answer, if any, has not been taken.
-bool WatchServes(const EchoWorkers& echoes, uint32_t target) {
-    return target != 0 && echoes.watch.address == target && echoes.watch.stop.load() == 0;
+bool WatchServes(const EchoWorkers& echoes, const IpAddress& target) {
+    return target.IsValid() && echoes.watch.address == target && echoes.watch.stop.load() == 0;
 }
 
 }  // namespace
@@ -19,7 +19,7 @@ void StartWatch(EchoWorkers& echoes, ProbePort& probes, const RunPolicy& policy,
 
 bool TakeOverWatch(EchoWorkers& echoes, ProbePort& probes, const IpAddress& serverTarget) {
     PingRequest& watch = echoes.watch;
-    const uint32_t target = serverTarget.PackedIPv4();
+    const IpAddress& target = serverTarget;
     if (WatchServes(echoes, target) && (probes.IsThreadRunning(echoes.watchThread) || watch.result.load() > 0))
         return true;
     if (watch.address != target) watch.stop.store(1);
@@ -28,7 +28,7 @@ bool TakeOverWatch(EchoWorkers& echoes, ProbePort& probes, const IpAddress& serv
 
 bool WatchCutsStageShort(EchoWorkers& echoes, const RunPolicy& policy, Stage stage, const IpAddress& serverTarget) {
     echoes.watchAnswered = policy.quick && stage != StageServer &&
-                           WatchServes(echoes, serverTarget.PackedIPv4()) && echoes.watch.result.load() > 0;
+                           WatchServes(echoes, serverTarget) && echoes.watch.result.load() > 0;
     return echoes.watchAnswered;
 }
 

@@ -19,23 +19,22 @@ namespace {
 // watch for the run while the server and the MAC stay the same.
 void WatchForSignsOfLife(ServerStepRun& run) {
     ServerStepState& step = run.step;
-    const MacAddress mac = ParseMac(step.wokenMac);
-    const uint32_t address = PackIPv4(step.address);
+    const MacAddress& mac = step.wokenMac;
+    const IpAddress& address = step.address;
     std::shared_ptr<LifeRequest>& life = step.life;
-    if (life != nullptr && life->address == address && std::equal(mac.bytes.begin(), mac.bytes.end(), life->mac))
-        return;
+    if (life != nullptr && life->address == address && life->mac.bytes == mac.bytes) return;
     if (life != nullptr) life->stop.store(1);
     life.reset();
-    if (!mac.valid || mac.NoDevice() || address == 0 || !step.route.onLink) return;
+    if (!mac.IsDevice() || !address.IsValid() || !step.route.onLink) return;
     auto request = std::make_shared<LifeRequest>();
     request->address = address;
-    std::copy(mac.bytes.begin(), mac.bytes.end(), request->mac);
+    request->mac = mac;
     if (run.probes.StartLifeWatch(request)) life = request;
 }
 
 void ShowServerLed(ServerStepRun& run, int image, const QString& why) {
     ServerStepState& step = run.step;
-    const QString subject = LedSubject(LedServer, run.settings.serverAddress, step.address);
+    const QString subject = LedSubject(LedServer, run.settings.serverAddress, step.address.typed);
     // Headless, every LED change is a line; a colour is set once per change.
     if (image == step.shownLed && LedShown(run.out.state, LedServer, image)) {
         run.out.window.SetWords(LedServer, LedWords(subject, image, why));
@@ -60,21 +59,21 @@ void ShowServerWords(ServerStepRun& run, const QString& words) {
 bool CheckMac(ServerStepRun& run, const PingRequest& request) {
     ServerStepState& step = run.step;
     const Settings& s = run.settings;
-    if (!step.note.isEmpty()) ReportOnce(run.out, MacUncheckedWords(step.address, step.route.gatewayAddress));
-    QString answered;
-    if (IsValidMac(step.wokenMac) && step.route.found && step.route.onLink) {
+    if (!step.note.isEmpty()) ReportOnce(run.out, MacUncheckedWords(step.address.typed, step.route.gatewayAddress));
+    MacAddress answered;
+    if (step.wokenMac.valid && step.route.found && step.route.onLink) {
         // The answer's own frame, where the link was watched; else what the
         // neighbour table holds (which a forger on the link can fill too).
-        answered = UnpackMac(request.replyMac.load()).Text();
-        if (answered.isEmpty()) answered = run.probes.NeighbourMac(step.address);
+        answered = UnpackMac(request.replyMac.load());
+        if (!answered.valid) answered = run.probes.NeighbourMac(step.address);
     }
-    step.otherHost = !answered.isEmpty() && !SameMac(answered, step.wokenMac);
+    step.otherHost = answered.valid && answered != step.wokenMac;
     if (!step.otherHost) return true;
-    const QString words = OtherHostWords(step.address, answered, NormalisedMac(step.wokenMac));
+    const QString words = OtherHostWords(step.address.typed, answered.Text(), step.wokenMac.Text());
     ReportOnce(run.out, words);
     ShowServerWords(run, words);
     if (!s.verifyMac) return true;
-    step.lastFailure = OtherHostFailure(answered);
+    step.lastFailure = OtherHostFailure(answered.Text());
     if (s.servicePort > 0) run.probes.EndServiceTry();
     ShowServerLed(run, LedRed, step.lastFailure);
     return false;
@@ -97,7 +96,7 @@ StepState LookAtService(ServerStepRun& run, int32_t rttMs, bool deadlinePassed) 
         ShowServerWords(run, ServiceWords(rttMs, port, shown));
     if (shown == ServiceRefused) {
         const QString refused = PortRefusedWords(port);
-        ReportOnce(run.out, step.address + QStringLiteral(": ") + refused);
+        ReportOnce(run.out, step.address.typed + QStringLiteral(": ") + refused);
         step.lastFailure = refused;
     } else if (deadlinePassed && rttMs > 0) {
         step.lastFailure = NoAnswerOnPortWords(port);
@@ -112,11 +111,11 @@ StepState LookAtService(ServerStepRun& run, int32_t rttMs, bool deadlinePassed) 
 }  // namespace
 
 bool ServerStepApplies(const ServerStepState& step, const Settings& settings) {
-    return settings.servicePort > 0 || IsValidMac(step.wokenMac);
+    return settings.servicePort > 0 || step.wokenMac.valid;
 }
 
-void BeginServerStep(ServerStepRun& run, const RunPolicy& policy, const QString& address, int32_t boundMs,
-                     const QString& wokenMac) {
+void BeginServerStep(ServerStepRun& run, const RunPolicy& policy, const IpAddress& address, int32_t boundMs,
+                     const MacAddress& wokenMac) {
     ServerStepState& step = run.step;
     step.address = address;
     step.boundMs = boundMs;
@@ -128,9 +127,9 @@ void BeginServerStep(ServerStepRun& run, const RunPolicy& policy, const QString&
     step.rttMs = 0;
     step.shownWords.clear();
     step.words.clear();
-    step.route = IsValidMac(wokenMac) ? run.probes.DescribeRoute(address) : RouteDescription();
+    step.route = wokenMac.valid ? run.probes.DescribeRoute(address) : RouteDescription();
     // Behind a router the neighbour table holds the router's MAC, not the host's.
-    const bool routed = IsValidMac(wokenMac) && step.route.found && !step.route.local && !step.route.onLink;
+    const bool routed = wokenMac.valid && step.route.found && !step.route.local && !step.route.onLink;
     step.note = routed ? MacUncheckedInfo(step.route.gatewayAddress) : QString();
     step.service = ServiceWaiting;
     if (run.settings.servicePort > 0)
@@ -147,7 +146,7 @@ void EchoOnSignOfLife(ServerStepRun& run, EchoWorkers& echoes) {
     if (run.probes.IsThreadRunning(echoes.pingThread) || echoes.ping.result.load() >= 0) return;
     if (step.life->signs.load() == step.signsAtEcho) return;
     step.lifeEchoSent = true;
-    const EchoOrder order{PackIPv4(step.address), run.settings.pingTimeoutMs, 0, true, step.wokenMac};
+    const EchoOrder order{step.address, run.settings.pingTimeoutMs, 0, true, step.wokenMac};
     echoes.pingThread = StartEchoWorker(run.probes, echoes.ping, order);
 }
 
@@ -158,10 +157,10 @@ namespace {
 // it may hold the address in this machine's neighbour table.
 void TellOtherArp(ServerStepRun& run, const PingRequest& request) {
     const ServerStepState& step = run.step;
-    if (!run.settings.verifyMac || !IsValidMac(step.wokenMac) || !step.route.onLink) return;
-    const QString other = UnpackMac(request.arpOtherMac.load()).Text();
-    if (other.isEmpty() || SameMac(other, step.wokenMac)) return;
-    ReportOnce(run.out, OtherArpWords(step.address, other, NormalisedMac(step.wokenMac)));
+    if (!run.settings.verifyMac || !step.wokenMac.valid || !step.route.onLink) return;
+    const MacAddress other = UnpackMac(request.arpOtherMac.load());
+    if (!other.valid || other == step.wokenMac) return;
+    ReportOnce(run.out, OtherArpWords(step.address.typed, other.Text(), step.wokenMac.Text()));
 }
 
 }  // namespace

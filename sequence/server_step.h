@@ -7,6 +7,8 @@
 #include <QString>
 #include <cstdint>
 
+#include "common/ip_address.h"
+#include "common/mac_text.h"
 #include "common/ping_request.h"
 #include "common/settings.h"
 #include "sequence/cycle_output.h"
@@ -24,10 +26,10 @@ struct ServerStepRun {
     CycleOutput& out;
 };
 
-// A server step has started its echo to `address` (dotted); the step may
-// last `boundMs`; `wokenMac` is the MAC the wake step sent to ("" none).
-void BeginServerStep(ServerStepRun& run, const RunPolicy& policy, const QString& address, int32_t boundMs,
-                     const QString& wokenMac);
+// A server step has started its echo to `address`; the step may last
+// `boundMs`; `wokenMac` is the MAC the wake step sent to (not valid: none).
+void BeginServerStep(ServerStepRun& run, const RunPolicy& policy, const IpAddress& address, int32_t boundMs,
+                     const MacAddress& wokenMac);
 
 // The default run, with the server step pending: once the step's echo has
 // ended unanswered, the waking host's first sign of life (a frame from the

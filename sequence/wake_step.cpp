@@ -11,11 +11,11 @@
 namespace {
 
 // /etc/ethers hardly changes during a run: each text is looked up once.
-QString EthersMacOf(WakeStepRun& run, const QString& text) {
-    QMap<QString, QString>& known = run.wake.ethersMacs;
+MacAddress EthersMacOf(WakeStepRun& run, const QString& text) {
+    QMap<QString, MacAddress>& known = run.wake.ethersMacs;
     auto found = known.constFind(text);
     if (found != known.constEnd()) return found.value();
-    const QString mac = run.probes.EthersMac(text);
+    const MacAddress mac = run.probes.EthersMac(text);
     known.insert(text, mac);
     return mac;
 }
@@ -23,18 +23,19 @@ QString EthersMacOf(WakeStepRun& run, const QString& text) {
 // The MAC to wake: the text itself when it is a MAC, else its entry in
 // /etc/ethers; with no MAC given, the server's entry there (by name or
 // address). When there is none, the wake memory's problem says why.
-QString WakeMac(WakeStepRun& run) {
+MacAddress WakeMac(WakeStepRun& run) {
     const Settings& s = run.settings;
     WakeMemory& wake = run.wake;
     const QString& mac = s.macAddress;
     wake.ethersNote.clear();
     wake.problem.clear();
-    if (IsNoDeviceMac(mac)) {
+    const MacAddress typed = ParseMac(mac);
+    if (typed.NoDevice()) {
         wake.problem = MacProblemText(mac);
-        return QString();
+        return MacAddress();
     }
-    if (IsValidMac(mac)) return NormalisedMac(mac);
-    QString found;
+    if (typed.valid) return typed;
+    MacAddress found;
     QString source = mac;
     if (!mac.isEmpty()) {
         if (IsValidHostName(mac)) found = EthersMacOf(run, mac);
@@ -42,17 +43,17 @@ QString WakeMac(WakeStepRun& run) {
         source = s.serverAddress;
         if (IsValidIPv4(source) || IsValidHostName(source)) found = EthersMacOf(run, source);
         const QString& target = run.serverTarget.typed;
-        if (found.isEmpty() && !target.isEmpty() && target != source) found = EthersMacOf(run, target);
+        if (!found.valid && !target.isEmpty() && target != source) found = EthersMacOf(run, target);
     }
-    if (found.isEmpty()) {
+    if (!found.valid) {
         wake.problem = MacProblemText(mac);
-        return QString();
+        return MacAddress();
     }
-    if (IsNoDeviceMac(found)) {
-        wake.problem = MacProblemText(found);
-        return QString();
+    if (found.NoDevice()) {
+        wake.problem = MacProblemText(found.Text());
+        return MacAddress();
     }
-    wake.ethersNote = EthersMacInfo(found, source);
+    wake.ethersNote = EthersMacInfo(found.Text(), source);
     ReportOnce(run.out, ServerNoteWords(s.serverAddress, wake.ethersNote));
     return found;
 }
@@ -61,12 +62,12 @@ QString WakeMac(WakeStepRun& run) {
 // was one to send.
 bool SendMagic(WakeStepRun& run) {
     WakeMemory& wake = run.wake;
-    const QString mac = WakeMac(run);
+    const MacAddress mac = WakeMac(run);
     bool sent = false;
     // A password that is no password sends nothing, like a MAC that is no MAC.
     const WakeRequest request = wake.problem.isEmpty() ? WakeOrder(run.settings, mac, &wake.problem) : WakeRequest();
     wake.hasPacket = wake.problem.isEmpty();
-    wake.wokenMac.clear();
+    wake.wokenMac = MacAddress();
     if (wake.hasPacket) {
         const WakeReport report = run.probes.SendWakePacket(request);
         sent = report.sent != 0;
@@ -84,7 +85,8 @@ bool SendMagic(WakeStepRun& run) {
 
 void RunWakeStep(WakeStepRun& run, StepState& step, Stage& stage) {
     // The packet leaves the way the server lies (for a name: where it last resolved to).
-    if (IsValidIPv4(run.settings.serverAddress)) run.serverTarget = ParseIpAddress(run.settings.serverAddress);
+    const IpAddress typed = ParseIpAddress(run.settings.serverAddress);
+    if (typed.IsValid()) run.serverTarget = typed;
     // Without a MAC to wake (none typed or in /etc/ethers) or with a bad password, nothing goes out.
     const bool sent = SendMagic(run);
     step = run.wake.hasPacket ? StepPassed : StepSkipped;
@@ -102,12 +104,12 @@ void SendMagicWhenDue(WakeStepRun& run, const RunPolicy& policy, Stage& stage) {
     if (!SendMagic(run) && run.wake.hasPacket && run.settings.exitStatus) stage = StageIncurable;
 }
 
-WakeRequest WakeOrder(const Settings& settings, const QString& mac, QString* problem) {
+WakeRequest WakeOrder(const Settings& settings, const MacAddress& mac, QString* problem) {
     WakeRequest request;
-    request.macText = mac;
+    request.mac = mac;
     request.port = settings.wakePort >= 0 ? settings.wakePort : 0;
     request.portGiven = settings.wakePort >= 0 ? 1 : 0;
-    request.alsoAddress = settings.broadcastAddress;
+    request.alsoAddress = ParseIpAddress(settings.broadcastAddress);
     problem->clear();
     const bool fromFile = settings.wakePassword.startsWith(u'@');
     if (fromFile && !settings.wakePasswordProblem.isEmpty()) {

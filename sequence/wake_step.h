@@ -39,4 +39,4 @@ void SendMagicWhenDue(WakeStepRun& run, const RunPolicy& policy, Stage& stage);
 // A password that is not 4 or 6 bytes written like a MAC, or a password file
 // that cannot serve, sets `problem` (without the password, a secret) and
 // nothing may be sent.
-WakeRequest WakeOrder(const Settings& settings, const QString& mac, QString* problem);
+WakeRequest WakeOrder(const Settings& settings, const MacAddress& mac, QString* problem);

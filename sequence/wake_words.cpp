@@ -33,11 +33,11 @@ QString WakeNoticeWords(const WakeRequest& request, const WakeReport& report) {
                            .arg(request.port));
     if (report.alsoNotIPv4)
         notices.append(Words::tr("broadcast %1: not an IPv4 address; no packet sent there")
-                           .arg(QuotedValue(request.alsoAddress)));
-    else if (!request.alsoAddress.isEmpty() && !report.alsoSent)
-        notices.append(Words::tr("magic packet not sent to %1: %2").arg(request.alsoAddress, ErrnoWords(report.alsoError)));
+                           .arg(QuotedValue(request.alsoAddress.typed)));
+    else if (!request.alsoAddress.typed.isEmpty() && !report.alsoSent)
+        notices.append(Words::tr("magic packet not sent to %1: %2").arg(request.alsoAddress.typed, ErrnoWords(report.alsoError)));
     else if (report.alsoSent && report.broadcastError != 0)
         notices.append(Words::tr("magic packet sent to %1 only: the broadcast failed, %2")
-                           .arg(request.alsoAddress, ErrnoWords(report.broadcastError)));
+                           .arg(request.alsoAddress.typed, ErrnoWords(report.broadcastError)));
     return notices.join(QStringLiteral("; "));
 }

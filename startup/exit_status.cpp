@@ -67,7 +67,7 @@ QStringList CommandLineFaults(const Settings& s, const std::function<QString(con
     }
     // A password of another length would send no packet at all.
     QString passwordProblem;
-    WakeOrder(s, mac, &passwordProblem);
+    WakeOrder(s, MacAddress(), &passwordProblem);
     if (!passwordProblem.isEmpty()) faults.append(passwordProblem);
     return faults;
 }

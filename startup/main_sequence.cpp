@@ -122,8 +122,8 @@ struct Run {
 
 // The start line, and which way the packet and the pings will leave.
 QString StartLineWithRoute(const Settings& s, ProbePort& probes) {
-    const QString route = RouteWords(s.serverAddress, probes.DescribeRoute(s.serverAddress));
-    const QString line = StartLine(s, [&probes](const QString& name) { return probes.EthersMac(name); });
+    const QString route = RouteWords(s.serverAddress, probes.DescribeRoute(ParseIpAddress(s.serverAddress)));
+    const QString line = StartLine(s, [&probes](const QString& name) { return probes.EthersMac(name).Text(); });
     return route.isEmpty() ? line : line + QStringLiteral("; ") + route;
 }
 
@@ -137,7 +137,7 @@ void RunCycleIn(Run& run, WindowPort& window, EventPump& pump, bool screen, bool
     pump.EndWaitsOn(MainWakeDescriptor(), TakeMainWakes);
     StatusLinesWindow port(window, s, screen ? nullptr : stderr);
     port.FollowTargets(&run.state);
-    RealProbes probes(&run.state.server.resolved.typed);  // the cycle follows edits in the window
+    RealProbes probes(&run.state.server.resolved);  // the cycle follows edits in the window
     QtConfigActions actions(ProgramConfigHooks());
     PredictionState prediction = PredictionNone;
 
@@ -228,7 +228,8 @@ int RunSequence(const QStringList& params, bool screen, const QString& noScreenW
         return 0;
     }
     if (run.settings.exitStatus && !run.settings.configMode) {
-        QStringList faults = CommandLineFaults(run.settings, EthersMac, TargetRoleOf);
+        QStringList faults = CommandLineFaults(run.settings, EthersMac,
+                                               [](const QString& address) { return TargetRoleOf(ParseIpAddress(address)); });
         // Headless the parser has printed its notes already; a screen has no window for them yet.
         if (screen) faults = numberFaults + faults;
         if (hooks.unknown > 0 || !faults.isEmpty() || !numberFaults.isEmpty()) {

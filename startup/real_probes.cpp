@@ -13,7 +13,7 @@
 #include "probes/route_lookup.h"
 #include "probes/service_probe.h"
 
-RealProbes::RealProbes(const QString* serverAddress) : serverAddress_(serverAddress) {}
+RealProbes::RealProbes(const IpAddress* serverAddress) : serverAddress_(serverAddress) {}
 
 int RealProbes::StartPingWorker(PingRequest* request) { return StartPingThread(request); }
 
@@ -21,12 +21,13 @@ bool RealProbes::IsThreadRunning(int thread) { return ::IsThreadRunning(thread);
 
 bool RealProbes::StartLifeWatch(const std::shared_ptr<LifeRequest>& request) { return ::StartLifeWatch(request); }
 
-void RealProbes::StartHostLookup(const QString& address, bool lookUpName) {
-    ::StartHostLookup(address, lookUpName);
+// The look-up thread takes dotted text; the value's own, whatever was typed.
+void RealProbes::StartHostLookup(const IpAddress& address, bool lookUpName) {
+    ::StartHostLookup(address.Text(), lookUpName);
 }
 
-bool RealProbes::TakeHostLookup(const QString& address, QString* mac, QString* name) {
-    return ::TakeHostLookup(address, mac, name);
+bool RealProbes::TakeHostLookup(const IpAddress& address, QString* mac, QString* name) {
+    return ::TakeHostLookup(address.Text(), mac, name);
 }
 
 namespace {
@@ -57,8 +58,9 @@ AdapterReport RealProbes::MatchAdapter(const QString& pattern) {
     return report;
 }
 
-TargetRole TargetRoleOf(const QString& address) {
-    switch (RoleOfAddress(PackIPv4(address))) {
+TargetRole TargetRoleOf(const IpAddress& address) {
+    if (address.family != FamilyIPv4) return TargetElsewhere;
+    switch (RoleOfAddress(address.PackedIPv4())) {
         case AddressThisMachine: return TargetThisMachine;
         case AddressBroadcast: return TargetBroadcast;
         case AddressElsewhere: break;
@@ -66,32 +68,38 @@ TargetRole TargetRoleOf(const QString& address) {
     return TargetElsewhere;
 }
 
-TargetRole RealProbes::RoleOfTarget(const QString& address) { return TargetRoleOf(address); }
+TargetRole RealProbes::RoleOfTarget(const IpAddress& address) { return TargetRoleOf(address); }
 
 int RealProbes::StartNameLookup(const QString& name) {
     return StartPolledLookup([name]() { return ResolveIPv4(name); });
 }
 
-int RealProbes::NameLookupAnswer(int lookup, QString* address) { return PollLookup(lookup, address); }
+int RealProbes::NameLookupAnswer(int lookup, IpAddress* address) {
+    QString dotted;
+    const int answer = PollLookup(lookup, &dotted);
+    *address = ParseIpAddress(dotted);
+    return answer;
+}
 
 void RealProbes::DropNameLookup(int lookup) { DropLookup(lookup); }
 
-QString RealProbes::EthersMac(const QString& nameOrAddress) { return ::EthersMac(nameOrAddress); }
+MacAddress RealProbes::EthersMac(const QString& nameOrAddress) { return ParseMac(::EthersMac(nameOrAddress)); }
 
 WakeReport RealProbes::SendWakePacket(const WakeRequest& request) {
     WakeRequest routed = request;
-    if (routed.serverAddress.isEmpty() && serverAddress_ != nullptr) routed.serverAddress = *serverAddress_;
+    if (!routed.serverAddress.IsValid() && serverAddress_ != nullptr) routed.serverAddress = *serverAddress_;
     return ::SendWakePacket(routed);
 }
 
-RouteDescription RealProbes::DescribeRoute(const QString& address) { return ::DescribeRoute(address); }
+RouteDescription RealProbes::DescribeRoute(const IpAddress& address) { return ::DescribeRoute(address); }
 
 bool RealProbes::LinkHasCarrier(const QString& interfaceName) { return InterfaceCarrier(interfaceName) != 0; }
 
-QString RealProbes::NeighbourMac(const QString& address) { return NeighbourTableMac(address); }
+MacAddress RealProbes::NeighbourMac(const IpAddress& address) { return NeighbourTableMac(address); }
 
-ServiceAnswer RealProbes::StartServiceTry(const QString& address, int port, int32_t boundMs) {
-    return ::StartServiceTry(&serviceTry_, PackIPv4(address), port, boundMs);
+ServiceAnswer RealProbes::StartServiceTry(const IpAddress& address, int port, int32_t boundMs) {
+    if (address.family != FamilyIPv4) return ServiceUnreachable;  // the connect socket is an IPv4 one
+    return ::StartServiceTry(&serviceTry_, address.PackedIPv4(), port, boundMs);
 }
 
 ServiceAnswer RealProbes::PollServiceTry() { return ::PollServiceTry(&serviceTry_); }

@@ -7,35 +7,37 @@
 class RealProbes : public ProbePort {
 public:
     // The magic packet leaves through the interface that reaches the server:
-    // this follows the dotted address at `serverAddress` (the cycle's
-    // serverTarget, which it sets before every wake) at every wake.
-    explicit RealProbes(const QString* serverAddress);
+    // this follows the address at `serverAddress` (the server's resolved
+    // address in the run record, which the cycle sets before every wake) at
+    // every wake.
+    explicit RealProbes(const IpAddress* serverAddress);
     ~RealProbes() override { ::EndServiceTry(&serviceTry_); }
 
     int StartPingWorker(PingRequest* request) override;
     bool IsThreadRunning(int thread) override;
-    void StartHostLookup(const QString& address, bool lookUpName) override;
-    bool TakeHostLookup(const QString& address, QString* mac, QString* name) override;
+    void StartHostLookup(const IpAddress& address, bool lookUpName) override;
+    bool TakeHostLookup(const IpAddress& address, QString* mac, QString* name) override;
     AdapterReport CheckAdapter(const QString& pattern) override;
     AdapterReport MatchAdapter(const QString& pattern) override;
     WakeReport SendWakePacket(const WakeRequest& request) override;
-    RouteDescription DescribeRoute(const QString& address) override;
+    RouteDescription DescribeRoute(const IpAddress& address) override;
     bool LinkHasCarrier(const QString& interfaceName) override;
     bool StartLifeWatch(const std::shared_ptr<LifeRequest>& request) override;
-    QString NeighbourMac(const QString& address) override;
-    ServiceAnswer StartServiceTry(const QString& address, int port, int32_t boundMs) override;
+    MacAddress NeighbourMac(const IpAddress& address) override;
+    ServiceAnswer StartServiceTry(const IpAddress& address, int port, int32_t boundMs) override;
     ServiceAnswer PollServiceTry() override;
     void EndServiceTry() override;
-    TargetRole RoleOfTarget(const QString& address) override;
+    TargetRole RoleOfTarget(const IpAddress& address) override;
     int StartNameLookup(const QString& name) override;
-    int NameLookupAnswer(int lookup, QString* address) override;
+    int NameLookupAnswer(int lookup, IpAddress* address) override;
     void DropNameLookup(int lookup) override;
-    QString EthersMac(const QString& nameOrAddress) override;
+    MacAddress EthersMac(const QString& nameOrAddress) override;
 
 private:
-    const QString* serverAddress_;
+    const IpAddress* serverAddress_;
     ServiceTry serviceTry_;
 };
 
-// What a dotted IPv4 address is to this machine's interfaces right now.
-TargetRole TargetRoleOf(const QString& address);
+// What an address is to this machine's interfaces right now; one that is
+// not IPv4 is none of theirs.
+TargetRole TargetRoleOf(const IpAddress& address);

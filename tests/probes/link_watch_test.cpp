@@ -155,7 +155,7 @@ protected:
             NetnsEnter inside(client_);
             if (!inside.ok()) return;
             const PrivilegedStart start = OpenPrivilegedSocketsThenDrop(false, true);
-            const std::shared_ptr<LinkWatch> link = WatchLinkFor(Address(kServer), kWokenMac);
+            const std::shared_ptr<LinkWatch> link = WatchLinkFor(IpAddressFromIPv4(Address(kServer)), MacFromBytes(kWokenMac));
             arranged = start.dropped && link != nullptr && link->usable();
             if (arranged) work(*link);
             ClosePrivilegedSockets();

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "common/hex_text.h"
+#include "common/ip_address.h"
 #include "common/mac_text.h"
 #include "probes/address.h"
 #include "probes/magic_packet.h"
@@ -31,11 +33,11 @@ const HexCase kHexCases[] = {
     {"1:23.45 6", {0x23, 0x45}},
 };
 
-TEST(ParseHexBytes, TakesPairsGreedilyAndKeepsAtMostSix) {
+TEST(ScanHexPairs, TakesPairsGreedilyAndKeepsAtMostSix) {
     for (const HexCase& c : kHexCases) {
         unsigned char dest[8];
         std::fill(dest, dest + 8, 0xEE);
-        int stored = ParseHexBytes(dest, QString::fromLatin1(c.text));
+        int stored = ScanHexPairs(QString::fromLatin1(c.text), dest, 6);
         ASSERT_EQ(stored, static_cast<int>(c.bytes.size())) << c.text;
         EXPECT_EQ(std::vector<unsigned char>(dest, dest + stored), c.bytes) << c.text;
         EXPECT_EQ(dest[stored], 0xEE) << c.text << ": wrote past the bytes it counted";
@@ -44,7 +46,7 @@ TEST(ParseHexBytes, TakesPairsGreedilyAndKeepsAtMostSix) {
 
 TEST(BuildMagicPacket, HoldsTheHeaderAndSixteenCopiesInOneHundredTwoBytes) {
     unsigned char buffer[kMagicBufferBytes];
-    BuildMagicPacket(QStringLiteral("D0:50:99:48:E1:9D"), buffer);
+    BuildMagicPacket(ParseMac(QStringLiteral("D0:50:99:48:E1:9D")), buffer);
     const unsigned char mac[6] = {0xD0, 0x50, 0x99, 0x48, 0xE1, 0x9D};
     for (int i = 0; i < 6; ++i) EXPECT_EQ(buffer[i], 0xFF);
     for (int k = 0; k < 16; ++k)
@@ -52,26 +54,26 @@ TEST(BuildMagicPacket, HoldsTheHeaderAndSixteenCopiesInOneHundredTwoBytes) {
     EXPECT_EQ(buffer[102], 0);
 }
 
-TEST(BuildMagicPacket, LeavesMissingBytesZeroAndDropsExtraPairs) {
-    unsigned char five[kMagicBufferBytes];
-    BuildMagicPacket(QStringLiteral("01:02:03:04:05"), five);
-    unsigned char eight[kMagicBufferBytes];
-    BuildMagicPacket(QStringLiteral("01:02:03:04:05:06:07:08"), eight);
-    unsigned char none[kMagicBufferBytes];
-    BuildMagicPacket(QStringLiteral("no pairs"), none);
-    for (int k = 0; k < 16; ++k) {
-        EXPECT_EQ(five[6 + 6 * k + 4], 0x05);
-        EXPECT_EQ(five[6 + 6 * k + 5], 0x00);
-        EXPECT_EQ(eight[6 + 6 * k + 5], 0x06);
-        EXPECT_EQ(eight[6 + 6 * k], 0x01);
+// Whatever the buffer held before: a value that is no MAC (which the cycle
+// never sends) leaves zeros behind the header, not stale bytes.
+TEST(BuildMagicPacket, OverwritesTheWholeBuffer) {
+    for (const char* text : {"01:02:03:04:05:06", "01:02:03:04:05", "no pairs"}) {
+        const MacAddress mac = ParseMac(QString::fromLatin1(text));
+        unsigned char buffer[kMagicBufferBytes];
+        std::fill(buffer, buffer + kMagicBufferBytes, 0xEE);
+        BuildMagicPacket(mac, buffer);
+        for (int i = 0; i < 6; ++i) EXPECT_EQ(buffer[i], 0xFF) << text;
+        for (int k = 0; k < 16; ++k)
+            for (int i = 0; i < 6; ++i)
+                EXPECT_EQ(buffer[6 + 6 * k + i], mac.valid ? i + 1 : 0) << text << " copy " << k;
+        EXPECT_EQ(buffer[102], 0) << text;
     }
-    EXPECT_EQ(eight[102], 0);
-    for (int i = 6; i < kMagicBufferBytes; ++i) EXPECT_EQ(none[i], 0) << i;
 }
 
 // MAC forms as users type them: six hex pairs give the packet for those
-// bytes; anything else gives no packet at all (no bytes listed), instead of
-// one for whatever pairs the text happens to hold.
+// bytes, straight from the parsed value, and the typed text stays beside
+// them for the composer; anything else is no MAC (no bytes listed), instead
+// of one for whatever pairs the text happens to hold.
 struct MacFormCase {
     const char* text;
     std::vector<unsigned char> mac;
@@ -107,10 +109,11 @@ TEST(MacForms, SixPairsGiveTheirPacketAndAnythingElseNone) {
             continue;
         }
         ASSERT_EQ(IsValidMac(text), 1) << c.text;
-        const QString normal = NormalisedMac(text);
-        EXPECT_EQ(normal, MacText(c.mac.data(), 6)) << c.text;
+        const MacAddress mac = ParseMac(text);
+        EXPECT_EQ(mac.typed, text);
+        EXPECT_EQ(NormalisedMac(text), MacText(c.mac.data(), 6)) << c.text;
         unsigned char packet[kMagicBufferBytes];
-        BuildMagicPacket(normal, packet);
+        BuildMagicPacket(mac, packet);
         for (int i = 0; i < 6; ++i) EXPECT_EQ(packet[i], 0xFF) << c.text;
         for (int k = 0; k < 16; ++k)
             EXPECT_EQ(std::vector<unsigned char>(packet + 6 + 6 * k, packet + 12 + 6 * k), c.mac)
@@ -151,7 +154,7 @@ TEST(ParseWakePassword, TakesFourOrSixPairsWrittenLikeAMac) {
 }
 
 TEST(BuildWakePacket, PutsThePasswordAfterTheCopies) {
-    const QString mac = QStringLiteral("D0:50:99:48:E1:9D");
+    const MacAddress mac = ParseMac(QStringLiteral("D0:50:99:48:E1:9D"));
     unsigned char plain[kMagicBufferBytes];
     BuildMagicPacket(mac, plain);
     struct Case {
@@ -178,14 +181,28 @@ TEST(BuildWakePacket, PutsThePasswordAfterTheCopies) {
     }
 }
 
-TEST(SendWakePacket, RefusesAPasswordOfAnotherLengthBeforeAnySocket) {
-    WakeRequest request;
-    request.macText = QStringLiteral("D0:50:99:48:E1:9D");
-    request.password = QByteArray("\x01\x02\x03", 3);
-    WakeReport report = SendWakePacket(request);
-    EXPECT_EQ(report.sent, 0);
-    EXPECT_EQ(report.port, -1) << "a socket was tried";
-    EXPECT_EQ(report.passwordRefused, 1);
+TEST(SendWakePacket, RefusesABadPasswordOrADestinationOfAnotherFamilyBeforeAnySocket) {
+    struct Case {
+        QByteArray password;
+        IpAddress address;
+        int passwordRefused;
+        int broadcastError;
+    };
+    const Case cases[] = {
+        {QByteArray("\x01\x02\x03", 3), IpAddressFromIPv4(0xFFFFFFFFu), 1, 0},
+        {QByteArray(), ParseIpAddress(QStringLiteral("::1")), 0, EAFNOSUPPORT},
+    };
+    for (const Case& c : cases) {
+        WakeRequest request;
+        request.mac = ParseMac(QStringLiteral("D0:50:99:48:E1:9D"));
+        request.password = c.password;
+        request.address = c.address;
+        WakeReport report = SendWakePacket(request);
+        EXPECT_EQ(report.sent, 0);
+        EXPECT_EQ(report.port, -1) << "a socket was tried";
+        EXPECT_EQ(report.passwordRefused, c.passwordRefused);
+        EXPECT_EQ(report.broadcastError, c.broadcastError);
+    }
 }
 
 }  // namespace

@@ -34,8 +34,8 @@
 
 namespace {
 
-const QString kMac = QStringLiteral("D0:50:99:48:E1:9D");
-const QString kBroadcast = QStringLiteral("255.255.255.255");
+const MacAddress kMac = ParseMac(QStringLiteral("D0:50:99:48:E1:9D"));
+const IpAddress kBroadcast = ParseIpAddress(QStringLiteral("255.255.255.255"));
 const char* kSenderMac = "02:00:00:00:00:01";
 const char* kPeerMac = "02:00:0a:0b:0c:0d";
 
@@ -124,7 +124,7 @@ TEST_F(ProbesOnTheWire, PrivilegedWakeIsOneDatagramToPortZeroThatTsharkReads) {
         ASSERT_TRUE(tap.ok());
         int sent = 0;
         int error = -2;
-        auto send = [&] { sent = SendMagicPacketVia(kMac, kBroadcast, 0, QStringLiteral("198.51.100.2"), &error); };
+        auto send = [&] { sent = SendMagicPacketVia(kMac, kBroadcast, 0, ParseIpAddress(QStringLiteral("198.51.100.2")), &error); };
         if (shared) {
             ASSERT_TRUE(RunAfterFirstPhaseIn(sender_, send));
         } else {
@@ -166,7 +166,7 @@ TEST_F(ProbesOnTheWire, UnprivilegedWakeGoesToTheDiscardPort) {
         int raw = socket(AF_INET, SOCK_RAW, IPPROTO_UDP);
         rawRefused = raw < 0 ? 1 : 0;
         if (raw >= 0) close(raw);
-        sent = SendMagicPacketVia(kMac, kBroadcast, 0, QStringLiteral("198.51.100.2"), nullptr);
+        sent = SendMagicPacketVia(kMac, kBroadcast, 0, ParseIpAddress(QStringLiteral("198.51.100.2")), nullptr);
     })) << "could not drop CAP_NET_RAW";
     ASSERT_EQ(rawRefused, 1) << "the thread still holds CAP_NET_RAW";
     EXPECT_EQ(sent, 1);
@@ -189,15 +189,15 @@ TEST_F(ProbesOnTheWire, WakeLeavesThroughTheInterfaceThatReachesTheServer) {
     ASSERT_TRUE(near.ok() && far.ok());
 
     auto wakes = [&] {
-        EXPECT_EQ(ChooseWakeInterfaces(QStringLiteral("198.51.100.2")), QStringList{QStringLiteral("zs0")});
-        EXPECT_EQ(SendMagicPacketVia(kMac, kBroadcast, 0, QStringLiteral("198.51.100.2"), nullptr), 1);
+        EXPECT_EQ(ChooseWakeInterfaces(ParseIpAddress(QStringLiteral("198.51.100.2"))), QStringList{QStringLiteral("zs0")});
+        EXPECT_EQ(SendMagicPacketVia(kMac, kBroadcast, 0, ParseIpAddress(QStringLiteral("198.51.100.2")), nullptr), 1);
         std::vector<UdpDatagram> seen = BroadcastsOf(near.Collect(300));
         ASSERT_EQ(seen.size(), 1u);
         EXPECT_EQ(seen[0].port, 0);
         EXPECT_EQ(BroadcastsOf(far.Collect(50)).size(), 0u) << "the packet also left by the default route";
 
         // Without a valid server address the default route decides.
-        EXPECT_EQ(SendMagicPacketVia(kMac, kBroadcast, 0, QStringLiteral("not set"), nullptr), 1);
+        EXPECT_EQ(SendMagicPacketVia(kMac, kBroadcast, 0, ParseIpAddress(QStringLiteral("not set")), nullptr), 1);
         EXPECT_EQ(BroadcastsOf(far.Collect(300)).size(), 1u);
         EXPECT_EQ(BroadcastsOf(near.Collect(50)).size(), 0u);
     };
@@ -228,7 +228,7 @@ TEST_F(ProbesOnTheWire, CycleWakeFollowsTheServerAddressAtEveryWake) {
     QString problem;
     const WakeRequest request = WakeOrder(settings, kMac, &problem);
     ASSERT_TRUE(problem.isEmpty()) << qPrintable(problem);
-    QString serverAddress = QStringLiteral("198.51.100.130");
+    IpAddress serverAddress = ParseIpAddress(QStringLiteral("198.51.100.130"));
     RealProbes probes(&serverAddress);
     ProbePort& port = probes;
     const struct {
@@ -238,7 +238,7 @@ TEST_F(ProbesOnTheWire, CycleWakeFollowsTheServerAddressAtEveryWake) {
     } wakes[] = {{"198.51.100.130", &far, &near}, {"198.51.100.2", &near, &far}};
     for (const auto& w : wakes) {
         SCOPED_TRACE(w.server);
-        serverAddress = QString::fromLatin1(w.server);  // as the cycle sets it before a wake
+        serverAddress = ParseIpAddress(QString::fromLatin1(w.server));  // as the cycle sets it before a wake
         const WakeReport report = port.SendWakePacket(request);
         EXPECT_EQ(report.sent, 1) << report.broadcastError;
         EXPECT_EQ(report.port, 0);
@@ -278,13 +278,13 @@ TEST_F(ProbesOnTheWire, WakeWithoutADefaultRouteGoesOutOnEveryInterface) {
     EXPECT_EQ(plainError, ENETUNREACH);
 
     int error = 0;
-    EXPECT_EQ(SendMagicPacketVia(kMac, kBroadcast, 0, QString(), &error), 1) << error;
+    EXPECT_EQ(SendMagicPacketVia(kMac, kBroadcast, 0, IpAddress(), &error), 1) << error;
     EXPECT_EQ(BroadcastsOf(near.Collect(300)).size(), 1u);
     EXPECT_EQ(BroadcastsOf(far.Collect(100)).size(), 1u);
 
     // The shared socket gets there too: each datagram names its interface.
     ASSERT_TRUE(RunAfterFirstPhaseIn(sender_, [&] {
-        EXPECT_EQ(SendMagicPacketVia(kMac, kBroadcast, 0, QString(), &error), 1) << error;
+        EXPECT_EQ(SendMagicPacketVia(kMac, kBroadcast, 0, IpAddress(), &error), 1) << error;
         EXPECT_EQ(BroadcastsOf(near.Collect(300)).size(), 1u);
         EXPECT_EQ(BroadcastsOf(far.Collect(100)).size(), 1u);
     }));
@@ -296,7 +296,7 @@ TEST_F(ProbesOnTheWire, WakeWithNoInterfaceSaysWhy) {
     NetnsEnter inside(lonely);
     ASSERT_TRUE(inside.ok());
     int error = 0;
-    EXPECT_EQ(SendMagicPacketVia(kMac, kBroadcast, 0, QStringLiteral("198.51.100.2"), &error), 0);
+    EXPECT_EQ(SendMagicPacketVia(kMac, kBroadcast, 0, ParseIpAddress(QStringLiteral("198.51.100.2")), &error), 0);
     EXPECT_EQ(error, ENETUNREACH);
 }
 
@@ -329,10 +329,10 @@ TEST_P(WakePorts, GoToTheChosenPortOrSayWhyNot) {
     WireTap tap(peer_, "zp0");
     ASSERT_TRUE(tap.ok());
     WakeRequest request;
-    request.macText = kMac;
+    request.mac = kMac;
     request.port = c.port;
     request.portGiven = c.portGiven;
-    request.serverAddress = QStringLiteral("198.51.100.2");
+    request.serverAddress = ParseIpAddress(QStringLiteral("198.51.100.2"));
     WakeReport report;
     auto send = [&] { report = SendWakePacket(request); };
     if (c.as == AsUser) {
@@ -376,9 +376,9 @@ TEST_F(ProbesOnTheWire, BroadcastAddressGetsASecondPacketThatTsharkReads) {
         WireTap tap(peer_, "zp0");
         ASSERT_TRUE(tap.ok());
         WakeRequest request;
-        request.macText = kMac;
-        request.serverAddress = QStringLiteral("198.51.100.2");
-        request.alsoAddress = QString::fromLatin1(c.also);
+        request.mac = kMac;
+        request.serverAddress = ParseIpAddress(QStringLiteral("198.51.100.2"));
+        request.alsoAddress = ParseIpAddress(QString::fromLatin1(c.also));
         WakeReport report;
         {
             NetnsEnter inside(sender_);
@@ -431,9 +431,9 @@ TEST_F(ProbesOnTheWire, SecureOnPasswordFollowsTheCopiesAndTsharkReadsIt) {
         WireTap tap(peer_, "zp0");
         ASSERT_TRUE(tap.ok());
         WakeRequest request;
-        request.macText = kMac;
+        request.mac = kMac;
         request.port = 7;
-        request.serverAddress = QStringLiteral("198.51.100.2");
+        request.serverAddress = ParseIpAddress(QStringLiteral("198.51.100.2"));
         ASSERT_EQ(ParseWakePassword(QString::fromLatin1(c.text), &request.password), 1);
         WakeReport report;
         {
@@ -538,7 +538,7 @@ TEST_F(ProbesOnTheWire, RouteNamesTheInterfaceAndSourceTheKernelWouldUse) {
     for (const Case& c : cases) {
         NetnsEnter inside(*c.ns);
         ASSERT_TRUE(inside.ok());
-        const RouteDescription got = DescribeRoute(QString::fromLatin1(c.address));
+        const RouteDescription got = DescribeRoute(ParseIpAddress(QString::fromLatin1(c.address)));
         EXPECT_EQ(got.found, c.expected.found) << c.address;
         EXPECT_EQ(got.local, c.expected.local) << c.address;
         EXPECT_EQ(got.onLink, c.expected.onLink) << c.address;
@@ -625,7 +625,7 @@ struct PingOutcome {
 // Starts one worker and polls it as the check cycle does.
 PingOutcome PingAndPoll(const char* address, int32_t timeoutMs) {
     auto request = std::make_unique<PingRequest>();
-    request->address = PackIPv4(QString::fromLatin1(address));
+    request->address = ParseIpAddress(QString::fromLatin1(address));
     request->timeoutMs = timeoutMs;
     PingOutcome outcome;
     int64_t begin = WireTap::NowMs();
@@ -768,7 +768,7 @@ TEST_P(PingPathsTimed, UnreachableReportGivesMinusOne) {
 
 std::unique_ptr<PingRequest> WatchOf(const char* address) {
     auto request = std::make_unique<PingRequest>();
-    request->address = PackIPv4(QString::fromLatin1(address));
+    request->address = ParseIpAddress(QString::fromLatin1(address));
     request->timeoutMs = 400;
     request->repeatMs = 100;
     return request;
@@ -829,7 +829,7 @@ TEST_P(PingPathsTimed, WatchCarriesAOneOffEchoAndEndsWhenStopped) {
     ASSERT_TRUE(NetnsLab::Exec(peer_, "sysctl -qw net.ipv4.icmp_echo_ignore_all=1"));
     auto request = WatchOf("198.51.100.2");
     PingRequest oneOff;
-    oneOff.address = PackIPv4(QStringLiteral("198.51.100.1"));  // our own address answers
+    oneOff.address = ParseIpAddress(QStringLiteral("198.51.100.1"));  // our own address answers
     int thread = 0, oneOffThread = 0, threadsWatching = 0, threadsWithOneOff = 0;
     int64_t stoppedMs = 0;
     OnPath([&] {
@@ -865,7 +865,7 @@ INSTANTIATE_TEST_SUITE_P(Sockets, PingPathsTimed,
 TEST_F(ProbesOnTheWire, NoIcmpSocketAtAllIsReported) {
     ASSERT_TRUE(NetnsLab::Exec(sender_, "sysctl -qw net.ipv4.ping_group_range='1 0'"));
     PingRequest request;
-    request.address = PackIPv4(QStringLiteral("198.51.100.2"));
+    request.address = ParseIpAddress(QStringLiteral("198.51.100.2"));
     ASSERT_TRUE(RunUnprivilegedIn(sender_, [&] { PingWorker(&request); }));
     EXPECT_EQ(request.result.load(), -2);
     EXPECT_EQ(request.icmpUnavailable.load(), 1);
@@ -891,7 +891,7 @@ TEST_F(ProbesOnTheWire, WorkersWaitingOnTheSharedRawSocketAtOnceEachGetTheirOwnA
     ASSERT_TRUE(RunAfterFirstPhaseIn(sender_, [&] {
         for (const Case& c : cases) {
             auto request = std::make_unique<PingRequest>();
-            request->address = PackIPv4(QString::fromLatin1(c.address));
+            request->address = ParseIpAddress(QString::fromLatin1(c.address));
             request->timeoutMs = 800;
             threads.push_back(StartPingThread(request.get()));
             requests.push_back(std::move(request));
@@ -1014,16 +1014,16 @@ TEST_F(ProbesOnTheWire, NeighbourTableGivesTheMacThatAnsweredWithoutAsking) {
     NetnsEnter inside(sender_);
     ASSERT_TRUE(inside.ok());
     // Before any traffic there is no entry, and looking sends nothing.
-    EXPECT_EQ(NeighbourTableMac(QStringLiteral("198.51.100.2")), QString());
+    EXPECT_FALSE(NeighbourTableMac(ParseIpAddress(QStringLiteral("198.51.100.2"))).valid);
     EXPECT_TRUE(tap.Collect(100).empty()) << "the look-up sent a frame";
     ASSERT_GE(PingAndPoll("198.51.100.2", 400).result, 1);
-    EXPECT_EQ(NeighbourTableMac(QStringLiteral("198.51.100.2")), QStringLiteral("02:00:0A:0B:0C:0D"));
+    EXPECT_EQ(NeighbourTableMac(ParseIpAddress(QStringLiteral("198.51.100.2"))).Text(), QStringLiteral("02:00:0A:0B:0C:0D"));
     // Another host takes the address over: once the old entry is gone, the
     // next answered ping leaves the new host's MAC.
     ASSERT_TRUE(NetnsLab::Ip(peer_, "link set zp0 address 02:00:0a:0b:0c:0e"));
     ASSERT_TRUE(NetnsLab::Ip(sender_, "neigh flush dev zs0"));
     ASSERT_GE(PingAndPoll("198.51.100.2", 400).result, 1);
-    EXPECT_EQ(NeighbourTableMac(QStringLiteral("198.51.100.2")), QStringLiteral("02:00:0A:0B:0C:0E"));
+    EXPECT_EQ(NeighbourTableMac(ParseIpAddress(QStringLiteral("198.51.100.2"))).Text(), QStringLiteral("02:00:0A:0B:0C:0E"));
 }
 
 TEST_F(ProbesOnTheWire, ArpPromptsTheKernelForAHostNotYetSeen) {

@@ -34,7 +34,7 @@ TEST(KeeperChecks, SendsOnlyTheMagicPacketsTheProgramBuilds) {
             ASSERT_EQ(ParseWakePassword(QString::fromLatin1(password), &bytes), 1);
         }
         unsigned char packet[kWakePacketMostBytes];
-        const int length = BuildWakePacket(QStringLiteral("02:5E:10:00:00:02"), bytes, packet);
+        const int length = BuildWakePacket(ParseMac(QStringLiteral("02:5E:10:00:00:02")), bytes, packet);
         ASSERT_GT(length, 0);
         EXPECT_TRUE(IsMagicPacket(packet, static_cast<size_t>(length)));
     }

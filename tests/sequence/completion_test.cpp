@@ -204,7 +204,7 @@ TEST(CompleteRun, QuickEndsTheWorkerWaitWhenNoWorkerRuns) {
         if (c.workerEndsMs >= 0) {
             r.probes.hosts[host] = {r.clock.Now(), c.workerEndsMs};
             r.probes.timeoutMs = 2000;
-            r.state.echoes.watch.address = host;
+            r.state.echoes.watch.address = IpAddressFromIPv4(host);
             r.state.echoes.watch.repeatMs = 100;
             r.state.echoes.watch.wakeMain = c.quick;
             r.state.echoes.watchThread = r.probes.StartPingWorker(&r.state.echoes.watch);

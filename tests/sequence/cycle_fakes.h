@@ -35,7 +35,7 @@ public:
     };
 
     int StartPingWorker(PingRequest* request) override {
-        Ping p{request, request->address, clock_.Now(), ++threads_};
+        Ping p{request, request->address.PackedIPv4(), clock_.Now(), ++threads_};
         p.repeatMs = request->repeatMs;
         // A watch keeps its first echo one interval behind the latest echo.
         std::vector<int32_t> sent = EchoTimes();
@@ -43,7 +43,7 @@ public:
             p.start = TickAdd(sent.back(), p.repeatMs);
         p.wake = request->wakeMain != 0;
         pings.push_back(p);
-        pingLog.push_back(request->address);
+        pingLog.push_back(p.address);
         pingTicks.push_back(clock_.Now());
         return p.thread;
     }
@@ -59,13 +59,15 @@ public:
         }
         return false;
     }
-    void StartHostLookup(const QString& address, bool lookUpName) override {
+    void StartHostLookup(const IpAddress& value, bool lookUpName) override {
+        const QString address = value.Text();
         if (lookupStarts.contains(address)) return;
         ++hostLookups;
         if (lookUpName) ++nameLookups;
         lookupStarts[address] = clock_.Now();
     }
-    bool TakeHostLookup(const QString& address, QString* mac, QString* name) override {
+    bool TakeHostLookup(const IpAddress& value, QString* mac, QString* name) override {
+        const QString address = value.Text();
         if (!lookupStarts.contains(address)) return false;
         if (TickElapsed(clock_.Now(), lookupStarts[address]) < lookupMs) return false;
         lookupStarts.remove(address);
@@ -73,9 +75,9 @@ public:
         *name = names.value(address);
         return true;
     }
-    TargetRole RoleOfTarget(const QString& address) override {
+    TargetRole RoleOfTarget(const IpAddress& address) override {
         ++roleLookups;
-        return targetRoles.value(address, TargetElsewhere);
+        return targetRoles.value(address.Text(), TargetElsewhere);
     }
     AdapterReport CheckAdapter(const QString& pattern) override {
         ++adapterChecks;
@@ -92,7 +94,7 @@ public:
     }
     WakeReport SendWakePacket(const WakeRequest& request) override {
         wakeRequests.push_back(request);
-        magicLog.push_back({clock_.Now(), request.macText + "|" + request.addressText + "|" +
+        magicLog.push_back({clock_.Now(), request.mac.Text() + "|" + request.address.Text() + "|" +
                                               QString::number(request.port)});
         WakeReport report;
         report.port = wakeFallbackPort >= 0 ? wakeFallbackPort : request.port;
@@ -104,8 +106,9 @@ public:
         report.sent = 1;
         return report;
     }
-    RouteDescription DescribeRoute(const QString& address) override {
+    RouteDescription DescribeRoute(const IpAddress& value) override {
         ++routeLookups;
+        const QString address = value.Text();
         if (routes.contains(address)) return routes.value(address);
         RouteDescription onLink;  // by default every host is on the link
         onLink.found = onLink.onLink = 1;
@@ -113,7 +116,7 @@ public:
         onLink.sourceAddress = QStringLiteral("198.51.100.1");
         return onLink;
     }
-    QString NeighbourMac(const QString& address) override { return neighbours.value(address); }
+    MacAddress NeighbourMac(const IpAddress& address) override { return ParseMac(neighbours.value(address.Text())); }
 
     // A service opens at `openFrom`; before that it refuses, or (silent)
     // lets a try wait until its bound.
@@ -121,7 +124,8 @@ public:
         int32_t openFrom = 0;
         bool silentBefore = false;
     };
-    ServiceAnswer StartServiceTry(const QString& address, int port, int32_t boundMs) override {
+    ServiceAnswer StartServiceTry(const IpAddress& value, int port, int32_t boundMs) override {
+        const QString address = value.Text();
         serviceTries.push_back({clock_.Now(), address + ":" + QString::number(port)});
         tryAddress_ = address;
         tryStart_ = clock_.Now();
@@ -164,14 +168,14 @@ public:
         lookups.push_back({name, clock_.Now(), ++lookupNumbers_, false});
         return lookupNumbers_;
     }
-    int NameLookupAnswer(int lookup, QString* address) override {
+    int NameLookupAnswer(int lookup, IpAddress* address) override {
         for (Lookup& l : lookups) {
             if (l.number != lookup || l.forgotten) continue;
             HostName h = hostNames.value(l.name, HostName{QString(), {}, unknownNameAnswerMs});
             if (TickElapsed(clock_.Now(), l.start) < h.answerMs) return 0;
             l.forgotten = true;
             bool known = !h.address.isEmpty() && (!h.from || TickElapsed(l.start, *h.from) >= 0);
-            *address = known ? h.address : QString();
+            *address = ParseIpAddress(known ? h.address : QString());
             return 1;
         }
         return -1;
@@ -184,9 +188,9 @@ public:
             }
         }
     }
-    QString EthersMac(const QString& nameOrAddress) override {
+    MacAddress EthersMac(const QString& nameOrAddress) override {
         ethersLog.push_back(nameOrAddress);
-        return ethers.value(nameOrAddress);
+        return ParseMac(ethers.value(nameOrAddress));
     }
 
     // Writes the outcome of every ping whose answer is due, and counts the

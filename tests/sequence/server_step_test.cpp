@@ -333,7 +333,7 @@ TEST(ServerStepWake, PortAndPasswordGoIntoThePacketAndABadPasswordSendsNothing) 
             continue;
         }
         const WakeRequest& w = r.probes.wakeRequests[0];
-        EXPECT_EQ(w.macText, kWoken);
+        EXPECT_EQ(w.mac.Text(), kWoken);
         EXPECT_EQ(w.port, c.port);
         EXPECT_EQ(w.portGiven, c.portGiven);
         EXPECT_EQ(w.password, c.bytes);

@@ -70,7 +70,7 @@ TEST(WakeWords, WordTheReportsFacts) {
         WakeRequest request;
         request.port = c.port;
         request.portGiven = c.portGiven;
-        request.alsoAddress = QString::fromLatin1(c.also);
+        request.alsoAddress = ParseIpAddress(QString::fromLatin1(c.also));
         EXPECT_EQ(WakeReasonWords(c.report), QString::fromLatin1(c.reason));
         EXPECT_EQ(WakeNoticeWords(request, c.report), QString::fromLatin1(c.notice));
     }

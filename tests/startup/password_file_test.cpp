@@ -81,19 +81,19 @@ TEST(PasswordFile, TheWakeOrderTakesTheFilesPassword) {
     s.wakePassword = u'@' + good;
     TakePasswordFile(s);
     QString problem;
-    EXPECT_EQ(WakeOrder(s, QStringLiteral("02:00:00:00:00:02"), &problem).password, QByteArray("\x0a\x0b\x0c\x0d"));
+    EXPECT_EQ(WakeOrder(s, ParseMac(QStringLiteral("02:00:00:00:00:02")), &problem).password, QByteArray("\x0a\x0b\x0c\x0d"));
     EXPECT_EQ(problem, QString());
 
     s.wakePassword = u'@' + open;
     TakePasswordFile(s);
-    EXPECT_TRUE(WakeOrder(s, QStringLiteral("02:00:00:00:00:02"), &problem).password.isEmpty());
+    EXPECT_TRUE(WakeOrder(s, ParseMac(QStringLiteral("02:00:00:00:00:02")), &problem).password.isEmpty());
     EXPECT_EQ(problem, QStringLiteral("magic packet not sent: password file '%1' may be read by other users "
                                       "(mode 0644): it must be 0600 or stricter").arg(open));
 
     // a password typed as such is never taken for a file name
     s.wakePassword = QStringLiteral("0a:0b:0c:0d");
     TakePasswordFile(s);
-    EXPECT_EQ(WakeOrder(s, QStringLiteral("02:00:00:00:00:02"), &problem).password, QByteArray("\x0a\x0b\x0c\x0d"));
+    EXPECT_EQ(WakeOrder(s, ParseMac(QStringLiteral("02:00:00:00:00:02")), &problem).password, QByteArray("\x0a\x0b\x0c\x0d"));
 }
 
 }  // namespace
