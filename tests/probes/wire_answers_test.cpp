@@ -87,6 +87,12 @@ Bytes Cut(Bytes bytes, uint32_t length) {
     return bytes;
 }
 
+// The same bytes, the header claiming `length`.
+Bytes Claiming(Bytes bytes, uint32_t length) {
+    std::memcpy(bytes.data(), &length, sizeof length);
+    return bytes;
+}
+
 Bytes ErrorMessage(uint32_t seq, int error) {
     nlmsgerr body{};
     body.error = error;
@@ -184,6 +190,8 @@ TEST(RouteAnswer, ReadsTheRouteOfItsOwnRequestOnly) {
         {"nothing", Bytes(), 7, "not answered"},
         {"a header cut short", Bytes(onLink.begin(), onLink.begin() + 15), 7, "not answered"},
         {"a message longer than the datagram", Bytes(onLink.begin(), onLink.end() - 4), 7, "not answered"},
+        // A length of 2^31 or more is negative to libmnl's own check.
+        {"a length of 2^31 and more", Claiming(onLink, 0xFF000E80), 7, "not answered"},
         // Found by fuzzing: a route message with no room for its rtmsg ...
         {"no rtmsg", Hex("10000000 1800 1840 2e00a000 02b20027"), 0x00a0002e, "no route"},
         // ... and RTA_OIF, RTA_GATEWAY, RTA_PREFSRC with less than 4 bytes.
@@ -241,6 +249,7 @@ TEST(NeighbourAnswer, TellsWhetherEchoesWaitForTheEntry) {
         {"another message", Message(RTM_NEWROUTE, 4, Bytes(12, 0)), "unknown"},
         {"nothing", Bytes(), "unknown"},
         {"a message longer than the datagram", Bytes(reachable.begin(), reachable.end() - 1), "unknown"},
+        {"a length of 2^31 and more", Claiming(noEntry, 0x80000000), "unknown"},
         // Messages too short for what their type holds: the first and the
         // last were once read past the end of the datagram.
         {"an error message without its error", Cut(noEntry, 16), "unknown"},
