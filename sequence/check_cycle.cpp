@@ -17,6 +17,7 @@
 #include "sequence/server_step.h"
 #include "sequence/wait_rule.h"
 #include "sequence/wake_step.h"
+#include "sequence/run_events.h"
 #include "sequence/window_port.h"
 
 // The stage machine: each stage runs its step, then waits for window events
@@ -34,7 +35,7 @@ void FollowTypedAddresses(CycleState& st, const Settings& s) {
     st.server.typed = s.serverAddress;
 }
 
-CycleOutput OutputOf(CycleContext& ctx) { return {ctx.state, ctx.window, ctx.reportProblem}; }
+CycleOutput OutputOf(CycleContext& ctx) { return {ctx.state, ctx.events}; }
 
 ServerStepRun ServerRun(CycleContext& ctx, CycleOutput& out) {
     return {ctx.state.serverStep, ctx.settings, ctx.probes, out};
@@ -64,7 +65,7 @@ StepState ShowAdapter(CycleContext& ctx, const AdapterReport& report) {
     }
     if (text != ctx.state.shown.adapterInfo) {
         ctx.state.shown.adapterInfo = text;
-        ctx.window.SetText(InfoAdapter, text);
+        ctx.events.ShowText(RoleAdapter, text);
     }
     const QString& pattern = ctx.settings.adapterPattern;
     const QString subject = LedSubject(LedAdapter, {});
@@ -104,7 +105,7 @@ void RunStep(CycleContext& ctx) {
             st.stepState = StepFailed;
             st.infoText.clear();
             // Without a display the address list is never shown: the answer is enough.
-            st.stepState = ShowAdapter(ctx, ctx.window.ShowsTexts() ? ctx.probes.CheckAdapter(ctx.settings.adapterPattern)
+            st.stepState = ShowAdapter(ctx, ctx.events.ShowsTexts() ? ctx.probes.CheckAdapter(ctx.settings.adapterPattern)
                                                                     : ctx.probes.MatchAdapter(ctx.settings.adapterPattern));
             if (ctx.settings.configMode) ShowRoute(ctx);
             break;
@@ -155,12 +156,12 @@ void UpdateProgress(CycleContext& ctx) {
     CycleState& st = ctx.state;
     if (ctx.settings.historyOn && PredictionApplies(ctx.stats) && ctx.updatePrediction) {
         const PredictionStep step = ctx.updatePrediction();
-        if (step.steppedTo != PredictionNone) ShowPrediction(ctx.window, step.steppedTo);
+        if (step.steppedTo != PredictionNone) ShowPrediction(ctx.events, step.steppedTo);
         st.progress = step.bar;
     } else {
         st.progress = LargerOf(st.progress, 200 * static_cast<int32_t>(st.stage));
     }
-    ctx.window.SetProgress(st.progress);
+    ctx.events.ShowProgress(st.progress);
 }
 
 bool IcmpMissing(CycleContext& ctx) {
@@ -227,6 +228,7 @@ void GiveUp(CycleContext& ctx) {
                                   : GiveUpWhyWords(s.serverAddress, s.timeoutMs, why));
     if (!hint.isEmpty())
         ReportOnce(out, ServerNoteWords(s.serverAddress, hint));
+    ctx.events.TellGaveUp(hint);
     st.stage = StageTimedOut;
 }
 
@@ -299,7 +301,7 @@ void WaitLoop(CycleContext& ctx) {
         }
         if (StageEndsCycle(st.stage)) return;
         const WindowEvent ev = ctx.window.WaitEvent(NextWaitMs(ctx));
-        ShowArrivedLongTexts(st, ctx.window, ctx.probes, &st.shown.infoTexts);
+        ShowArrivedLongTexts(st, ctx.events, ctx.probes, &st.shown.infoTexts);
         if (!s.configMode) UpdateProgress(ctx);
         if (ev.kind == EventGadget) {
             if (ctx.handleGadgetEvent) ctx.handleGadgetEvent(ev.gadget);
@@ -340,7 +342,7 @@ void Advance(CycleContext& ctx) {
             if (s.configMode || st.stepState == StepFailed) {
                 st.stage = StageAdapter;
                 st.slow = true;  // a server that failed once is watched the slow way from now on
-            } else if (s.requireAll && (LedShown(st, LedAdapter, LedRed) || LedShown(st, LedRouter, LedRed))) {
+            } else if (s.requireAll && (ctx.events.Led(RoleAdapter) == LedRed || ctx.events.Led(RoleRouter) == LedRed)) {
                 st.stage = StageServer;
             } else {
                 st.stage = StageDone;

@@ -1,7 +1,8 @@
 #pragma once
 // The check cycle: adapter, router, wake and server stages, over and over, until
 // the server answers (run mode) or the user quits. It reads time only through
-// TickNow and touches the window and the network only through their seams.
+// TickNow, takes the window's events and touches the network only through
+// their seams, and tells what happens through RunEvents.
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -12,12 +13,14 @@
 #include "sequence/probe_port.h"
 
 class WindowPort;
+class RunEvents;
 
 struct CycleContext {
     const Settings& settings;  // what the user asked for; edits reach it through the gadget handler
     WakeStats& stats;
     CycleState& state;
-    WindowPort& window;
+    WindowPort& window;  // events in; configuration mode's route text out
+    RunEvents& events;   // the LEDs, texts, bar and problems out
     ProbePort& probes;
     // Configuration mode: rebuilds the command line at the start of every stage.
     std::function<void()> composeCommandLine;
@@ -26,8 +29,6 @@ struct CycleContext {
     // Run mode with a usable history: the predicted progress and the history
     // LED's step, which the cycle shows.
     std::function<PredictionStep()> updatePrediction;
-    // A problem that no retry can cure or that the user must see (headless: stderr).
-    std::function<void(const QString& text)> reportProblem;
 };
 
 void RunCheckCycle(CycleContext& ctx);

@@ -6,6 +6,7 @@
 #include "sequence/led_words.h"
 #include "sequence/long_texts.h"
 #include "sequence/probe_port.h"
+#include "sequence/run_events.h"
 #include "sequence/wait_rule.h"
 #include "sequence/window_port.h"
 
@@ -17,7 +18,7 @@ int32_t Rounded(double value) { return SaturateToInt32(RoundHalfEven(value)); }
 // their long text.
 WindowEvent Wait(CompletionContext& ctx, int32_t timeoutMs) {
     WindowEvent ev = ctx.window.WaitEvent(timeoutMs);
-    ShowArrivedLongTexts(ctx.state, ctx.window, ctx.probes);
+    ShowArrivedLongTexts(ctx.state, ctx.events, ctx.probes);
     return ev;
 }
 
@@ -64,7 +65,7 @@ void Linger(CompletionContext& ctx, const WakeOutcome& outcome) {
     for (;;) {
         WindowEvent ev = Wait(ctx, TurnBefore(end, 50));
         if (linger > 1000) {
-            ctx.window.SetProgress(KeepInRange(TickElapsed(TickNow(), start) * 1000 / linger, 0, 1000));
+            ctx.events.ShowProgress(KeepInRange(TickElapsed(TickNow(), start) * 1000 / linger, 0, 1000));
         }
         if (ev.kind == EventClose || TickPassed(TickNow(), end)) return;
     }
@@ -86,8 +87,8 @@ WakeOutcome CompleteRun(CompletionContext& ctx) {
     const Settings& s = ctx.settings;
     CycleState& st = ctx.state;
     if (!s.configMode && st.stepState == StepPassed) {
-        ctx.window.SetProgress(1000);
-        if (st.stage == StageDone && s.historyOn) ShowHistoryAwake(ctx.window);
+        ctx.events.ShowProgress(1000);
+        if (st.stage == StageDone && s.historyOn) ShowHistoryAwake(ctx.events);
     }
     WaitOutWorker(ctx);
 
@@ -102,5 +103,6 @@ WakeOutcome CompleteRun(CompletionContext& ctx) {
         // neither a quit nor a run that gave up lingers
         Linger(ctx, outcome);
     }
+    ctx.events.TellRunEnded({st.stage, outcome});
     return outcome;
 }

@@ -7,20 +7,16 @@
 
 #include "common/settings.h"
 #include "sequence/cycle_state.h"
+#include "sequence/run_events.h"
 
 class WindowPort;
 class ProbePort;
-
-// The class of a finished wake-up; an empty bootClass means "not classified".
-struct WakeOutcome {
-    QString bootClass;
-    int32_t wakeTimeMs = 0;
-};
 
 struct CompletionContext {
     const Settings& settings;
     CycleState& state;
     WindowPort& window;
+    RunEvents& events;
     ProbePort& probes;
     // Classifies the wake-up, updates the statistics and rewrites the history.
     std::function<WakeOutcome()> classifyAndSave;
@@ -33,5 +29,5 @@ constexpr int32_t kLingerCapMs = 180000;
 // The linger for a positive `lingerMs`, stretched by the wake-up class.
 int32_t StretchLinger(int32_t lingerMs, const QString& bootClass, int32_t wakeTimeMs);
 
-// Gives the class of the run (empty when not classified).
+// Gives the class of the run (empty when not classified), which it also tells as the run's end.
 WakeOutcome CompleteRun(CompletionContext& ctx);

@@ -5,18 +5,9 @@
 #include "probes/ping_worker.h"
 #include "sequence/cycle_words.h"
 #include "sequence/led_words.h"
-#include "sequence/window_port.h"
+#include "common/mac_text.h"
 
 namespace {
-
-int* RememberedLed(CycleLeds& leds, int gadget) {
-    switch (gadget) {
-        case LedAdapter: return &leds.adapter;
-        case LedRouter: return &leds.router;
-        case LedServer: return &leds.server;
-        default: return nullptr;
-    }
-}
 
 // What the server text shows while the server has not answered: the step's
 // own word first, then the problems the user can cure and no retry will, and
@@ -45,9 +36,19 @@ QString TargetRoleWord(const ProbedTarget& target) {
     return target.kind == TargetRouter ? QStringLiteral("router") : QStringLiteral("server");
 }
 
+Role RoleOf(int gadget) {
+    switch (gadget) {
+        case LedAdapter:
+        case InfoAdapter: return RoleAdapter;
+        case LedRouter:
+        case InfoRouter: return RoleRouter;
+        case LedHistory: return RoleHistory;
+        default: return RoleServer;
+    }
+}
+
 void ShowLed(CycleOutput& out, int gadget, int image, const QString& subject, const QString& detail) {
-    if (int* remembered = RememberedLed(out.state.leds, gadget)) *remembered = image;
-    ShowLed(out.window, gadget, image, subject, detail);
+    out.events.ShowLed(RoleOf(gadget), image, LedWords(subject, image, detail));
 }
 
 void ShowStageLed(CycleOutput& out, const ProbedTarget& t, int image, const QString& detail) {
@@ -55,11 +56,7 @@ void ShowStageLed(CycleOutput& out, const ProbedTarget& t, int image, const QStr
     ShowLed(out, led, image, LedSubject(led, t.typed, t.resolved.typed), detail);
 }
 
-bool LedShown(const CycleState& state, int gadget, int image) {
-    CycleLeds leds = state.leds;  // three ints: a copy keeps one look-up for both uses
-    const int* remembered = RememberedLed(leds, gadget);
-    return remembered != nullptr && *remembered == image;
-}
+bool LedShown(const CycleOutput& out, int gadget, int image) { return out.events.Led(RoleOf(gadget)) == image; }
 
 void ShowInfo(CycleOutput& out, int gadget, const QString& lead) {
     CycleShown& shown = out.state.shown;
@@ -71,16 +68,20 @@ void ShowInfo(CycleOutput& out, int gadget, const QString& lead) {
     auto known = shown.infoTexts.constFind(gadget);
     if (known != shown.infoTexts.constEnd() && known.value() == text) return;
     shown.infoTexts[gadget] = text;
-    out.window.SetText(gadget, text);
+    out.events.ShowText(RoleOf(gadget), text);
 }
 
 void ShowServerNotices(CycleOutput& out) {
-    if (!LedShown(out.state, LedServer, LedGreen)) ShowInfo(out, InfoServer, out.state.shown.serverLead);
+    if (!LedShown(out, LedServer, LedGreen)) ShowInfo(out, InfoServer, out.state.shown.serverLead);
 }
 
 void ReportOnce(CycleOutput& out, const QString& text) {
     QStringList& reported = out.state.shown.reported;
     if (text.isEmpty() || reported.contains(text)) return;
     reported.append(text);
-    if (out.reportProblem) out.reportProblem(text);
+    out.events.TellProblem(text);
+}
+
+void TellServerAnswered(CycleOutput& out, int32_t rttMs, uint64_t replyMac) {
+    out.events.TellServerAnswered({rttMs, UnpackMac(replyMac).Text()});
 }

@@ -26,14 +26,6 @@ struct PendingLongText {
     int32_t rttMs = 0;
 };
 
-// The image the cycle last set on each of its LEDs; a fresh window shows
-// white. The cycle decides from this, never from what the window reports.
-struct CycleLeds {
-    int adapter = LedWhite;
-    int router = LedWhite;
-    int server = LedWhite;
-};
-
 // What the cycle has written and told, so that nothing is written or told twice.
 struct CycleShown {
     QMap<int, QString> infoTexts;  // by gadget: the router, server and long texts
@@ -113,7 +105,6 @@ struct ServerStepState {
     // in place of the server's ping text; and a second line for it.
     QString words;
     QString note;
-    int shownLed = -1;
     QString lastFailure;  // why the last step did not pass, for a run that gives up
     // The default run: the waking host's signs of life (see LifeRequest),
     // how many there were when the step's echo went out, and whether one
@@ -141,7 +132,6 @@ struct CycleState {
     // Why the server's address cannot be another host; it stands in the server
     // text's second line.
     QString targetProblem;
-    CycleLeds leds;
     CycleShown shown;
     WakeMemory wake;
     ServerStepState serverStep;

@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 
 #include "sequence/gadgets.h"
-#include "sequence/window_port.h"
+#include "sequence/run_events.h"
 
 namespace {
 struct Texts {
@@ -54,11 +54,6 @@ QString AnsweredWords(int32_t rttMs) { return Texts::tr("answered in %1 ms").arg
 
 QString NotCheckedYetWords() { return Texts::tr("white, not checked yet"); }
 
-void ShowLed(WindowPort& window, int led, int image, const QString& subject, const QString& detail) {
-    window.SetLed(led, image);
-    window.SetWords(led, LedWords(subject, image, detail));
-}
-
 GadgetWords ResultLedWords(ActionResult result) {
     QString what;
     switch (result) {
@@ -99,23 +94,22 @@ QString PredictionWords(PredictionState state) {
 
 namespace {
 // The history LED and the bar say the same: the bar is what a reader finds first.
-void ShowHistoryWords(WindowPort& window, int image, const QString& words) {
-    window.SetLed(LedHistory, image);
+void ShowHistoryWords(RunEvents& events, int image, const QString& words) {
     GadgetWords led;
     led.name = LedSubject(LedHistory, {});
     led.description = Texts::tr("%1, %2").arg(ColourWord(image), words);
-    window.SetWords(LedHistory, led);
+    events.ShowLed(RoleHistory, image, led);
     GadgetWords bar;
     bar.name = ProgressName();
     bar.description = words;
-    window.SetWords(ProgressWake, bar);
+    events.SayProgress(bar);
 }
 }  // namespace
 
 QString ProgressName() { return Texts::tr("wake-up progress"); }
 
-void ShowPrediction(WindowPort& window, PredictionState state) {
-    ShowHistoryWords(window, PredictionLed(state), PredictionWords(state));
+void ShowPrediction(RunEvents& events, PredictionState state) {
+    ShowHistoryWords(events, PredictionLed(state), PredictionWords(state));
 }
 
-void ShowHistoryAwake(WindowPort& window) { ShowHistoryWords(window, LedGreen, Texts::tr("awake")); }
+void ShowHistoryAwake(RunEvents& events) { ShowHistoryWords(events, LedGreen, Texts::tr("awake")); }

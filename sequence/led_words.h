@@ -7,7 +7,7 @@
 
 #include "history/wake_class.h"
 
-class WindowPort;
+class RunEvents;
 
 struct GadgetWords {
     QString name;         // "Server 198.51.100.2"
@@ -32,9 +32,6 @@ QString AnsweredWords(int32_t rttMs);
 // An LED before the cycle's first word: "white, not checked yet".
 QString NotCheckedYetWords();
 
-// Sets the LED and its words together.
-void ShowLed(WindowPort& window, int led, int image, const QString& subject, const QString& detail);
-
 // The result LED of the configuration actions says what the last one did.
 enum ActionResult {
     ResultAutorunFound = 0,  // the window opened with an autorun entry in place
@@ -55,5 +52,5 @@ QString PredictionWords(PredictionState state);
 QString ProgressName();
 // The history LED and, in words, the progress bar: what the prediction says,
 // and at the end of a run that the server is awake.
-void ShowPrediction(WindowPort& window, PredictionState state);
-void ShowHistoryAwake(WindowPort& window);
+void ShowPrediction(RunEvents& events, PredictionState state);
+void ShowHistoryAwake(RunEvents& events);

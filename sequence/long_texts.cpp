@@ -4,7 +4,7 @@
 #include "common/number_text.h"
 #include "sequence/cycle_words.h"
 #include "sequence/probe_port.h"
-#include "sequence/window_port.h"
+#include "sequence/run_events.h"
 
 namespace {
 
@@ -12,15 +12,15 @@ ProbedTarget& TargetOf(CycleState& st, Stage stage) { return stage == StageRoute
 
 int InfoOf(const ProbedTarget& t) { return t.kind == TargetRouter ? InfoRouter : InfoServer; }
 
-void Show(CycleState& st, int gadget, const QString& text, WindowPort& window,
+void Show(CycleState& st, int gadget, const QString& text, RunEvents& events,
           QMap<int, QString>* shownTexts) {
     st.infoText = text;
-    window.SetText(gadget, text);
+    events.ShowText(gadget == InfoRouter ? RoleRouter : RoleServer, text);
     if (shownTexts) (*shownTexts)[gadget] = text;
 }
 
 // True when the text was written (or dropped) because its look-ups returned.
-bool ShowIfArrived(CycleState& st, Stage stage, WindowPort& window, ProbePort& probes,
+bool ShowIfArrived(CycleState& st, Stage stage, RunEvents& events, ProbePort& probes,
                    QMap<int, QString>* shownTexts) {
     ProbedTarget& t = TargetOf(st, stage);
     if (t.longText.address.isEmpty()) return false;
@@ -34,26 +34,26 @@ bool ShowIfArrived(CycleState& st, Stage stage, WindowPort& window, ProbePort& p
     if (!arrived.name.isEmpty()) name = arrived.name;
     t.name = TrimSpaces(name).isEmpty() ? QStringLiteral("unresolved") : name;
     const QString text = LongPingText(t.name, arrived.address, arrived.rttMs, t.mac.typed);
-    Show(st, InfoOf(t), PingTextShown(st, stage, text), window, shownTexts);
+    Show(st, InfoOf(t), PingTextShown(st, stage, text), events, shownTexts);
     return true;
 }
 
 }  // namespace
 
-void RequestLongText(CycleState& st, const LongTextRequest& request, WindowPort& window,
+void RequestLongText(CycleState& st, const LongTextRequest& request, RunEvents& events,
                      ProbePort& probes, QMap<int, QString>* shownTexts) {
     ProbedTarget& t = TargetOf(st, request.stage);
     t.shown = request.shown;
     t.longText = PendingLongText{request.address, request.shown, request.name, request.rttMs};
     probes.StartHostLookup(ParseIpAddress(request.address), request.name.isEmpty());
-    if (ShowIfArrived(st, request.stage, window, probes, shownTexts)) return;
-    Show(st, InfoOf(t), PingTextShown(st, request.stage, request.shortText), window, shownTexts);
+    if (ShowIfArrived(st, request.stage, events, probes, shownTexts)) return;
+    Show(st, InfoOf(t), PingTextShown(st, request.stage, request.shortText), events, shownTexts);
 }
 
-void ShowArrivedLongTexts(CycleState& st, WindowPort& window, ProbePort& probes,
+void ShowArrivedLongTexts(CycleState& st, RunEvents& events, ProbePort& probes,
                           QMap<int, QString>* shownTexts) {
-    ShowIfArrived(st, StageRouter, window, probes, shownTexts);
-    ShowIfArrived(st, StageServer, window, probes, shownTexts);
+    ShowIfArrived(st, StageRouter, events, probes, shownTexts);
+    ShowIfArrived(st, StageServer, events, probes, shownTexts);
 }
 
 QString PingTextShown(const CycleState& st, Stage stage, const QString& text) {

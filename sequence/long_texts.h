@@ -8,7 +8,7 @@
 
 #include "sequence/cycle_state.h"
 
-class WindowPort;
+class RunEvents;
 class ProbePort;
 
 struct LongTextRequest {
@@ -23,12 +23,12 @@ struct LongTextRequest {
 // Starts the look-ups and remembers `shown` for the stage; until they return,
 // the short text stands in. `shownTexts`, when given, records each text written
 // by gadget.
-void RequestLongText(CycleState& state, const LongTextRequest& request, WindowPort& window,
+void RequestLongText(CycleState& state, const LongTextRequest& request, RunEvents& events,
                      ProbePort& probes, QMap<int, QString>* shownTexts);
 
 // Writes the long texts whose look-ups have returned, unless a failed ping has
 // emptied that text meanwhile. Called after every wait, also in the completion.
-void ShowArrivedLongTexts(CycleState& state, WindowPort& window, ProbePort& probes,
+void ShowArrivedLongTexts(CycleState& state, RunEvents& events, ProbePort& probes,
                           QMap<int, QString>* shownTexts = nullptr);
 
 // `text` as the stage's information text shows it: for the server, the

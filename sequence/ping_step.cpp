@@ -8,7 +8,7 @@
 #include "sequence/name_lookups.h"
 #include "sequence/probe_port.h"
 #include "sequence/quick_watch.h"
-#include "sequence/window_port.h"
+#include "sequence/run_events.h"
 
 namespace {
 
@@ -47,10 +47,10 @@ void WriteEchoText(PingStepRun& run, int32_t rtt) {
     if (run.settings.configMode || run.slow) {
         // The look-ups run off the main thread; the short text stands in meanwhile.
         LongTextRequest request{run.stage, t.resolved.typed, shown, named ? t.typed : QString(), rtt, shortText};
-        RequestLongText(st, request, run.out.window, run.probes, &st.shown.infoTexts);
+        RequestLongText(st, request, run.out.events, run.probes, &st.shown.infoTexts);
     } else {
         st.infoText = PingTextShown(st, run.stage, shortText);
-        run.out.window.SetText(TargetInfo(t), st.infoText);
+        run.out.events.ShowText(RoleOf(TargetInfo(t)), st.infoText);
         st.shown.infoTexts[TargetInfo(t)] = st.infoText;
     }
 }
@@ -113,12 +113,14 @@ void TakePingAnswer(PingStepRun& run) {
             WriteEchoText(run, rtt);
             if (run.server.step.otherHost) run.target.shown.clear();
         }
+        if (run.step == StepPassed) TellServerAnswered(run.out, run.server.step.rttMs, request.replyMac.load());
         return;
     }
     if (rtt <= 0) return;
     ShowStageLed(run.out, run.target, LedGreen, AnsweredWords(rtt));
     WriteEchoText(run, rtt);
     run.step = StepPassed;
+    if (run.stage == StageServer) TellServerAnswered(run.out, rtt, request.replyMac.load());
 }
 
 void TakeResolvedName(PingStepRun& run) {

@@ -11,7 +11,7 @@
 #include "sequence/led_words.h"
 #include "sequence/probe_port.h"
 #include "sequence/server_verdicts.h"
-#include "sequence/window_port.h"
+#include "sequence/run_events.h"
 
 namespace {
 
@@ -34,14 +34,7 @@ void WatchForSignsOfLife(ServerStepRun& run) {
 
 void ShowServerLed(ServerStepRun& run, int image, const QString& why) {
     ServerStepState& step = run.step;
-    const QString subject = LedSubject(LedServer, run.settings.serverAddress, step.address.typed);
-    // Headless, every LED change is a line; a colour is set once per change.
-    if (image == step.shownLed && LedShown(run.out.state, LedServer, image)) {
-        run.out.window.SetWords(LedServer, LedWords(subject, image, why));
-        return;
-    }
-    step.shownLed = image;
-    ShowLed(run.out, LedServer, image, subject, why);
+    ShowLed(run.out, LedServer, image, LedSubject(LedServer, run.settings.serverAddress, step.address.typed), why);
 }
 
 // The server's own word in InfoServer (with the cycle's notices).
@@ -52,7 +45,7 @@ void ShowServerWords(ServerStepRun& run, const QString& words) {
     step.shownWords = words;
     run.out.state.shown.serverLead = words;
     run.out.state.shown.infoTexts[InfoServer] = words;
-    run.out.window.SetText(InfoServer, words);
+    run.out.events.ShowText(RoleServer, words);
 }
 
 // Gives false when the answer does not count (another host, with `verify`).

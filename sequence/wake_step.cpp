@@ -6,6 +6,7 @@
 #include "probes/address.h"
 #include "sequence/cycle_words.h"
 #include "sequence/probe_port.h"
+#include "sequence/run_events.h"
 #include "sequence/wake_words.h"
 
 namespace {
@@ -73,7 +74,10 @@ bool SendMagic(WakeStepRun& run) {
         sent = report.sent != 0;
         wake.problem = WakeReasonWords(report);
         ReportOnce(run.out, WakeNoticeWords(request, report));
-        if (sent) wake.wokenMac = mac;
+        if (sent) {
+            wake.wokenMac = mac;
+            run.out.events.TellPacketSent(report);
+        }
         wake.lastSentTick = TickNow();
     }
     if (!wake.problem.isEmpty()) ReportOnce(run.out, wake.problem);

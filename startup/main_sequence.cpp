@@ -23,6 +23,7 @@
 #include "sequence/completion.h"
 #include "sequence/cycle_words.h"
 #include "sequence/history_words.h"
+#include "sequence/run_events.h"
 #include "sequence/start_line.h"
 #include "startup/autorun.h"
 #include "startup/command_line.h"
@@ -44,6 +45,7 @@
 #include "ui/status_window.h"
 #include "view/headless_view.h"
 #include "view/status_lines.h"
+#include "view/stop_signal_window.h"
 
 namespace {
 
@@ -127,21 +129,41 @@ QString StartLineWithRoute(const Settings& s, ProbePort& probes) {
     return route.isEmpty() ? line : line + QStringLiteral("; ") + route;
 }
 
-// The cycle and the completion in `window`, whose waits `pump` runs. `screen`:
-// a window is shown (otherwise the status lines go to standard error);
-// `closable`: the user can close it, so a failed wake may hold it open.
-void RunCycleIn(Run& run, WindowPort& window, EventPump& pump, bool screen, bool closable) {
+// Without a screen each problem the run tells is a line on standard error.
+class ProblemLines : public RunListener {
+public:
+    void ProblemTold(const QString& text) override {
+        std::fprintf(stderr, "zorbelfink: %s\n", PrintableText(text).constData());
+        std::fflush(stderr);
+    }
+};
+
+// The cycle and the completion in `window`, whose waits `pump` runs, told
+// to `view` (the status window) or, without one, to the status lines and
+// problem lines on standard error. `closable`: the user can close the
+// window, so a failed wake may hold it open.
+void RunCycleIn(Run& run, WindowPort& window, EventPump& pump, RunListener* view, bool closable) {
     Settings& s = run.settings;
+    const bool screen = view != nullptr;
     // Stop signals and workers' wakes end a wait at once, so no wait is cut into slices.
     pump.EndWaitsOn(StopSignalDescriptor(), [] { StopRequested(); });
     pump.EndWaitsOn(MainWakeDescriptor(), TakeMainWakes);
-    StatusLinesWindow port(window, s, screen ? nullptr : stderr);
-    port.FollowTargets(&run.state);
+    StopSignalWindow port(window);
+    RunEvents events;
+    StatusLines lines(s, stderr);
+    ProblemLines problems;
+    if (screen) {
+        events.Listen(*view);
+    } else {
+        lines.FollowTargets(&run.state);
+        events.Listen(lines);
+        events.Listen(problems);
+    }
     RealProbes probes(&run.state.server.resolved);  // the cycle follows edits in the window
     QtConfigActions actions(ProgramConfigHooks());
     PredictionState prediction = PredictionNone;
 
-    CycleContext cycle{s, run.stats, run.state, port, probes, {}, {}, {}, {}};
+    CycleContext cycle{s, run.stats, run.state, port, events, probes, {}, {}, {}};
     cycle.composeCommandLine = [&] { ComposeCommandLine(s, port); };
     cycle.handleGadgetEvent = [&](int gadget) {
         HandleGadgetEvent(gadget, s, run.state, port, actions);
@@ -149,22 +171,17 @@ void RunCycleIn(Run& run, WindowPort& window, EventPump& pump, bool screen, bool
     cycle.updatePrediction = [&] {
         return UpdatePrediction(TickElapsed(TickNow(), run.state.startTick), run.stats, prediction);
     };
-    cycle.reportProblem = [screen](const QString& text) {
-        if (screen) return;
-        std::fprintf(stderr, "zorbelfink: %s\n", PrintableText(text).constData());
-        std::fflush(stderr);
-    };
     if (!screen) PrintLine(stderr, StartLineWithRoute(s, probes));
     RunCheckCycle(cycle);
 
-    CompletionContext completion{s, run.state, port, probes, {}, closable};
+    CompletionContext completion{s, run.state, port, events, probes, {}, closable};
     completion.classifyAndSave = [&] {
         const WakeUp wake = FinishedWakeUp(run.state.startTick, run.dateStamp, s, run.state.server.name);
         CountedWake counted;
         FileProblem saveProblem;
         if (!SaveWakeUp(run.historyPath, run.store, wake, counted, &saveProblem)) {
             const QString problem = NotSavedWords(saveProblem);
-            port.SetText(LedHistory, problem);
+            events.ShowText(RoleHistory, problem);
             if (!screen) PrintLine(stderr, QStringLiteral("zorbelfink: ") + QCoreApplication::translate("Program", "history: %1").arg(problem));
         }
         // The file was never read: the statistics read at the start still class the linger.
@@ -183,8 +200,8 @@ void RunCycleIn(Run& run, WindowPort& window, EventPump& pump, bool screen, bool
 // creates no widget (and runs on a QCoreApplication when that is all there is).
 void RunWindowAndCycle(Run& run, bool screen) {
     if (!screen) {
-        HeadlessView view(run.settings);
-        RunCycleIn(run, view, view.Pump(), false, false);
+        HeadlessView view;
+        RunCycleIn(run, view, view.Pump(), nullptr, false);
         return;
     }
     int autorunExists = 0;
@@ -194,7 +211,7 @@ void RunWindowAndCycle(Run& run, bool screen) {
     }
     StatusWindow window(run.settings, autorunExists);
     for (const auto& [keyword, note] : run.numberNotes) ShowNumberNote(window, keyword, note);
-    RunCycleIn(run, window, window.Pump(), true, window.Style() != StyleHidden);
+    RunCycleIn(run, window, window.Pump(), &window, window.Style() != StyleHidden);
 }
 
 // Everything after Qt has started; `screen`: a window can be shown.

@@ -327,6 +327,19 @@ int StatusWindow::LedShows(int gadget, int image) {
     return images_[gadget] == image ? 1 : 0;
 }
 
+namespace {
+constexpr int kLedOfRole[kRoles] = {LedAdapter, LedRouter, LedServer, LedHistory};
+// The history's text is its LED's tooltip.
+constexpr int kTextOfRole[kRoles] = {InfoAdapter, InfoRouter, InfoServer, LedHistory};
+}  // namespace
+
+void StatusWindow::LedChanged(const LedChange& change) {
+    SetLed(kLedOfRole[change.role], change.image);
+    SetWords(kLedOfRole[change.role], change.words);
+}
+
+void StatusWindow::TextChanged(Role role, const QString& text) { SetText(kTextOfRole[role], text); }
+
 void StatusWindow::SetText(int gadget, const QString& text) {
     QWidget* w = GadgetWidget(gadget);
     if (auto* edit = qobject_cast<QLineEdit*>(w)) {

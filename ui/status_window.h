@@ -1,7 +1,8 @@
 #pragma once
 // The program's only main window: the LEDs, texts and progress bar of the
 // check cycle, and in configuration mode the address editor. It implements
-// WindowPort, so the cycle never sees a widget.
+// WindowPort (the events in, configuration mode's writes) and listens to the
+// run's events, so the cycle never sees a widget.
 #include <QColor>
 #include <QFont>
 #include <QList>
@@ -15,6 +16,7 @@
 
 #include "common/settings.h"
 #include "sequence/gadgets.h"
+#include "sequence/run_events.h"
 #include "sequence/window_port.h"
 #include "ui/screen_centre.h"
 #include "view/event_pump.h"
@@ -24,7 +26,7 @@ class StatusFrame;
 
 constexpr int kGadgetSlots = 33;  // gadget numbers 1..32
 
-class StatusWindow : public WindowPort {
+class StatusWindow : public WindowPort, public RunListener {
    public:
     // Builds the layout chosen by settings.configMode and, unless the style is
     // StyleHidden or `showWindow` is false (no display), shows it centred on
@@ -34,19 +36,26 @@ class StatusWindow : public WindowPort {
     StatusWindow(const StatusWindow&) = delete;
     StatusWindow& operator=(const StatusWindow&) = delete;
 
-    void SetLed(int gadget, int image) override;
+    void SetLed(int gadget, int image);
     void SetText(int gadget, const QString& text) override;  // on an LED: its tooltip
     void SetWords(int gadget, const GadgetWords& words) override;
     QString GetText(int gadget) override;
-    void SetProgress(int value) override;
+    void SetProgress(int value);
     void SetVisible(int gadget, bool visible) override;
     void HideWindow() override;
     void ShowWindow() override;
     // The pump's Next: a gadget, shortcut or close event, or EventNone when
     // `timeoutMs` has passed.
     WindowEvent WaitEvent(int timeoutMs) override;
-    // 1 when the LED shows `image` (for tests; the cycle keeps its own record).
+    // 1 when the LED shows `image` (for tests; RunEvents keeps the run's record).
     int LedShows(int gadget, int image);
+
+    // The run's events, each on the gadget of its role.
+    void LedChanged(const LedChange& change) override;
+    void TextChanged(Role role, const QString& text) override;
+    void ProgressChanged(int value) override { SetProgress(value); }
+    void ProgressWords(const GadgetWords& words) override { SetWords(ProgressWake, words); }
+    bool ShowsTexts() const override { return true; }
 
     // The real widgets, for tests and for code that needs Qt itself.
     QWidget* Window();

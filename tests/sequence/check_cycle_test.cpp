@@ -20,12 +20,19 @@ TEST(CheckCycle, AwakeServerEndsAFastRunInOnePass) {
     r.Run();
     EXPECT_EQ(r.state.stage, StageDone);
     EXPECT_EQ(r.state.stepState, StepPassed);
-    EXPECT_EQ(r.window.leds[LedServer], LedGreen);
-    EXPECT_EQ(r.window.LedShows(LedAdapter, LedWhite), 1);
-    EXPECT_EQ(r.window.leds[LedRouter], LedWhite);
-    EXPECT_EQ(r.window.texts[InfoServer], "ping 3");
+    EXPECT_EQ(r.seen.leds[RoleServer], LedGreen);
+    EXPECT_EQ(r.seen.LedShows(RoleAdapter, LedWhite), 1);
+    EXPECT_EQ(r.seen.leds[RoleRouter], LedWhite);
+    EXPECT_EQ(r.seen.texts[RoleServer], "ping 3");
     ASSERT_EQ(r.probes.magicLog.size(), 1u);
     EXPECT_EQ(r.probes.magicLog[0].second, kMac + "|255.255.255.255|0");
+    // and in the run's own words: the packet went out, the server answered
+    ASSERT_EQ(r.seen.packets.size(), 1u);
+    EXPECT_EQ(r.seen.packets[0].sent, 1);
+    ASSERT_EQ(r.seen.answers.size(), 1u);
+    EXPECT_EQ(r.seen.answers[0].rttMs, 3);
+    EXPECT_EQ(r.seen.answers[0].mac, "") << "no frame seen";
+    EXPECT_TRUE(r.seen.gaveUp.isEmpty());
     EXPECT_FALSE(r.state.slow);
     // three stages of one 300 ms wait; the answer is seen after the server's first wait
     // and the stage ends after the next one
@@ -44,16 +51,19 @@ TEST(CheckCycle, SleepingServerSlowsTheRunAndWakesItInALaterPass) {
     r.Run();
     EXPECT_EQ(r.state.stage, StageDone);
     EXPECT_TRUE(r.state.slow);
-    EXPECT_EQ(r.window.leds[LedServer], LedGreen);
+    EXPECT_EQ(r.seen.leds[RoleServer], LedGreen);
     // slow mode: the long text with "unresolved" and the MAC found by ARP
-    EXPECT_EQ(r.window.texts[InfoServer],
+    EXPECT_EQ(r.seen.texts[RoleServer],
               "unresolved " + kServer + " ping 4\r\n1 - " + kServer + " - " + kMac);
     EXPECT_EQ(r.state.server.mac.typed, kMac);
     // a magic packet in every pass; the first failure was red with an empty text
     EXPECT_GE(r.probes.magicLog.size(), 3u);
     EXPECT_EQ(r.probes.magicLog.size(), size_t(r.ServerPings()));
-    auto red = std::find(r.window.ledLog.begin(), r.window.ledLog.end(), std::make_pair(int(LedServer), int(LedRed)));
-    EXPECT_NE(red, r.window.ledLog.end());
+    EXPECT_EQ(r.seen.packets.size(), r.probes.magicLog.size());
+    ASSERT_EQ(r.seen.answers.size(), 1u) << "the failed passes are no answer";
+    EXPECT_EQ(r.seen.answers[0].rttMs, 4);
+    auto red = std::find(r.seen.ledLog.begin(), r.seen.ledLog.end(), std::make_pair(RoleServer, int(LedRed)));
+    EXPECT_NE(red, r.seen.ledLog.end());
     // after the first failure the wake and server stages wait out their 1200 ms (a deadline
     // passes only after it: the last wait of 300 is cut to end 1 ms past it); the skipped
     // stages one wait each
@@ -69,12 +79,12 @@ TEST(CheckCycle, ServerStageFailureEmptiesTheTextAndTurnsRed) {
     CycleRig r;
     r.settings.serverAddress = kServer;
     r.settings.macAddress = kMac;  // no problem for the text to tell
-    r.window.texts[InfoServer] = "old";
+    r.seen.texts[RoleServer] = "old";
     r.window.Push(TickAdd(r.clock.Now(), 4000), EventClose);
     r.Run();
     EXPECT_EQ(r.state.stage, StageQuit);
-    EXPECT_EQ(r.window.leds[LedServer], LedRed);
-    EXPECT_EQ(r.window.texts[InfoServer], "");
+    EXPECT_EQ(r.seen.leds[RoleServer], LedRed);
+    EXPECT_EQ(r.seen.texts[RoleServer], "");
     EXPECT_TRUE(r.state.slow);
     EXPECT_TRUE(r.state.server.shown.isEmpty());
 }
@@ -93,13 +103,13 @@ TEST_P(NoUsableServer, EndsAfterOnePassWithTheLedShowingWhy) {
     r.settings.serverAddress = QString::fromLatin1(GetParam().server);
     r.Run();
     EXPECT_EQ(r.state.stage, StageDone);
-    EXPECT_EQ(r.window.leds[LedServer], GetParam().led);
+    EXPECT_EQ(r.seen.leds[RoleServer], GetParam().led);
     EXPECT_TRUE(r.probes.pingLog.empty());
     EXPECT_TRUE(r.probes.nameLookupLog.empty());
     EXPECT_EQ(r.probes.adapterChecks, 1);
     EXPECT_TRUE(r.probes.magicLog.empty());  // no MAC given
     // the reason first; the missing MAC is told after it
-    EXPECT_EQ(r.window.texts.value(InfoServer).section("\r\n", 0, 0), QString::fromLatin1(GetParam().info));
+    EXPECT_EQ(r.seen.texts.value(RoleServer).section("\r\n", 0, 0), QString::fromLatin1(GetParam().info));
     EXPECT_EQ(r.problems.count(QString::fromLatin1(GetParam().report)), 1);
 }
 
@@ -128,7 +138,7 @@ TEST(CheckCycle, RequireAllWithARedAdapterKeepsPingingTheServer) {
     EXPECT_EQ(r.state.stage, StageQuit);
     EXPECT_EQ(r.probes.adapterChecks, 1);  // adapter and router stages are not run again
     EXPECT_GT(r.ServerPings(), 10);
-    EXPECT_EQ(r.window.leds[LedAdapter], LedRed);
+    EXPECT_EQ(r.seen.leds[RoleAdapter], LedRed);
 }
 
 // requireAll decides from the LED images the cycle remembers: every way a
@@ -159,10 +169,10 @@ TEST(CheckCycle, RequireAllHoldsTheRunForEveryWayTheRouterTurnsRed) {
         r.window.Push(TickAdd(r.clock.Now(), 20000), EventShortcut, ShortcutEscape);
         r.Run();
         EXPECT_EQ(r.state.stage, c.ends) << c.name;
-        EXPECT_EQ(r.window.leds.value(LedRouter, LedWhite), c.routerLed) << c.name;
-        for (int led : {int(LedAdapter), int(LedRouter), int(LedServer)}) {
-            EXPECT_EQ(r.window.LedShows(led, LedRed), LedShown(r.state, led, LedRed) ? 1 : 0) << c.name << " " << led;
-            EXPECT_EQ(r.window.LedShows(led, LedGreen), LedShown(r.state, led, LedGreen) ? 1 : 0) << c.name << " " << led;
+        EXPECT_EQ(r.seen.leds.value(RoleRouter, LedWhite), c.routerLed) << c.name;
+        for (Role role : {RoleAdapter, RoleRouter, RoleServer}) {
+            EXPECT_EQ(r.seen.LedShows(role, LedRed), r.events.Led(role) == LedRed ? 1 : 0) << c.name << " " << role;
+            EXPECT_EQ(r.seen.LedShows(role, LedGreen), r.events.Led(role) == LedGreen ? 1 : 0) << c.name << " " << role;
         }
     }
 }
@@ -176,7 +186,7 @@ TEST(CheckCycle, EscapeWhileAPingIsPendingQuitsAtOnce) {
     r.Run();
     EXPECT_EQ(r.state.stage, StageQuit);
     EXPECT_EQ(r.state.stepState, StepPending);
-    EXPECT_FALSE(r.window.leds.contains(LedRouter));  // not turned red
+    EXPECT_FALSE(r.seen.leds.contains(RoleRouter));  // not turned red
     EXPECT_EQ(r.Elapsed(), 400);
 }
 
@@ -199,11 +209,11 @@ TEST(CheckCycle, ProgressByStageNeverGoesBack) {
     r.probes.hosts[PackIPv4(kServer)] = {TickAdd(r.clock.Now(), 12000), 1};
     r.Run();
     ASSERT_EQ(r.state.stage, StageDone);
-    EXPECT_TRUE(std::is_sorted(r.window.progressLog.begin(), r.window.progressLog.end()));
-    EXPECT_EQ(r.window.progressLog.front(), 200);
-    EXPECT_EQ(r.window.progressLog.back(), 800);
+    EXPECT_TRUE(std::is_sorted(r.seen.progressLog.begin(), r.seen.progressLog.end()));
+    EXPECT_EQ(r.seen.progressLog.front(), 200);
+    EXPECT_EQ(r.seen.progressLog.back(), 800);
     // a failed server stage sends the cycle back, where the bar stays at 800
-    EXPECT_GT(std::count(r.window.progressLog.begin(), r.window.progressLog.end(), 800), 4);
+    EXPECT_GT(std::count(r.seen.progressLog.begin(), r.seen.progressLog.end(), 800), 4);
 }
 
 TEST(CheckCycle, PredictionReplacesTheStageProgressWithHistoryOn) {
@@ -211,8 +221,8 @@ TEST(CheckCycle, PredictionReplacesTheStageProgressWithHistoryOn) {
     r.settings.historyOn = 1;
     r.predicted.bar = 123;
     r.Run();
-    ASSERT_FALSE(r.window.progressLog.empty());
-    for (int p : r.window.progressLog) EXPECT_EQ(p, 123);
+    ASSERT_FALSE(r.seen.progressLog.empty());
+    for (int p : r.seen.progressLog) EXPECT_EQ(p, 123);
 }
 
 // The prediction reports its steps; the cycle shows each on the history LED.
@@ -223,17 +233,15 @@ TEST(CheckCycle, HistoryLedShowsThePredictionStep) {
     };
     for (const auto& [state, led] : cases) {
         CycleRig r;
-        r.window.hasHistoryLed = true;
         r.settings.historyOn = 1;
         r.predicted.steppedTo = state;
         r.Run();
-        EXPECT_EQ(r.window.leds.value(LedHistory, -1), led) << state;
+        EXPECT_EQ(r.seen.leds.value(RoleHistory, -1), led) << state;
     }
     CycleRig still;
-    still.window.hasHistoryLed = true;
     still.settings.historyOn = 1;
     still.Run();
-    EXPECT_FALSE(still.window.leds.contains(LedHistory));
+    EXPECT_FALSE(still.seen.leds.contains(RoleHistory));
 }
 
 // The adapter probe reports what it found; the cycle decides LED and step, and
@@ -257,15 +265,15 @@ TEST(CheckCycle, AdapterAnswerDecidesTheLedAndStep) {
         r.probes.adapterInfo = QStringLiteral("mediabox 192.168.0.5 1 adapter(s)");
         r.probes.hosts[PackIPv4(kServer)] = {r.clock.Now() + 5000, 3};
         r.Run();
-        EXPECT_EQ(r.window.leds.value(LedAdapter, -1), c.led) << c.answer;
+        EXPECT_EQ(r.seen.leds.value(RoleAdapter, -1), c.led) << c.answer;
         EXPECT_GT(r.probes.adapterChecks, 1) << c.answer;
         int writes = 0;
-        for (const auto& [gadget, text] : r.window.textLog) writes += gadget == InfoAdapter;
+        for (const auto& [role, text] : r.seen.textLog) writes += role == RoleAdapter;
         EXPECT_EQ(writes, 1) << c.answer;
         // a pattern that is not valid says so, once, above the address list
         const bool bad = c.answer == AdapterAnswerBadPattern;
         const QString reason = QStringLiteral("adapter pattern '192.168.*.*' is not valid");
-        EXPECT_EQ(r.window.texts.value(InfoAdapter),
+        EXPECT_EQ(r.seen.texts.value(RoleAdapter),
                   bad ? reason + "\r\n" + r.probes.adapterInfo : r.probes.adapterInfo);
         EXPECT_EQ(r.problems.filter("adapter"), bad ? QStringList(reason) : QStringList()) << c.answer;
     }
@@ -282,8 +290,8 @@ TEST(CheckCycle, FastRouterTextIsShortAndSlowOneIsLong) {
     r.Run();
     ASSERT_EQ(r.state.stage, StageDone);
     std::vector<QString> routerTexts;
-    for (auto& [g, t] : r.window.textLog) {
-        if (g == InfoRouter) routerTexts.push_back(t);
+    for (auto& [g, t] : r.seen.textLog) {
+        if (g == RoleRouter) routerTexts.push_back(t);
     }
     ASSERT_GE(routerTexts.size(), 2u);
     EXPECT_EQ(routerTexts.front(), "ping 2");
@@ -306,7 +314,7 @@ TEST(CheckCycle, ConfigurationModeNeverEndsByItself) {
     EXPECT_GE(r.probes.adapterChecks, 12);
     EXPECT_GE(r.composes, 4 * 12);
     EXPECT_EQ(r.gadgets, std::vector<int>{FieldServer});
-    EXPECT_TRUE(r.window.progressLog.empty());
+    EXPECT_TRUE(r.seen.progressLog.empty());
 }
 
 TEST(CheckCycle, StartedPingWhileTheWorkerStillRunsFailsThatPass) {
@@ -333,10 +341,10 @@ TEST(CheckCycle, MissingIcmpAndUnsentPacketAreToldOnce) {
     r.probes.magicError = ENETUNREACH;
     r.window.Push(TickAdd(r.clock.Now(), 20000), EventClose);
     r.Run();
-    EXPECT_EQ(r.window.leds[LedServer], LedRed);
-    EXPECT_TRUE(r.window.texts[InfoServer].contains("ping_group_range"));
-    EXPECT_TRUE(r.window.texts[InfoServer].contains("cap_net_raw"));
-    EXPECT_TRUE(r.window.texts[InfoServer].contains("network unreachable"));
+    EXPECT_EQ(r.seen.leds[RoleServer], LedRed);
+    EXPECT_TRUE(r.seen.texts[RoleServer].contains("ping_group_range"));
+    EXPECT_TRUE(r.seen.texts[RoleServer].contains("cap_net_raw"));
+    EXPECT_TRUE(r.seen.texts[RoleServer].contains("network unreachable"));
     EXPECT_EQ(r.problems.size(), 2);
     EXPECT_GE(r.probes.magicLog.size(), 3u);
 }
@@ -372,8 +380,8 @@ TEST(CheckCycle, ServerThatCannotBeAnotherHostIsToldWhy) {
         r.window.Push(TickAdd(r.clock.Now(), 15000), EventClose);
         r.Run();
         EXPECT_EQ(r.state.stage, c.answers ? StageDone : StageQuit);
-        EXPECT_EQ(r.window.leds[LedServer], c.led);
-        EXPECT_EQ(r.window.texts[InfoServer], QString::fromLatin1(c.text));
+        EXPECT_EQ(r.seen.leds[RoleServer], c.led);
+        EXPECT_EQ(r.seen.texts[RoleServer], QString::fromLatin1(c.text));
         const auto pings =
             std::count(r.probes.pingLog.begin(), r.probes.pingLog.end(), PackIPv4(address));
         EXPECT_GE(pings, c.answers ? 1 : 3);
@@ -391,7 +399,7 @@ TEST(CheckCycle, ServerThatCannotBeAnotherHostIsToldWhy) {
     slow.probes.names[slow.settings.serverAddress] = QStringLiteral("localhost");
     slow.probes.hosts[PackIPv4(slow.settings.serverAddress)] = {slow.clock.Now(), 2};
     slow.Run();
-    EXPECT_EQ(slow.window.texts[InfoServer],
+    EXPECT_EQ(slow.seen.texts[RoleServer],
               "localhost 127.0.0.1 ping 2\r\n127.0.0.1 is this machine");
 }
 
@@ -426,10 +434,10 @@ TEST(CheckCycle, WakeSendsOnlyForAMacAddressAndTellsWhyNot) {
         r.settings.macAddress = QString::fromLatin1(c.mac);
         r.window.Push(TickAdd(r.clock.Now(), 15000), EventClose);
         r.Run();
-        EXPECT_EQ(r.window.leds[LedServer], LedRed);
+        EXPECT_EQ(r.seen.leds[RoleServer], LedRed);
         // A packet went out every slow pass: the silent server's text gives
         // the hint; without a packet, the reason why none was sent.
-        EXPECT_EQ(r.window.texts[InfoServer],
+        EXPECT_EQ(r.seen.texts[RoleServer],
                   c.sent != nullptr
                       ? QStringLiteral("hint: run `zorbelfink listen` on the server to see whether the packet arrives")
                       : QString::fromLatin1(c.reason));

@@ -4,6 +4,7 @@
 
 #include "sequence/completion.h"
 #include "tests/sequence/cycle_fakes.h"
+#include "tests/support/recording_listener.h"
 
 namespace {
 
@@ -26,12 +27,13 @@ TEST(StretchLinger, FollowsTheClassTable) {
 }
 
 struct Rig {
-    Rig() : clock(50000), window(clock, true), probes(clock) {
+    Rig() : clock(50000), window(clock), seen(clock), probes(clock) {
+        events.Listen(seen);
         window.onWait = [this] { probes.Update(); };
         window.nextWake = [this](int32_t* at) { return probes.NextWake(at); };
     }
     WakeOutcome Run(const char* bootClass = nullptr, int32_t wakeMs = 0) {
-        CompletionContext ctx{settings, state, window, probes, {}, canClose};
+        CompletionContext ctx{settings, state, window, events, probes, {}, canClose};
         if (bootClass) {
             ctx.classifyAndSave = [=, this] {
                 ++classified;
@@ -43,12 +45,14 @@ struct Rig {
     }
     int32_t Elapsed() { return TickElapsed(clock.Now(), start); }
     bool BarRan() {
-        auto& p = window.progressLog;
+        auto& p = seen.progressLog;
         return p.size() > 10 && std::is_sorted(p.begin() + 1, p.end()) && p[1] < 100 && p.back() == 1000;
     }
 
     FakeClock clock;
     ScriptedWindow window;
+    RecordingListener seen;
+    RunEvents events;
     ScriptedProbes probes;
     Settings settings;
     CycleState state;
@@ -70,8 +74,8 @@ TEST(CompleteRun, DefaultLingerHoldsOneSecondWithAFullBar) {
     WakeOutcome o = r.Run("warm");  // history off: never classified
     EXPECT_TRUE(o.bootClass.isEmpty());
     EXPECT_EQ(r.classified, 0);
-    EXPECT_EQ(r.window.progressLog, std::vector<int>{1000});  // 1000 is not greater than 1000
-    EXPECT_FALSE(r.window.leds.contains(LedHistory));
+    EXPECT_EQ(r.seen.progressLog, std::vector<int>{1000});  // 1000 is not greater than 1000
+    EXPECT_FALSE(r.seen.leds.contains(RoleHistory));
     // worker wait: until past 400 ms in turns of 100, the last one cut to end just past
     // it; then past 1000 ms in turns of 50, likewise
     EXPECT_EQ(std::count(r.window.waits.begin(), r.window.waits.end(), 100), 4);
@@ -84,7 +88,11 @@ TEST(CompleteRun, HotWakeUpWithNegativeLingerEndsAfterTheWorkerWait) {
     Rig r;
     MakeDone(r, 1, -1000);
     EXPECT_EQ(r.Run("hot", 1500).bootClass, "hot");
-    EXPECT_EQ(r.window.leds[LedHistory], LedGreen);
+    EXPECT_EQ(r.seen.leds[RoleHistory], LedGreen);
+    ASSERT_EQ(r.seen.endings.size(), 1u);
+    EXPECT_EQ(r.seen.endings[0].stage, StageDone);
+    EXPECT_EQ(r.seen.endings[0].outcome.bootClass, "hot");
+    EXPECT_EQ(r.seen.endings[0].outcome.wakeTimeMs, 1500);
     EXPECT_EQ(r.Elapsed(), 401);
 }
 
@@ -160,8 +168,11 @@ TEST(CompleteRun, QuitGivesNoHistoryAndNoLinger) {
         r.Run("warm", 1000);
         EXPECT_EQ(r.classified, 0);
         EXPECT_EQ(r.Elapsed(), 401);
-        EXPECT_EQ(r.window.progressLog.empty(), last != StepPassed);
-        EXPECT_FALSE(r.window.leds.contains(LedHistory));  // green only after StageDone
+        EXPECT_EQ(r.seen.progressLog.empty(), last != StepPassed);
+        EXPECT_FALSE(r.seen.leds.contains(RoleHistory));  // green only after StageDone
+        ASSERT_EQ(r.seen.endings.size(), 1u);
+        EXPECT_EQ(r.seen.endings[0].stage, StageQuit);
+        EXPECT_TRUE(r.seen.endings[0].outcome.bootClass.isEmpty());
     }
 }
 

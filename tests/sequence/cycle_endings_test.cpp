@@ -35,12 +35,14 @@ TEST(RunTimeout, ASilentServerIsGivenUpOnTimeWithOneWord) {
         EXPECT_EQ(r.state.stage, StageTimedOut);
         // the wait that would pass the time-out is cut short: the run ends 1 ms after it
         EXPECT_EQ(r.Elapsed(), 30001);
-        EXPECT_EQ(r.window.leds[LedServer], LedRed);
+        EXPECT_EQ(r.seen.leds[RoleServer], LedRed);
         // on the link, with a carrier: only the server itself can tell whether the packet came
         const QString hint = "hint: run `zorbelfink listen` on the server to see whether the packet arrives";
-        EXPECT_EQ(r.window.texts[InfoServer], "no answer after 30 s; " + hint);
+        EXPECT_EQ(r.seen.texts[RoleServer], "no answer after 30 s; " + hint);
         EXPECT_EQ(r.problems, QStringList({"server 198.51.100.2: no answer after 30 s, giving up",
                                            "server 198.51.100.2: " + hint}));
+        EXPECT_EQ(r.seen.gaveUp, QStringList{hint});
+        EXPECT_TRUE(r.seen.answers.empty());
         // the passes went on in slow mode until then
         EXPECT_TRUE(r.state.slow);
         EXPECT_GE(r.probes.magicLog.size(), 5u);
@@ -167,7 +169,7 @@ TEST(IncurableErrors, EndTheRunOnlyWithStatus) {
                                               : QStringLiteral("magic packet not sent: network unreachable");
             EXPECT_EQ(r.problems.size(), 1) << r.problems.join("|").toStdString();
             EXPECT_EQ(r.problems.value(0), word);
-            EXPECT_TRUE(r.window.texts[InfoServer].contains(c.icmpBroken ? "ping_group_range" : "unreachable"));
+            EXPECT_TRUE(r.seen.texts[RoleServer].contains(c.icmpBroken ? "ping_group_range" : "unreachable"));
             if (!status) {
                 EXPECT_EQ(r.state.stage, StageQuit);  // it loops until the user quits
                 continue;
@@ -181,7 +183,7 @@ TEST(IncurableErrors, EndTheRunOnlyWithStatus) {
             } else {
                 // the first wait of the server stage sees the missing socket
                 EXPECT_EQ(r.Elapsed(), 1200);
-                EXPECT_EQ(r.window.leds[LedServer], LedRed);
+                EXPECT_EQ(r.seen.leds[RoleServer], LedRed);
             }
         }
     }
@@ -219,18 +221,18 @@ TEST_P(ServerName, IsResolvedAtEveryServerStage) {
     // every echo went to the address the name stands for
     for (uint32_t p : r.Pings()) EXPECT_EQ(p, PackIPv4(kServer));
     if (c.end == StageDone) {
-        EXPECT_EQ(r.window.leds[LedServer], LedGreen);
+        EXPECT_EQ(r.seen.leds[RoleServer], LedGreen);
         EXPECT_EQ(r.state.server.resolved.typed, kServer);
-        const QString text = r.window.texts[InfoServer];
+        const QString text = r.seen.texts[RoleServer];
         // the typed name with its address, short or long
         EXPECT_TRUE(text == "nas.local 198.51.100.2 ping 3" ||
                     text == "nas.local 198.51.100.2 ping 3\r\n1 - 198.51.100.2 - ")
             << text.toStdString();
         EXPECT_EQ(r.probes.nameLookups, 0);  // no reverse lookup: the name is known
     } else {
-        EXPECT_EQ(r.window.leds[LedServer], LedRed);
+        EXPECT_EQ(r.seen.leds[RoleServer], LedRed);
         EXPECT_TRUE(r.Pings().empty());
-        EXPECT_TRUE(r.window.texts[InfoServer].startsWith("no answer after 20 s"));
+        EXPECT_TRUE(r.seen.texts[RoleServer].startsWith("no answer after 20 s"));
     }
     // one lookup per server stage at most, each started only after the last one ended
     EXPECT_LE(r.probes.nameLookupLog.size(), size_t(20000 / 2400 + 2));
@@ -282,7 +284,7 @@ TEST(ServerNameLookup, AChangedAddressIsFollowed) {
     ASSERT_GE(pings.size(), 4u);
     EXPECT_EQ(pings.front(), PackIPv4(kServer));
     EXPECT_EQ(pings.back(), PackIPv4(other));
-    EXPECT_EQ(r.window.texts[InfoServer], "nas.local 198.51.100.9 ping 5\r\n1 - 198.51.100.9 - ");
+    EXPECT_EQ(r.seen.texts[RoleServer], "nas.local 198.51.100.9 ping 5\r\n1 - 198.51.100.9 - ");
 }
 
 TEST(ServerNameLookup, TheRoutersAnswerIsNotTakenForTheServers) {
@@ -294,8 +296,8 @@ TEST(ServerNameLookup, TheRoutersAnswerIsNotTakenForTheServers) {
     r.probes.hostNames["nas.local"] = {kServer, {}, 700};  // the server itself never answers
     r.Run();
     EXPECT_EQ(r.state.stage, StageTimedOut);
-    EXPECT_EQ(r.window.leds[LedRouter], LedGreen);
-    for (const auto& [gadget, image] : r.window.ledLog) EXPECT_FALSE(gadget == LedServer && image == LedGreen);
+    EXPECT_EQ(r.seen.leds[RoleRouter], LedGreen);
+    for (const auto& [role, image] : r.seen.ledLog) EXPECT_FALSE(role == RoleServer && image == LedGreen);
 }
 
 TEST(ServerNameLookup, NoLookupThreadLeftMeansAFailedStepNotAHang) {
@@ -316,8 +318,8 @@ TEST(RouterName, IsResolvedAndShownWithItsAddress) {
     r.probes.hosts[PackIPv4(kServer)] = {r.clock.Now(), 3};
     r.Run();
     EXPECT_EQ(r.state.stage, StageDone);
-    EXPECT_EQ(r.window.leds[LedRouter], LedGreen);
-    EXPECT_EQ(r.window.texts[InfoRouter], "gw 198.51.100.1 ping 2");
+    EXPECT_EQ(r.seen.leds[RoleRouter], LedGreen);
+    EXPECT_EQ(r.seen.texts[RoleRouter], "gw 198.51.100.1 ping 2");
     EXPECT_EQ(r.state.router.resolved.typed, kRouter);
 }
 
@@ -363,9 +365,9 @@ TEST(EthersMac, TableOfWhereTheMacComesFrom) {
         }
         for (const auto& [at, packet] : r.probes.magicLog) EXPECT_EQ(packet, c.sent + "|255.255.255.255|0");
         if (c.note.isEmpty()) {
-            EXPECT_FALSE(r.window.texts[InfoServer].contains("from /etc/ethers")) << r.window.texts[InfoServer].toStdString();
+            EXPECT_FALSE(r.seen.texts[RoleServer].contains("from /etc/ethers")) << r.seen.texts[RoleServer].toStdString();
         } else {
-            EXPECT_TRUE(r.window.texts[InfoServer].contains(c.note)) << r.window.texts[InfoServer].toStdString();
+            EXPECT_TRUE(r.seen.texts[RoleServer].contains(c.note)) << r.seen.texts[RoleServer].toStdString();
         }
         // the note and the bad MAC's word told once each, before the run gives up
         QStringList told;
@@ -391,8 +393,8 @@ TEST(BadInput, InvalidRouterSaysWhyAndTheRunGoesOn) {
     r.probes.hosts[PackIPv4(kServer)] = {r.clock.Now(), 3};
     r.Run();
     EXPECT_EQ(r.state.stage, StageDone);
-    EXPECT_EQ(r.window.leds[LedRouter], LedYellow);
-    EXPECT_EQ(r.window.texts[InfoRouter], "'300.1.1.1' is not an IPv4 address or host name");
+    EXPECT_EQ(r.seen.leds[RoleRouter], LedYellow);
+    EXPECT_EQ(r.seen.texts[RoleRouter], "'300.1.1.1' is not an IPv4 address or host name");
     EXPECT_EQ(r.problems, QStringList("router '300.1.1.1': not an IPv4 address or host name"));
 }
 
@@ -400,8 +402,8 @@ TEST(BadInput, NoRouterIsNoProblem) {
     Rig r;
     r.probes.hosts[PackIPv4(kServer)] = {r.clock.Now(), 3};
     r.Run();
-    EXPECT_EQ(r.window.leds[LedRouter], LedWhite);
-    EXPECT_FALSE(r.window.texts.contains(InfoRouter));
+    EXPECT_EQ(r.seen.leds[RoleRouter], LedWhite);
+    EXPECT_FALSE(r.seen.texts.contains(RoleRouter));
     EXPECT_TRUE(r.problems.isEmpty());
 }
 

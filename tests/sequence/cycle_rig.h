@@ -1,5 +1,6 @@
 #pragma once
-// The check cycle on the scripted window and probes, with the hooks recorded.
+// The check cycle on the scripted window and probes, with the hooks and the
+// run's events recorded (`seen`, whose log is the window's).
 // Elapsed() counts from the run's start tick, the moment the cycle and the
 // completion measure the run's time-out from, as the program sets it.
 #include <algorithm>
@@ -7,30 +8,32 @@
 #include "sequence/check_cycle.h"
 #include "sequence/completion.h"
 #include "tests/sequence/cycle_fakes.h"
+#include "tests/support/recording_listener.h"
 
 inline const QString kServer = QStringLiteral("198.51.100.2");
 inline const QString kRouter = QStringLiteral("198.51.100.1");
 inline const QString kMac = QStringLiteral("D0:50:99:48:E1:9D");
 
 struct CycleRig {
-    explicit CycleRig(int32_t start = 1000) : clock(start), window(clock), probes(clock) {
+    explicit CycleRig(int32_t start = 1000) : clock(start), window(clock), seen(clock), probes(clock) {
+        seen.log = window.log;
+        events.Listen(seen);
         window.onWait = [this] { probes.Update(); };
         window.nextWake = [this](int32_t* at) { return probes.NextWake(at); };
         settings.retryMs = 1200;
     }
     void Run() {
-        CycleContext ctx{settings, stats, state, window, probes, {}, {}, {}, {}};
+        CycleContext ctx{settings, stats, state, window, events, probes, {}, {}, {}};
         ctx.composeCommandLine = [this] { ++composes; };
         ctx.handleGadgetEvent = [this](int g) { gadgets.push_back(g); };
         ctx.updatePrediction = [this] { return predicted; };
-        ctx.reportProblem = [this](const QString& t) { problems.append(t); };
         state.startTick = clock.Now();
         RunCheckCycle(ctx);
     }
     // What follows the cycle; `bootClass` stands for the history's verdict
     // (none: the run is not classified).
     WakeOutcome Complete(const char* bootClass = nullptr) {
-        CompletionContext ctx{settings, state, window, probes, {}, true};
+        CompletionContext ctx{settings, state, window, events, probes, {}, true};
         if (bootClass) ctx.classifyAndSave = [=] { return WakeOutcome{QString::fromLatin1(bootClass), 190000}; };
         return CompleteRun(ctx);
     }
@@ -43,6 +46,8 @@ struct CycleRig {
 
     FakeClock clock;
     ScriptedWindow window;
+    RecordingListener seen;
+    RunEvents events;
     ScriptedProbes probes;
     Settings settings;
     WakeStats stats;
@@ -50,5 +55,5 @@ struct CycleRig {
     int composes = 0;
     PredictionStep predicted;
     std::vector<int> gadgets;
-    QStringList problems;
+    QStringList& problems = seen.problems;
 };

@@ -13,7 +13,7 @@ namespace {
 struct WordsCase {
     const char* title;
     std::function<void(CycleRig&)> arrange;
-    int led;
+    Role led;
     const char* name;
     const char* description;
     const char* toolTip;
@@ -24,12 +24,11 @@ class LedWordsAfterARun : public ::testing::TestWithParam<WordsCase> {};
 TEST_P(LedWordsAfterARun, FollowTheColour) {
     const WordsCase& c = GetParam();
     CycleRig r;
-    r.window.hasHistoryLed = true;
     c.arrange(r);
     r.window.Push(TickAdd(r.clock.Now(), 20000), EventClose);
     r.Run();
-    ASSERT_TRUE(r.window.words.contains(c.led));
-    const GadgetWords& w = r.window.words[c.led];
+    ASSERT_TRUE(r.seen.words.contains(c.led));
+    const GadgetWords& w = r.seen.words[c.led];
     EXPECT_EQ(w.name, QString::fromUtf8(c.name));
     EXPECT_EQ(w.description, QString::fromUtf8(c.description));
     EXPECT_TRUE(w.setsToolTip);
@@ -44,31 +43,31 @@ void AwakeServer(CycleRig& r) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, LedWordsAfterARun,
     ::testing::Values(
-        WordsCase{"green_server", AwakeServer, LedServer, "Server 198.51.100.2", "green, answered in 3 ms", ""},
-        WordsCase{"white_router", AwakeServer, LedRouter, "Router", "white, not used", ""},
+        WordsCase{"green_server", AwakeServer, RoleServer, "Server 198.51.100.2", "green, answered in 3 ms", ""},
+        WordsCase{"white_router", AwakeServer, RoleRouter, "Router", "white, not used", ""},
         WordsCase{"red_router",
                   [](CycleRig& r) {
                       AwakeServer(r);
                       r.settings.routerAddress = kRouter;
                   },
-                  LedRouter, "Router 198.51.100.1", "red, no answer within 1.2 s", "no answer within 1.2 s"},
+                  RoleRouter, "Router 198.51.100.1", "red, no answer within 1.2 s", "no answer within 1.2 s"},
         WordsCase{"red_server_no_name",
                   [](CycleRig& r) {
                       r.settings.serverAddress = QStringLiteral("nas.local");
                       r.probes.hostNames["nas.local"] = {QString(), {}, 0};
                   },
-                  LedServer, "Server nas.local", "red, cannot resolve nas.local", "cannot resolve nas.local"},
+                  RoleServer, "Server nas.local", "red, cannot resolve nas.local", "cannot resolve nas.local"},
         WordsCase{"green_server_by_name",
                   [](CycleRig& r) {
                       AwakeServer(r);
                       r.settings.serverAddress = QStringLiteral("nas.local");
                       r.probes.hostNames["nas.local"] = {kServer, {}, 0};
                   },
-                  LedServer, "Server nas.local 198.51.100.2", "green, answered in 3 ms", ""},
+                  RoleServer, "Server nas.local 198.51.100.2", "green, answered in 3 ms", ""},
         WordsCase{"yellow_server",
-                  [](CycleRig& r) { r.settings.serverAddress = QStringLiteral("nas_local"); }, LedServer,
+                  [](CycleRig& r) { r.settings.serverAddress = QStringLiteral("nas_local"); }, RoleServer,
                   "Server nas_local", "yellow, 'nas_local' is not an IPv4 address or host name", ""},
-        WordsCase{"white_server", [](CycleRig&) {}, LedServer, "Server",
+        WordsCase{"white_server", [](CycleRig&) {}, RoleServer, "Server",
                   "white, no server given: nothing to wait for", ""},
         WordsCase{"yellow_adapter",
                   [](CycleRig& r) {
@@ -76,14 +75,14 @@ INSTANTIATE_TEST_SUITE_P(
                       r.settings.adapterPattern = QStringLiteral("300.*");
                       r.probes.adapterAnswer = AdapterAnswerBadPattern;
                   },
-                  LedAdapter, "Adapter", "yellow, adapter pattern '300.*' is not valid", ""},
+                  RoleAdapter, "Adapter", "yellow, adapter pattern '300.*' is not valid", ""},
         WordsCase{"red_adapter",
                   [](CycleRig& r) {
                       AwakeServer(r);
                       r.settings.adapterPattern = QStringLiteral("10.*.*.*");
                       r.probes.adapterAnswer = AdapterAnswerNoMatch;
                   },
-                  LedAdapter, "Adapter", "red, no local address matches 10.*.*.*",
+                  RoleAdapter, "Adapter", "red, no local address matches 10.*.*.*",
                   "no local address matches 10.*.*.*"},
         // A server that wakes late turned red first; green takes the red reason away.
         WordsCase{"green_after_red",
@@ -91,13 +90,13 @@ INSTANTIATE_TEST_SUITE_P(
                       r.settings.serverAddress = kServer;
                       r.probes.hosts[PackIPv4(kServer)] = {TickAdd(r.clock.Now(), 6000), 4};
                   },
-                  LedServer, "Server 198.51.100.2", "green, answered in 4 ms", ""},
+                  RoleServer, "Server 198.51.100.2", "green, answered in 4 ms", ""},
         WordsCase{"red_server_gives_up",
                   [](CycleRig& r) {
                       r.settings.serverAddress = kServer;
                       r.settings.timeoutMs = 5000;
                   },
-                  LedServer, "Server 198.51.100.2", "red, no answer after 5 s", "no answer after 5 s"}),
+                  RoleServer, "Server 198.51.100.2", "red, no answer after 5 s", "no answer after 5 s"}),
     [](const ::testing::TestParamInfo<WordsCase>& row) { return std::string(row.param.title); });
 
 TEST(LedWords, ServerThatWokeLateWasRedWithAReasonFirst) {
@@ -107,7 +106,7 @@ TEST(LedWords, ServerThatWokeLateWasRedWithAReasonFirst) {
     QStringList tips;
     r.window.onWait = [&r, &tips] {
         r.probes.Update();
-        const QString tip = r.window.words.value(LedServer).toolTip;
+        const QString tip = r.seen.words.value(RoleServer).toolTip;
         if (tips.isEmpty() || tips.last() != tip) tips.append(tip);
     };
     r.Run();
@@ -124,15 +123,14 @@ TEST(LedWords, PredictionSpeaksOnTheHistoryLedAndTheBar) {
     };
     for (const auto& [state, description] : cases) {
         CycleRig r;
-        r.window.hasHistoryLed = true;
         r.settings.historyOn = 1;
         r.predicted.steppedTo = state;
         r.Run();
-        EXPECT_EQ(r.window.words[LedHistory].name, "Wake-time history");
-        EXPECT_EQ(r.window.words[LedHistory].description, QString::fromUtf8(description)) << state;
-        EXPECT_EQ(r.window.words[ProgressWake].name, "wake-up progress");
-        EXPECT_TRUE(QString::fromUtf8(description).endsWith(r.window.words[ProgressWake].description)) << state;
-        EXPECT_FALSE(r.window.words[LedHistory].setsToolTip) << "the history LED's tooltip tells file problems";
+        EXPECT_EQ(r.seen.words[RoleHistory].name, "Wake-time history");
+        EXPECT_EQ(r.seen.words[RoleHistory].description, QString::fromUtf8(description)) << state;
+        EXPECT_EQ(r.seen.progressWords.name, "wake-up progress");
+        EXPECT_TRUE(QString::fromUtf8(description).endsWith(r.seen.progressWords.description)) << state;
+        EXPECT_FALSE(r.seen.words[RoleHistory].setsToolTip) << "the history LED's tooltip tells file problems";
     }
 }
 

@@ -20,10 +20,10 @@ std::vector<int32_t> MagicTicks(const CycleRig& r) {
     return ticks;
 }
 
-// The tick at which `led` first showed `image`, or -1.
-int64_t FirstShown(const CycleRig& r, int led, int image) {
-    for (size_t i = 0; i < r.window.ledLog.size(); ++i)
-        if (r.window.ledLog[i] == std::make_pair(led, image)) return r.window.ledTicks[i];
+// The tick at which the LED of `led` first showed `image`, or -1.
+int64_t FirstShown(const CycleRig& r, Role led, int image) {
+    for (size_t i = 0; i < r.seen.ledLog.size(); ++i)
+        if (r.seen.ledLog[i] == std::make_pair(led, image)) return r.seen.ledTicks[i];
     return -1;
 }
 
@@ -76,9 +76,9 @@ TEST(CheckCycle, LookUpsThatOutlastTheStageNeverHoldIt) {
     // skipped adapter, wake and server stages one turn each, the router held to its deadline
     for (int32_t gap : Gaps(r.probes.adapterTicks)) EXPECT_EQ(gap, 300 + 1201 + 300 + 300);
     std::vector<std::pair<QString, int32_t>> routerTexts;
-    for (size_t i = 0; i < r.window.textLog.size(); ++i) {
-        if (r.window.textLog[i].first == InfoRouter)
-            routerTexts.push_back({r.window.textLog[i].second, r.window.textTicks[i]});
+    for (size_t i = 0; i < r.seen.textLog.size(); ++i) {
+        if (r.seen.textLog[i].first == RoleRouter)
+            routerTexts.push_back({r.seen.textLog[i].second, r.seen.textTicks[i]});
     }
     ASSERT_EQ(routerTexts.size(), 2u);
     EXPECT_EQ(routerTexts[0].first, "ping 2");
@@ -109,7 +109,7 @@ TEST(QuickCycle, NoticesTheServerWithinOneEchoWhicheverStageRuns) {
         ASSERT_EQ(r.state.stage, StageDone);
         ASSERT_FALSE(r.probes.magicLog.empty());
         EXPECT_EQ(r.probes.magicLog[0].first, firstMagic);
-        const int64_t green = FirstShown(r, LedServer, LedGreen);
+        const int64_t green = FirstShown(r, RoleServer, LedGreen);
         ASSERT_GE(green, 0);
         const int32_t noticed = TickElapsed(static_cast<int32_t>(green), awake);
         EXPECT_GE(noticed, 3);
@@ -138,8 +138,8 @@ TEST(QuickCycle, SleepingServerGetsAMagicPacketEveryRetryPeriodAndAnEchoEveryTen
     // one-echo pings besides
     EXPECT_EQ(r.ServerPings(), 1);
     EXPECT_GT(r.probes.pingLog.size(), 10u);
-    EXPECT_EQ(r.window.leds[LedServer], LedRed);
-    EXPECT_EQ(r.window.leds[LedRouter], LedGreen);
+    EXPECT_EQ(r.seen.leds[RoleServer], LedRed);
+    EXPECT_EQ(r.seen.leds[RoleRouter], LedGreen);
     EXPECT_EQ(r.state.echoes.watch.stop.load(), 1) << "the watch must end with the cycle";
     // router stages pass at once: no turn is waited for an answer that came
     EXPECT_GT(r.probes.adapterChecks, 30000 / (300 + 1201 + 300));
@@ -161,9 +161,9 @@ TEST(QuickCycle, PassedStagesEndAtOnceAndTheLongTextsAreStillWritten) {
     // the router's answer after 1 ms, the watch's first echo a tenth after the
     // router's and its answer 3 ms later; a held run takes four retry periods
     EXPECT_EQ(r.Elapsed(), kQuickEchoMs + 3);
-    EXPECT_EQ(r.window.texts[InfoServer],
+    EXPECT_EQ(r.seen.texts[RoleServer],
               "nas " + kServer + " ping 3\r\n1 - " + kServer + " - 02:00:00:00:00:02");
-    EXPECT_TRUE(r.window.texts[InfoRouter].startsWith("gateway " + kRouter + " ping 1"));
+    EXPECT_TRUE(r.seen.texts[RoleRouter].startsWith("gateway " + kRouter + " ping 1"));
     EXPECT_EQ(r.state.server.name, "nas");
 }
 

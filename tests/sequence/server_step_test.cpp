@@ -27,13 +27,13 @@ struct Rig : CycleRig {
     }
     std::vector<int> ServerLeds() {
         std::vector<int> leds;
-        for (auto [gadget, image] : window.ledLog)
-            if (gadget == LedServer) leds.push_back(image);
+        for (auto [role, image] : seen.ledLog)
+            if (role == RoleServer) leds.push_back(image);
         return leds;
     }
     bool ShowedServerText(const QString& text) {
-        return std::find(window.textLog.begin(), window.textLog.end(), std::make_pair(int(InfoServer), text)) !=
-               window.textLog.end();
+        return std::find(seen.textLog.begin(), seen.textLog.end(), std::make_pair(RoleServer, text)) !=
+               seen.textLog.end();
     }
 };
 
@@ -43,8 +43,8 @@ TEST(ServerStepMac, AnotherHostIsToldOnceAndTheRunStillEndsByDefault) {
     r.probes.neighbours[kServer] = kOther;
     r.Run();
     EXPECT_EQ(r.state.stage, StageDone);
-    EXPECT_EQ(r.window.leds[LedServer], LedGreen);
-    EXPECT_EQ(r.window.texts[InfoServer], kOtherHostWords);
+    EXPECT_EQ(r.seen.leds[RoleServer], LedGreen);
+    EXPECT_EQ(r.seen.texts[RoleServer], kOtherHostWords);
     EXPECT_EQ(r.problems.count(kOtherHostWords), 1);
 }
 
@@ -55,10 +55,10 @@ TEST(ServerStepMac, WithVerifyAnotherHostFailsTheStepAndTheCycleGoesOnWaking) {
     r.probes.neighbours[kServer] = kOther;
     r.Run(20000);
     EXPECT_EQ(r.state.stage, StageQuit);
-    EXPECT_EQ(r.window.leds[LedServer], LedRed);
+    EXPECT_EQ(r.seen.leds[RoleServer], LedRed);
     const std::vector<int> leds = r.ServerLeds();
     EXPECT_EQ(std::count(leds.begin(), leds.end(), int(LedGreen)), 0);
-    EXPECT_EQ(r.window.texts[InfoServer], kOtherHostWords);
+    EXPECT_EQ(r.seen.texts[RoleServer], kOtherHostWords);
     EXPECT_EQ(r.problems.count(kOtherHostWords), 1);
     EXPECT_GE(r.probes.magicLog.size(), 4u);
     EXPECT_TRUE(r.state.slow);
@@ -74,9 +74,9 @@ TEST(ServerStepMac, TheRightHostTakingItsAddressBackEndsAVerifiedRun) {
     };
     r.Run();
     EXPECT_EQ(r.state.stage, StageDone);
-    EXPECT_EQ(r.window.leds[LedServer], LedGreen);
+    EXPECT_EQ(r.seen.leds[RoleServer], LedGreen);
     // slow by then: the long text, written again after the warning
-    EXPECT_EQ(r.window.texts[InfoServer], "unresolved " + kServer + " ping 3\r\n1 - " + kServer + " - ");
+    EXPECT_EQ(r.seen.texts[RoleServer], "unresolved " + kServer + " ping 3\r\n1 - " + kServer + " - ");
 }
 
 TEST(ServerStepMac, TheWokenMacOrNoneToCompareChangesNothing) {
@@ -100,7 +100,7 @@ TEST(ServerStepMac, TheWokenMacOrNoneToCompareChangesNothing) {
         r.probes.neighbours[kServer] = c.neighbour;
         r.Run();
         EXPECT_EQ(r.state.stage, StageDone);
-        EXPECT_EQ(r.window.texts[InfoServer], "ping 3");
+        EXPECT_EQ(r.seen.texts[RoleServer], "ping 3");
         EXPECT_TRUE(r.problems.filter("answers from").isEmpty()) << qPrintable(r.problems.join('\n'));
         EXPECT_EQ(r.Elapsed(), 3 * 300 + 2 * 300);  // as fast as without the check
     }
@@ -130,8 +130,14 @@ TEST(ServerStepMac, WithVerifyTheAnswersOwnFrameOutweighsTheNeighbourTable) {
         if (!c.frame.isEmpty()) r.probes.frameMacs[PackIPv4(kServer)] = c.frame;
         r.Run(20000);
         EXPECT_EQ(r.state.stage, c.passes ? StageDone : StageQuit);
-        EXPECT_EQ(r.window.leds[LedServer], c.passes ? LedGreen : LedRed);
+        EXPECT_EQ(r.seen.leds[RoleServer], c.passes ? LedGreen : LedRed);
         EXPECT_EQ(r.problems.count(kOtherHostWords), c.passes ? 0 : 1) << qPrintable(r.problems.join('\n'));
+        // Only an answer that counts is told as the server's, with the frame's MAC.
+        ASSERT_EQ(r.seen.answers.size(), c.passes ? 1u : 0u);
+        if (c.passes) {
+            EXPECT_EQ(r.seen.answers[0].rttMs, 3);
+            EXPECT_EQ(r.seen.answers[0].mac, kWoken);
+        }
     }
 }
 
@@ -150,7 +156,7 @@ TEST(ServerStepMac, BehindARouterTheMacIsNotCheckedAndThatIsToldOnce) {
     EXPECT_EQ(r.state.stage, StageDone);
     EXPECT_EQ(r.problems,
               QStringList{"198.51.100.2 is behind the router 198.51.100.254: the MAC that answers cannot be checked there"});
-    EXPECT_EQ(r.window.texts[InfoServer], "unresolved " + kServer + " ping 3\r\nMAC not checked: behind the router 198.51.100.254");
+    EXPECT_EQ(r.seen.texts[RoleServer], "unresolved " + kServer + " ping 3\r\nMAC not checked: behind the router 198.51.100.254");
 }
 
 TEST(ServerStepService, LateServiceIsYellowWithItsWordsUntilThePortAccepts) {
@@ -161,8 +167,8 @@ TEST(ServerStepService, LateServiceIsYellowWithItsWordsUntilThePortAccepts) {
     r.probes.services[kServer] = {opensAt, false};
     r.Run();
     EXPECT_EQ(r.state.stage, StageDone);
-    EXPECT_EQ(r.window.leds[LedServer], LedGreen);
-    EXPECT_EQ(r.window.texts[InfoServer], "ping 1 ms, port 445 open");
+    EXPECT_EQ(r.seen.leds[RoleServer], LedGreen);
+    EXPECT_EQ(r.seen.texts[RoleServer], "ping 1 ms, port 445 open");
     EXPECT_TRUE(r.ShowedServerText("ping 1 ms, port 445 refused"));
     EXPECT_EQ(r.problems, QStringList{"198.51.100.2: port 445 refused"});
     const std::vector<int> leds = r.ServerLeds();
@@ -183,8 +189,8 @@ TEST(ServerStepService, HostThatDropsPingsButAcceptsIsAwake) {
     r.probes.services[kServer] = {r.clock.Now(), false};
     r.Run();
     EXPECT_EQ(r.state.stage, StageDone);
-    EXPECT_EQ(r.window.leds[LedServer], LedGreen);
-    EXPECT_EQ(r.window.texts[InfoServer], "no ping answer, port 22 open");
+    EXPECT_EQ(r.seen.leds[RoleServer], LedGreen);
+    EXPECT_EQ(r.seen.texts[RoleServer], "no ping answer, port 22 open");
     // The echo is waited for (its 400 ms time-out), so its result can be shown.
     EXPECT_EQ(r.Elapsed(), 3 * 300 + 3 * 300);
 }
@@ -196,7 +202,7 @@ TEST(ServerStepService, SilentPortStaysYellowAndItsTryEndsWithTheStep) {
     r.probes.services[kServer] = {TickAdd(r.clock.Now(), 1000000), true};
     r.Run(10000);
     EXPECT_EQ(r.state.stage, StageQuit);
-    EXPECT_EQ(r.window.leds[LedServer], LedYellow);
+    EXPECT_EQ(r.seen.leds[RoleServer], LedYellow);
     EXPECT_TRUE(r.ShowedServerText("ping 2 ms, waiting for port 445"));
     EXPECT_TRUE(r.ShowedServerText("ping 2 ms, no answer on port 445"));
     const std::vector<int> leds = r.ServerLeds();
@@ -216,18 +222,18 @@ TEST(ServerStepService, ALongTextThatArrivesLateLeavesThePortsWord) {
     r.probes.hosts[PackIPv4(kServer)] = {r.clock.Now(), 2};
     r.probes.services[kServer] = {TickAdd(r.clock.Now(), 1000000), false};
     r.Run(6000);
-    EXPECT_EQ(r.window.texts[InfoServer], "ping 2 ms, port 445 refused");
-    EXPECT_EQ(r.window.leds[LedServer], LedYellow);
+    EXPECT_EQ(r.seen.texts[RoleServer], "ping 2 ms, port 445 refused");
+    EXPECT_EQ(r.seen.leds[RoleServer], LedYellow);
     EXPECT_EQ(r.state.server.mac.typed, kWoken) << "the look-ups still ran for the < button";
 }
 
 TEST(ServerStepService, NothingAnsweringIsTheUsualRedAndEmptyText) {
     Rig r;
     r.settings.servicePort = 445;
-    r.window.texts[InfoServer] = "old";
+    r.seen.texts[RoleServer] = "old";
     r.Run(4000);
-    EXPECT_EQ(r.window.leds[LedServer], LedRed);
-    EXPECT_EQ(r.window.texts[InfoServer], "");
+    EXPECT_EQ(r.seen.leds[RoleServer], LedRed);
+    EXPECT_EQ(r.seen.texts[RoleServer], "");
 }
 
 TEST(ServerStepGiveUp, AHostThatAnsweredButDidNotCountGivesItsReason) {
@@ -257,9 +263,9 @@ TEST(ServerStepGiveUp, AHostThatAnsweredButDidNotCountGivesItsReason) {
         r.probes.neighbours[kServer] = c.neighbour;
         r.Run();
         EXPECT_EQ(r.state.stage, StageTimedOut);
-        EXPECT_EQ(r.window.leds[LedServer], c.led);
+        EXPECT_EQ(r.seen.leds[RoleServer], c.led);
         EXPECT_EQ(r.problems.count(c.told), 1) << qPrintable(r.problems.join('\n'));
-        EXPECT_EQ(r.window.texts[InfoServer], c.info);
+        EXPECT_EQ(r.seen.texts[RoleServer], c.info);
         EXPECT_LE(r.Elapsed(), 5000 + 300);
     }
 }
@@ -289,7 +295,7 @@ TEST(ServerStepQuick, TheWatchsAnswerStillWaitsForThePortAndTheWokenMac) {
         if (c.otherHost) r.probes.neighbours[kServer] = kOther;
         r.Run(15000);
         EXPECT_EQ(r.state.stage, c.end);
-        EXPECT_EQ(r.window.leds[LedServer], c.led);
+        EXPECT_EQ(r.seen.leds[RoleServer], c.led);
         if (c.service) {
             EXPECT_TRUE(TickPassed(r.clock.Now(), opensAt)) << "done before the port accepted";
             const std::vector<int> leds = r.ServerLeds();
@@ -328,7 +334,7 @@ TEST(ServerStepWake, PortAndPasswordGoIntoThePacketAndABadPasswordSendsNothing) 
         if (c.requests == 0) {
             const QString told = "magic packet not sent: the password must be 4 or 6 bytes written like a MAC";
             EXPECT_EQ(r.problems, QStringList{told});
-            EXPECT_TRUE(r.window.texts[InfoServer].contains(told) || r.ShowedServerText(told));
+            EXPECT_TRUE(r.seen.texts[RoleServer].contains(told) || r.ShowedServerText(told));
             for (const QString& p : r.problems) EXPECT_FALSE(p.contains(QLatin1String(c.password)));
             continue;
         }

@@ -1,10 +1,11 @@
 #pragma once
 // The one window without widgets for every test: it keeps what was set per
-// gadget, logs every operation in order, and hands out scripted events. With a
-// fake clock, WaitEvent moves the clock to the next event or to the end of the
-// wait, so a whole run takes microseconds; without one, queued events arrive
-// one per wait. LEDs never set show white, as in a freshly opened window. A wait
-// also ends where `nextWake` says a worker wakes the main thread.
+// gadget (configuration mode's fields, buttons and words), logs every
+// operation in order, and hands out scripted events. With a fake clock,
+// WaitEvent moves the clock to the next event or to the end of the wait, so a
+// whole run takes microseconds; without one, queued events arrive one per
+// wait. A wait also ends where `nextWake` says a worker wakes the main
+// thread. What the run tells goes to a RecordingListener instead.
 #include <QMap>
 #include <QSet>
 #include <QString>
@@ -26,19 +27,8 @@ struct ScriptedEvent {
 class ScriptedWindow : public WindowPort {
 public:
     ScriptedWindow() = default;
-    explicit ScriptedWindow(FakeClock& clock, bool historyLed = false)
-        : hasHistoryLed(historyLed), clock_(&clock) {}
+    explicit ScriptedWindow(FakeClock& clock) : clock_(&clock) {}
 
-    void SetLed(int gadget, int image) override {
-        if (gadget == LedHistory && !hasHistoryLed) return;
-        leds[gadget] = image;
-        ledLog.push_back({gadget, image});
-        ledTicks.push_back(Now());
-        Log(QStringLiteral("led %1 %2").arg(gadget).arg(image));
-    }
-    int LedShows(int gadget, int image) {
-        return (leds.contains(gadget) ? leds.value(gadget) == image : image == LedWhite) ? 1 : 0;
-    }
     void SetText(int gadget, const QString& text) override {
         texts[gadget] = text;
         textLog.push_back({gadget, text});
@@ -48,11 +38,6 @@ public:
     // Kept apart from the log, whose order tests compare: the last words per gadget.
     void SetWords(int gadget, const GadgetWords& given) override { words[gadget] = given; }
     QString GetText(int gadget) override { return texts.value(gadget); }
-    void SetProgress(int value) override {
-        progress = value;
-        progressLog.push_back(value);
-        Log(QStringLiteral("progress %1").arg(value));
-    }
     void SetVisible(int gadget, bool visible) override {
         if (visible)
             shown.insert(gadget);
@@ -112,26 +97,20 @@ public:
     }
     void Log(const QString& entry) { log->append(entry); }
 
-    QMap<int, int> leds;
     QMap<int, QString> texts;
     QMap<int, GadgetWords> words;
     QSet<int> shown;
     QMap<int, bool> visibleLog;
-    std::vector<std::pair<int, int>> ledLog;
-    std::vector<int32_t> ledTicks;  // fake tick of each ledLog entry (0 without a clock)
     std::vector<std::pair<int, QString>> textLog;
     std::vector<int32_t> textTicks;
-    std::vector<int> progressLog;
     std::vector<int> waits;
     std::deque<ScriptedEvent> events;
     std::function<void()> onWait;
     // The earliest tick at which a worker wakes the main thread, if any.
     std::function<bool(int32_t* at)> nextWake;
     int wokenWaits = 0;
-    int progress = 0;
     bool windowShown = true;
     int hides = 0, shows = 0;
-    bool hasHistoryLed = true;  // the run layout has a history LED only with the history on
     // Shared with other test doubles so that one log shows the order of all calls.
     QStringList ownLog;
     QStringList* log = &ownLog;

@@ -1,34 +1,42 @@
-// The headless view answers the cycle's questions as the status window of the
-// same run would: the same LEDs exist, start white and show what was set.
+// A run without a display keeps its LEDs only in RunEvents: that record must
+// answer as the status window of the same run shows them. Both start white,
+// and the window shows every colour the run told, on the LED of its role.
 #include <gtest/gtest.h>
 
+#include "sequence/led_words.h"
+#include "sequence/run_events.h"
 #include "tests/ui/sample_settings.h"
 #include "ui/status_window.h"
-#include "view/headless_view.h"
 
 namespace {
 
-TEST(HeadlessParity, LedsAnswerAsTheRunWindows) {
+TEST(HeadlessParity, TheRunsRecordAnswersAsTheRunWindowShows) {
+    const int ledOf[kRoles] = {LedAdapter, LedRouter, LedServer, LedHistory};
     for (int history : {0, 1}) {
         SCOPED_TRACE(testing::Message() << "historyOn " << history);
         const Settings settings = SampleSettings(0, history);
         StatusWindow window(settings, 0, false);
-        HeadlessView view(settings);
-        // Every gadget number, with every image, set in turn; then a few
-        // images that do not exist, which both ignore.
-        int leds = 0;
-        for (int gadget = 0; gadget <= kGadgetSlots; ++gadget) {
-            for (int image : {int{LedWhite}, int{LedRed}, int{LedGreen}, int{LedYellow}, int{LedCyan}, -1, 11, 99}) {
-                window.SetLed(gadget, image);
-                view.SetLed(gadget, image);
+        RunEvents events;
+        events.Listen(window);
+        const auto agree = [&](const char* when) {
+            for (int role = 0; role < kRoles; ++role) {
+                // Without the history the layout has no history LED; the cycle never tells one then.
+                if (role == RoleHistory && !history) continue;
                 for (int asked = LedRed; asked <= IconShortcut; ++asked) {
-                    ASSERT_EQ(view.LedShows(gadget, asked), window.LedShows(gadget, asked))
-                        << "gadget " << gadget << " set to " << image << ", asked " << asked;
+                    ASSERT_EQ(window.LedShows(ledOf[role], asked), events.Led(Role(role)) == asked ? 1 : 0)
+                        << when << ": role " << role << ", asked " << asked;
                 }
             }
-            leds += window.LedShows(gadget, LedCyan);
+        };
+        agree("fresh");
+        for (int role = 0; role < kRoles; ++role) {
+            for (int image : {int{LedRed}, int{LedGreen}, int{LedYellow}, int{LedCyan}, int{LedWhite}}) {
+                events.ShowLed(Role(role), image, LedWords(QStringLiteral("LED"), image, {}));
+                agree("after a change");
+            }
         }
-        EXPECT_EQ(leds, history ? 4 : 3) << "the run layout's LEDs";
+        // The last colour told was white: a history LED shows it, a layout without one shows nothing.
+        EXPECT_EQ(window.LedShows(LedHistory, LedWhite), history);
     }
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "sequence/led_words.h"
+#include "sequence/run_events.h"
 #include "tests/ui/sample_settings.h"
 #include "ui/status_window.h"
 
@@ -110,7 +111,9 @@ TEST_F(LedSpeech, EveryColourHasANameAndADescription) {
         // Only a red LED keeps its reason in the tooltip.
         EXPECT_EQ(window.GadgetWidget(c.led)->toolTip(), c.image == LedRed ? c.detail : QString()) << c.name;
     }
-    ShowPrediction(window, PredictionFailed);
+    RunEvents events;
+    events.Listen(window);
+    ShowPrediction(events, PredictionFailed);
     const Spoken history = SpokenOf(window, LedHistory);
     EXPECT_EQ(history.name, "Wake-time history");
     EXPECT_EQ(history.description, "cyan, over three minutes: the wake-up has likely failed");
@@ -122,19 +125,24 @@ TEST_F(LedSpeech, EveryColourHasANameAndADescription) {
 
 TEST_F(LedSpeech, AChangeIsAnnouncedAndTheSameWordsAreNot) {
     StatusWindow window(SampleSettings(0), 0);
+    RunEvents events;
+    events.Listen(window);
+    const auto showServer = [&events](int image, const QString& subject, const QString& why) {
+        events.ShowLed(RoleServer, image, LedWords(subject, image, why));
+    };
     QWidget* led = window.GadgetWidget(LedServer);
     g_events.clear();  // the words the window was built with
     const QString subject = LedSubject(LedServer, "192.168.0.6");
-    ShowLed(window, LedServer, LedRed, subject, "no answer within 1.2 s");
+    showServer(LedRed, subject, "no answer within 1.2 s");
     EXPECT_EQ(EventsFor(led, QAccessible::DescriptionChanged), 1);
     g_events.clear();
-    ShowLed(window, LedServer, LedRed, subject, "no answer within 1.2 s");
+    showServer(LedRed, subject, "no answer within 1.2 s");
     EXPECT_EQ(EventsFor(led, QAccessible::DescriptionChanged), 0) << "nothing new to say";
-    ShowLed(window, LedServer, LedGreen, subject, AnsweredWords(2));
+    showServer(LedGreen, subject, AnsweredWords(2));
     EXPECT_EQ(EventsFor(led, QAccessible::DescriptionChanged), 1);
     EXPECT_EQ(EventsFor(led, QAccessible::NameChanged), 0) << "the same server";
     EXPECT_TRUE(led->toolTip().isEmpty()) << "green has no reason to give";
-    ShowLed(window, LedServer, LedGreen, LedSubject(LedServer, "nas.local", "192.168.0.6"), AnsweredWords(2));
+    showServer(LedGreen, LedSubject(LedServer, "nas.local", "192.168.0.6"), AnsweredWords(2));
     EXPECT_EQ(EventsFor(led, QAccessible::NameChanged), 1);
 }
 

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include "sequence/led_words.h"
+#include "sequence/run_events.h"
 #include "tests/ui/dark_palette.h"
 #include "tests/ui/sample_settings.h"
 #include "ui/status_window.h"
@@ -15,12 +16,17 @@
 // gives the light grab.
 inline QImage GrabRunWithRedRouter(const QString& suffix) {
     StatusWindow window(SampleSettings(0), 0);
-    ShowLed(window, LedAdapter, LedGreen, LedSubject(LedAdapter, {}), "a local address matches 192.168.*.*");
-    ShowLed(window, LedRouter, LedRed, LedSubject(LedRouter, "192.168.0.1"), "no answer within 1.2 s");
-    ShowLed(window, LedServer, LedGreen, LedSubject(LedServer, "192.168.0.6"), AnsweredWords(3));
-    window.SetText(InfoAdapter, "mediabox 192.168.0.23\r\n1 adapter(s)");
-    window.SetText(InfoServer, "ping 3");
-    window.SetProgress(800);
+    RunEvents events;
+    events.Listen(window);
+    const auto led = [&events](Role role, int image, const QString& subject, const QString& why) {
+        events.ShowLed(role, image, LedWords(subject, image, why));
+    };
+    led(RoleAdapter, LedGreen, LedSubject(LedAdapter, {}), "a local address matches 192.168.*.*");
+    led(RoleRouter, LedRed, LedSubject(LedRouter, "192.168.0.1"), "no answer within 1.2 s");
+    led(RoleServer, LedGreen, LedSubject(LedServer, "192.168.0.6"), AnsweredWords(3));
+    events.ShowText(RoleAdapter, "mediabox 192.168.0.23\r\n1 adapter(s)");
+    events.ShowText(RoleServer, "ping 3");
+    events.ShowProgress(800);
     const QString dir = QStringLiteral(ZF_ARTIFACT_DIR);
     QDir().mkpath(dir);
     const QImage light = window.Window()->grab().toImage();
