@@ -59,16 +59,18 @@ long long NowMs() {
 // on the monotonic clock: a test host slowed by a loaded machine still logs
 // when a packet arrived, not when it got round to reading it.
 long long ArrivalMs(msghdr* msg) {
-    const long long now = NowMs();
+    timespec mono{}, real{};
+    clock_gettime(CLOCK_MONOTONIC, &mono);
+    clock_gettime(CLOCK_REALTIME, &real);
+    const long long monoNs = mono.tv_sec * 1000000000LL + mono.tv_nsec;
     for (cmsghdr* c = CMSG_FIRSTHDR(msg); c; c = CMSG_NXTHDR(msg, c)) {
         if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_TIMESTAMPNS) continue;
-        timespec stamp{}, real{};
+        timespec stamp{};
         std::memcpy(&stamp, CMSG_DATA(c), sizeof stamp);
-        clock_gettime(CLOCK_REALTIME, &real);
-        const long long ago = (real.tv_sec - stamp.tv_sec) * 1000LL + (real.tv_nsec - stamp.tv_nsec) / 1000000;
-        return ago > 0 ? now - ago : now;
+        const long long agoNs = (real.tv_sec - stamp.tv_sec) * 1000000000LL + (real.tv_nsec - stamp.tv_nsec);
+        return (agoNs > 0 ? monoNs - agoNs : monoNs) / 1000000;
     }
-    return now;
+    return monoNs / 1000000;
 }
 
 bool ParseMac(const char* text, unsigned char mac[6]) {
@@ -193,7 +195,7 @@ int main(int argc, char** argv) {
     unsigned char buf[2048];
     while (NowMs() < end) {
         if (wakeAt >= 0 && NowMs() >= wakeAt) {
-            const long long now = NowMs();
+            const long long now = NowMs();  // before the switch, as for "icmp" below
             if (arp == "late") {
                 answerDelay = std::uniform_int_distribution<long long>(300, 800)(random);
                 SetArpIgnore(0);
@@ -227,9 +229,11 @@ int main(int argc, char** argv) {
             wakeAt = -2;
         }
         if (answerAt >= 0 && NowMs() >= answerAt) {
+            // stamped before the switch: an echo that arrives during it is answered
+            const long long now = NowMs();
             SetEchoIgnore(0);
             SetArpIgnore(0);
-            std::fprintf(log, "icmp %lld %lld\n", NowMs(), answerDelay);
+            std::fprintf(log, "icmp %lld %lld\n", now, answerDelay);
             std::fflush(log);
             answerAt = -1;
         }
