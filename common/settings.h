@@ -5,6 +5,20 @@
 #include <QString>
 #include <cstdint>
 
+#include "common/ip_address.h"
+#include "common/mac_text.h"
+
+// What the address texts of the settings hold, parsed once where the texts
+// are filled (the command line, the configuration fields). The checks and
+// the probes take these; the texts stay what the user sees and the composer
+// writes back.
+struct TypedAddresses {
+    IpAddress router;     // not valid: none typed, or a host name
+    IpAddress server;     // the same
+    MacAddress mac;       // not valid: none typed, or a name for /etc/ethers
+    IpAddress broadcast;  // not valid: none typed, or no IPv4 address
+};
+
 struct Settings {
     QString adapterPattern;
     QString routerAddress;
@@ -34,7 +48,12 @@ struct Settings {
     QString broadcastAddress; // a further IPv4 destination of the magic packet; empty = none
     QString otherParameters;
     QString commandLine;
+    TypedAddresses parsed;  // of routerAddress, serverAddress, macAddress, broadcastAddress
 };
+
+// Parses the address texts of `settings` into its `parsed` record; called
+// whenever those texts are filled.
+void ParseTypedAddresses(Settings& settings);
 
 struct WakeStats {
     int32_t wakeCount = 0;

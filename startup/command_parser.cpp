@@ -233,6 +233,7 @@ void ApplyCorrections(Settings& s) {
     s.timeoutMs = LargerOf(0, s.timeoutMs);  // a negative time-out is none
     s.commandLine.clear();
     if (s.configMode == 1) s.slowMode = 1;
+    ParseTypedAddresses(s);  // of the corrected texts: the MAC's normal form
 }
 
 }  // namespace

@@ -36,31 +36,32 @@ QString SignalName(int signal) {
 
 namespace {
 
-bool IsTarget(const QString& text) { return IsValidIPv4(text) || IsValidHostName(text); }
+bool IsTarget(const IpAddress& address) { return address.IsValid() || IsValidHostName(address.typed); }
 
 }  // namespace
 
 QStringList CommandLineFaults(const Settings& s, const std::function<QString(const QString&)>& ethersMac,
-                              const std::function<TargetRole(const QString&)>& roleOf) {
+                              const std::function<TargetRole(const IpAddress&)>& roleOf) {
+    const TypedAddresses& typed = s.parsed;
     QStringList faults;
     if (s.serverAddress.isEmpty())
         faults.append(NoServerWords());
-    else if (!IsTarget(s.serverAddress))
+    else if (!IsTarget(typed.server))
         faults.append(BadAddressWords(QStringLiteral("server"), s.serverAddress));
-    else if (IsValidIPv4(s.serverAddress)) {
-        const QString why = TargetProblemText(s.serverAddress, roleOf(s.serverAddress));
+    else if (typed.server.IsValid()) {
+        const QString why = TargetProblemText(s.serverAddress, roleOf(typed.server));
         if (!why.isEmpty()) faults.append(why);
     }
-    if (!s.routerAddress.isEmpty() && !IsTarget(s.routerAddress))
+    if (!s.routerAddress.isEmpty() && !IsTarget(typed.router))
         faults.append(BadAddressWords(QStringLiteral("router"), s.routerAddress));
     // A name is no broadcast address: only an IPv4 address is sent to.
-    if (!s.broadcastAddress.isEmpty() && !IsValidIPv4(s.broadcastAddress))
+    if (!s.broadcastAddress.isEmpty() && !typed.broadcast.IsValid())
         faults.append(QCoreApplication::translate("ExitStatus", "broadcast %1: not an IPv4 address")
                           .arg(QuotedValue(s.broadcastAddress)));
     const QString& mac = s.macAddress;
-    if (IsNoDeviceMac(mac)) {
+    if (typed.mac.NoDevice()) {
         faults.append(MacProblemText(mac));
-    } else if (!mac.isEmpty() && !IsValidMac(mac)) {
+    } else if (!mac.isEmpty() && !typed.mac.valid) {
         const QString found = IsValidHostName(mac) ? ethersMac(mac) : QString();
         if (found.isEmpty()) faults.append(MacProblemText(mac));
         if (IsNoDeviceMac(found)) faults.append(MacProblemText(found));

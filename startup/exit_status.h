@@ -40,4 +40,4 @@ QString SignalName(int signal);
 // wait for ever).
 QStringList CommandLineFaults(const Settings& settings,
                               const std::function<QString(const QString&)>& ethersMac,
-                              const std::function<TargetRole(const QString&)>& roleOf);
+                              const std::function<TargetRole(const IpAddress&)>& roleOf);

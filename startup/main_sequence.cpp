@@ -124,7 +124,7 @@ struct Run {
 
 // The start line, and which way the packet and the pings will leave.
 QString StartLineWithRoute(const Settings& s, ProbePort& probes) {
-    const QString route = RouteWords(s.serverAddress, probes.DescribeRoute(ParseIpAddress(s.serverAddress)));
+    const QString route = RouteWords(s.serverAddress, probes.DescribeRoute(s.parsed.server));
     const QString line = StartLine(s, [&probes](const QString& name) { return probes.EthersMac(name).Text(); });
     return route.isEmpty() ? line : line + QStringLiteral("; ") + route;
 }
@@ -245,8 +245,7 @@ int RunSequence(const QStringList& params, bool screen, const QString& noScreenW
         return 0;
     }
     if (run.settings.exitStatus && !run.settings.configMode) {
-        QStringList faults = CommandLineFaults(run.settings, EthersMac,
-                                               [](const QString& address) { return TargetRoleOf(ParseIpAddress(address)); });
+        QStringList faults = CommandLineFaults(run.settings, EthersMac, TargetRoleOf);
         // Headless the parser has printed its notes already; a screen has no window for them yet.
         if (screen) faults = numberFaults + faults;
         if (hooks.unknown > 0 || !faults.isEmpty() || !numberFaults.isEmpty()) {

@@ -55,10 +55,12 @@ void ReadFields(Settings& settings, WindowPort& window) {
     retry = LargerOf(4 * settings.pingTimeoutMs, retry);
     settings.retryMs = LargerOf(300, retry);
     settings.otherParameters = window.GetText(FieldOther);
+    ParseTypedAddresses(settings);
 }
 
 void CopyDiscoveredMac(Settings& settings, const CycleState& cycle, WindowPort& window) {
     settings.macAddress = cycle.server.mac.typed;
+    ParseTypedAddresses(settings);
     window.SetText(FieldMac, settings.macAddress);
 }
 

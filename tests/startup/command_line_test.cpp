@@ -198,6 +198,26 @@ TEST(CommandLine, ParserTable) {
     }
 }
 
+// The parser leaves each address parsed beside its text: the value for the
+// probes and checks, the text (the MAC's in its normal form) for the window
+// and the composer.
+TEST(CommandLine, AddressesAreParsedBesideTheirTexts) {
+    RecordingHooks hooks;
+    Settings s;
+    ParseCommandLine(s, Params({"server", "198.51.100.002", "router", "gw.lan", "mac", "d0-50-99-48-e1-9d",
+                                "broadcast", "nas"}), hooks);
+    EXPECT_EQ(s.parsed.server.Text(), "198.51.100.2");
+    EXPECT_EQ(s.parsed.server.typed, s.serverAddress);
+    EXPECT_FALSE(s.parsed.router.IsValid()) << "a host name is resolved by the cycle, not here";
+    const unsigned char wire[6] = {0xD0, 0x50, 0x99, 0x48, 0xE1, 0x9D};
+    EXPECT_TRUE(s.parsed.mac.valid);
+    EXPECT_TRUE(std::equal(wire, wire + 6, s.parsed.mac.bytes.begin()));
+    EXPECT_EQ(s.parsed.mac.typed, "D0:50:99:48:E1:9D");
+    EXPECT_EQ(s.macAddress, "D0:50:99:48:E1:9D");
+    EXPECT_FALSE(s.parsed.broadcast.IsValid());
+    EXPECT_EQ(s.parsed.broadcast.typed, "nas");
+}
+
 // Number values keep their conversion, but one that is no number
 // or out of range is told once, with the value in use after the corrections.
 TEST(CommandLine, SurprisingNumbersAreTold) {

@@ -94,7 +94,8 @@ TEST(CommandLineFaults, TableOfWhatAScriptIsToldBeforeTheRun) {
         if (name == u"bcast") return QStringLiteral("FF:FF:FF:FF:FF:FF");
         return name == u"nas" ? QStringLiteral("02:5E:10:00:00:02") : QString();
     };
-    auto roleOf = [](const QString& address) {
+    auto roleOf = [](const IpAddress& value) {
+        const QString address = value.Text();
         if (address == u"198.51.100.1" || address == u"127.0.0.1") return TargetThisMachine;
         if (address == u"198.51.100.127" || address == u"255.255.255.255" || address == u"bcast.lan")
             return TargetBroadcast;  // the name as well, should it be asked
@@ -107,6 +108,7 @@ TEST(CommandLineFaults, TableOfWhatAScriptIsToldBeforeTheRun) {
         s.macAddress = c.mac;
         s.wakePassword = c.password;
         s.broadcastAddress = c.broadcast;
+        ParseTypedAddresses(s);  // as the parser leaves them
         EXPECT_EQ(CommandLineFaults(s, ethers, roleOf), c.faults) << c.name;
     }
 }

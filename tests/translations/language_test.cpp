@@ -194,6 +194,7 @@ TEST_F(ZF_TEST_SUITE, HeadlessRunLines) {
     s.retryMs = 700;
     s.timeoutMs = 1500;
     s.broadcastAddress = "nas.local";
+    ParseTypedAddresses(s);  // as the parser leaves them
     const auto noEthers = [](const QString&) { return QString(); };
     const struct {
         QString line;
@@ -208,7 +209,7 @@ TEST_F(ZF_TEST_SUITE, HeadlessRunLines) {
         {StatusLines::StatusLine(RoleHistory, LedRed, s, nullptr), "zorbelfink: Verlauf: rot",
          "zorbelfink: history: red"},
         {SignalName(40), "Signal 40", "signal 40"},
-        {CommandLineFaults(s, noEthers, [](const QString&) { return TargetElsewhere; }).join(u'|'),
+        {CommandLineFaults(s, noEthers, [](const IpAddress&) { return TargetElsewhere; }).join(u'|'),
          "broadcast 'nas.local': keine IPv4-Adresse", "broadcast 'nas.local': not an IPv4 address"},
     };
     for (const auto& l : lines) EXPECT_EQ(l.line, Said(l.german, l.english));

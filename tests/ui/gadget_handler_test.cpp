@@ -38,6 +38,11 @@ TEST_F(GadgetHandler, AnyFieldEventRereadsAllSixFields) {
         EXPECT_EQ(settings.macAddress, QStringLiteral("d0.50.99.48.e1.9d"));
         EXPECT_EQ(settings.retryMs, 1600);
         EXPECT_EQ(settings.otherParameters, QStringLiteral("history all"));
+        // The values beside the texts follow every read: the probes take these.
+        EXPECT_EQ(settings.parsed.server, ParseIpAddress(QStringLiteral("192.168.0.6")));
+        EXPECT_EQ(settings.parsed.router, ParseIpAddress(QStringLiteral("192.168.0.1")));
+        EXPECT_EQ(settings.parsed.mac.Text(), QStringLiteral("D0:50:99:48:E1:9D"));
+        EXPECT_EQ(settings.parsed.mac.typed, settings.macAddress);
     }
     // The handler writes nothing back into the fields.
     EXPECT_TRUE(window.log->isEmpty()) << window.log->join(QLatin1Char('\n')).toStdString();
