@@ -42,13 +42,13 @@ void KeepOnlyEchoAnswers(int fd) {
 // it only sends, so a filter that takes nothing keeps its queue empty. The
 // link socket's is replaced by the server's filter later; the UDP socket's is
 // locked for good. A socket the kernel refuses the filter for is closed (the
-// run goes on without it) and `refused` tells.
-void ReceiveNothing(int* fd, bool lock, const char* which, std::string* refused) {
+// run goes on without it) and `refused` takes the kernel's errno.
+void ReceiveNothing(int* fd, bool lock, int* refused) {
     if (*fd < 0) return;
     sock_filter none[1];
     const int error = AttachFilterOrClose(fd, none, NothingFilterProgram(none));
     if (error != 0) {
-        if (refused->empty()) *refused = Failed(which, error);
+        *refused = error;
         return;
     }
     int on = 1;
@@ -57,12 +57,12 @@ void ReceiveNothing(int* fd, bool lock, const char* which, std::string* refused)
 
 // Every socket the run can need that needs CAP_NET_RAW, each kind once. A
 // further kind is opened here too.
-KeeperSockets OpenSockets(bool packetSocket, bool linkSocket, std::string* refused) {
+KeeperSockets OpenSockets(bool packetSocket, bool linkSocket, PrivilegedStart* start) {
     KeeperSockets sockets;
     if (packetSocket) sockets.listen = socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC | SOCK_NONBLOCK, htons(ETH_P_ALL));
     if (linkSocket) {
         sockets.link = socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC | SOCK_NONBLOCK, htons(ETH_P_ALL));
-        ReceiveNothing(&sockets.link, false, "the link socket's filter", refused);
+        ReceiveNothing(&sockets.link, false, &start->linkFilterError);
     }
     // A ping socket needs no privilege and is what the workers take first.
     int ping = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_ICMP);
@@ -76,7 +76,7 @@ KeeperSockets OpenSockets(bool packetSocket, bool linkSocket, std::string* refus
     if (sockets.udp >= 0) {
         int on = 1;
         setsockopt(sockets.udp, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
-        ReceiveNothing(&sockets.udp, true, "the raw UDP socket's filter", refused);
+        ReceiveNothing(&sockets.udp, true, &start->udpFilterError);
     }
     return sockets;
 }
@@ -130,7 +130,7 @@ PrivilegedStart OpenPrivilegedSocketsThenDrop(bool packetSocket, bool linkSocket
     }
     KeeperSockets sockets;
     if (start.held) {
-        sockets = OpenSockets(packetSocket, linkSocket, &start.filterRefused);
+        sockets = OpenSockets(packetSocket, linkSocket, &start);
         start.failure = DropNetRaw();
     }
     // Nothing this process starts may gain a privilege, held or not.

@@ -15,9 +15,10 @@ struct PrivilegedStart {
     bool held = false;     // CAP_NET_RAW was in the permitted set
     bool dropped = false;  // held, and now in no set, with no_new_privs set
     std::string failure;   // held but not dropped: what went wrong
-    // A socket whose filter the kernel refused, closed (the run goes on
-    // without it): "the link socket's filter: Invalid argument"; else "".
-    std::string filterRefused;
+    // The kernel's errno when it refused a socket's filter; that socket is
+    // then closed and the run goes on without it. 0 when the filter took.
+    int linkFilterError = 0;  // the link socket: no link watch
+    int udpFilterError = 0;   // the raw UDP socket: no wake to port 0
     int keeper = -1;       // the socket keeper's process id, when one was started
 };
 

@@ -1,6 +1,8 @@
 #include "startup/privileged_start.h"
 
 #include <cstdio>
+#include <cstring>
+#include <utility>
 
 #include "probes/privileged_sockets.h"
 #include "startup/command_line.h"
@@ -46,9 +48,11 @@ int OpenSocketsAndDropPrivilege(int argc, char** argv) {
         return settings.configMode == 0;
     });
     // A socket whose filter the kernel refused is closed; the rest of the run goes on.
-    if (!start.filterRefused.empty()) {
-        std::fprintf(stderr, "zorbelfink: the kernel refused %s; the run goes on without that socket\n",
-                     start.filterRefused.c_str());
+    for (const auto& [error, socket] : {std::pair{start.linkFilterError, "link socket"},
+                                        std::pair{start.udpFilterError, "raw UDP socket"}}) {
+        if (error == 0) continue;
+        std::fprintf(stderr, "zorbelfink: the kernel refused the %s's filter (%s); the run goes on without it\n",
+                     socket, std::strerror(error));
         std::fflush(stderr);
     }
     if (!start.held || start.dropped) return -1;
