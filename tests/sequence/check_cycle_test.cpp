@@ -317,6 +317,27 @@ TEST(CheckCycle, ConfigurationModeNeverEndsByItself) {
     EXPECT_TRUE(r.seen.progressLog.empty());
 }
 
+// The settings change during a run only in the gadget handler (a field
+// read): the server stages after it ping and name the edited address.
+TEST(CheckCycle, ConfigurationModeFollowsTheEditedServerField) {
+    CycleRig r;
+    r.settings.configMode = r.settings.slowMode = 1;
+    r.settings.serverAddress = kServer;  // asleep
+    const QString edited = QStringLiteral("198.51.100.7");
+    r.probes.hosts[PackIPv4(edited)] = {r.clock.Now(), 2};
+    r.window.Push(TickAdd(r.clock.Now(), 6000), EventGadget, FieldServer);
+    r.window.Push(TickAdd(r.clock.Now(), 20000), EventClose);
+    r.onGadget = [&](int) { r.settings.serverAddress = edited; };
+    r.Run();
+    const auto pings = r.Pings();
+    const auto first = std::find(pings.begin(), pings.end(), PackIPv4(edited));
+    ASSERT_NE(first, pings.end());
+    EXPECT_EQ(std::count(first, pings.end(), PackIPv4(kServer)), 0) << "the old address is not pinged again";
+    EXPECT_EQ(r.seen.leds[RoleServer], LedGreen);
+    EXPECT_EQ(r.seen.words[RoleServer].name, "Server " + edited);
+    EXPECT_EQ(r.state.server.resolved.typed, edited);
+}
+
 TEST(CheckCycle, StartedPingWhileTheWorkerStillRunsFailsThatPass) {
     CycleRig r;
     r.settings.routerAddress = kRouter;

@@ -4,6 +4,7 @@
 // Elapsed() counts from the run's start tick, the moment the cycle and the
 // completion measure the run's time-out from, as the program sets it.
 #include <algorithm>
+#include <functional>
 
 #include "sequence/check_cycle.h"
 #include "sequence/completion.h"
@@ -25,7 +26,10 @@ struct CycleRig {
     void Run() {
         CycleContext ctx{settings, stats, state, window, events, probes, {}, {}, {}};
         ctx.composeCommandLine = [this] { ++composes; };
-        ctx.handleGadgetEvent = [this](int g) { gadgets.push_back(g); };
+        ctx.handleGadgetEvent = [this](int g) {
+            gadgets.push_back(g);
+            if (onGadget) onGadget(g);
+        };
         ctx.updatePrediction = [this] { return predicted; };
         state.startTick = clock.Now();
         RunCheckCycle(ctx);
@@ -55,5 +59,6 @@ struct CycleRig {
     int composes = 0;
     PredictionStep predicted;
     std::vector<int> gadgets;
+    std::function<void(int gadget)> onGadget;  // what the handler does besides recording (a field read)
     QStringList& problems = seen.problems;
 };
