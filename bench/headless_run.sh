@@ -4,7 +4,7 @@
 #   1. the standard-error lines of a green run (the host is awake), a
 #      red-then-green run (it answers BOOT_MS after the first magic packet), the
 #      same with `quick`, a bad-input run, and `listen` on the host's side
-#      (standard output and error, a magic packet 700 ms in), for each build,
+#      (standard output and error, a magic packet once it listens), for each build,
 #      and their diff (no diff: the same bytes);
 #   2. RUNS green runs of each, taken in turns: exec to the first standard-error
 #      line and peak RSS, min / median / max.
@@ -88,13 +88,17 @@ field() { awk -v k="$2" '$1 == k {print $2}' "$1"; }
 green=(server "$server" mac "$mac")
 bad=(status server "$server" mac 02:5E:10:00:00 frobnicate)
 # listen_run <build> <output copy>: listen on the host's side for 2.5 s, one
-# magic packet from the program's side 700 ms in. The clock time that starts
+# magic packet from the program's side once it says it listens (a loaded
+# machine can take longer than a fixed pause to get there). The clock time that starts
 # each packet's line is the one part that differs between runs: it is masked.
 listen_run() {
   local build=$1 out=$2
   ip netns exec "$h" "${program_env[@]}" "$build/zorbelfink" listen timeout 2500 >"$out" 2>&1 &
   local pid=$!
-  sleep 0.7
+  for _ in $(seq 200); do
+    grep -q '^zorbelfink: listening ' "$out" && break
+    sleep 0.01
+  done
   ip netns exec "$c" wakeonlan -i 198.51.100.255 -p 9 "$mac" >/dev/null
   wait "$pid" || true
   sed -Ei 's/^[0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{3} /hh:mm:ss.mmm /' "$out"
