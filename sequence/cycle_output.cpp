@@ -2,7 +2,6 @@
 
 #include <QStringList>
 
-#include "probes/ping_worker.h"
 #include "sequence/cycle_words.h"
 #include "sequence/led_words.h"
 #include "common/mac_text.h"

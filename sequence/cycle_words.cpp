@@ -4,7 +4,8 @@
 
 #include "common/mac_text.h"
 #include "common/printable_text.h"
-#include "probes/address.h"
+#include "common/host_name.h"
+#include "common/ip_address.h"
 
 namespace {
 // The words of the information texts and of the reports, in the user's

@@ -1,6 +1,5 @@
 #include "sequence/name_lookups.h"
 
-#include "probes/address.h"
 #include "sequence/cycle_words.h"
 #include "sequence/probe_port.h"
 

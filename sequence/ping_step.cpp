@@ -1,6 +1,7 @@
 #include "sequence/ping_step.h"
 
-#include "probes/address.h"
+#include "common/host_name.h"
+#include "common/ip_address.h"
 #include "sequence/cycle_words.h"
 #include "sequence/echo_order.h"
 #include "sequence/led_words.h"

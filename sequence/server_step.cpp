@@ -4,7 +4,6 @@
 #include <memory>
 
 #include "common/mac_text.h"
-#include "probes/address.h"
 #include "sequence/cycle_words.h"
 #include "sequence/echo_order.h"
 #include "sequence/gadgets.h"

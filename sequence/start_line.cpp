@@ -4,7 +4,8 @@
 #include <QStringList>
 
 #include "common/mac_text.h"
-#include "probes/address.h"
+#include "common/host_name.h"
+#include "common/ip_address.h"
 #include "sequence/cycle_words.h"
 #include "sequence/quick_watch.h"
 
