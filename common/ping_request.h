@@ -1,8 +1,8 @@
 #pragma once
 // The one record shared between the check cycle and a ping worker. The worker
-// writes only `result` (and `icmpUnavailable`); the main thread polls them
-// without a lock, so both are atomics. Everything else is written before the
-// worker starts, except `stop`.
+// writes only the atomics (`result`, the answer's MACs, `icmpUnavailable`),
+// which the main thread polls without a lock; the main thread writes the rest
+// before the worker starts, and `stop` while it runs.
 #include <atomic>
 #include <cstdint>
 
