@@ -3,7 +3,6 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QCloseEvent>
-#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
@@ -17,6 +16,7 @@
 #include <QWidget>
 
 #include "common/numbers.h"
+#include "common/tick.h"
 #include "ui/images.h"
 #include "ui/status_layout.h"
 #include "view/progress_speech.h"
@@ -85,11 +85,11 @@ class GadgetEdit : public QLineEdit {
 // the values ProgressSpeech picks, and paints the latest.
 class WakeBar : public QProgressBar {
    public:
-    explicit WakeBar(QWidget* parent) : QProgressBar(parent) { clock_.start(); }
+    explicit WakeBar(QWidget* parent) : QProgressBar(parent), startMs_(MonotonicClockMs()) {}
     void Show(int value) {
         if (value == shown_) return;
         shown_ = value;
-        if (speech_.Tell(value, clock_.elapsed())) setValue(value);
+        if (speech_.Tell(value, MonotonicClockMs() - startMs_)) setValue(value);
         update();
     }
 
@@ -105,7 +105,7 @@ class WakeBar : public QProgressBar {
    private:
     int shown_ = 0;
     ProgressSpeech speech_;
-    QElapsedTimer clock_;
+    int64_t startMs_;
 };
 
 // Texts arrive with "\r\n" line breaks.
