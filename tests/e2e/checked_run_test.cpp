@@ -367,11 +367,13 @@ TEST_F(CheckedRun, PasswordFromAFileGoesOnTheWireAndAnOpenFileIsRefused) {
         }
         ASSERT_EQ(chmod(file.c_str(), mode), 0);
         StartProgram({"status", "server", kServer, "mac", kWokenMac, "password", "@" + file});
-        std::vector<UdpDatagram> wakes;
-        for (const UdpDatagram& d : UdpDatagramsOf(tap.Collect(2500, 256)))
-            if (d.destination == 0xFFFFFFFFu) wakes.push_back(d);
         long long end = 0;
         const int code = Finish(30000, &end);
+        // The tap's socket holds what came while the run lasted, however
+        // slowly a loaded machine started it.
+        std::vector<UdpDatagram> wakes;
+        for (const UdpDatagram& d : UdpDatagramsOf(tap.Collect(300, 256)))
+            if (d.destination == 0xFFFFFFFFu) wakes.push_back(d);
         if (mode == 0600) {
             EXPECT_EQ(code, 0) << Err();
             ASSERT_EQ(wakes.size(), 1u) << Err();
