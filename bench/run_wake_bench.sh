@@ -29,13 +29,15 @@
 # program (its wol_peer and helpers still come from the build folder);
 # QUICK=0 leaves the quick series out (for a build without it); PEERS
 # (default "silent announce answers late routed dhcp") and RESOLVERS pick the
-# series.
+# series. NOCAP=1 runs the program as nobody without CAP_NET_RAW (ping
+# sockets, port 9), as a user without the setcap copy meets it.
 set -euo pipefail
 build=$(cd "${1:?build folder}" && pwd)
 wakes=${WAKES:-11}
 idle_s=${IDLE_S:-60}
 program=${PROGRAM:-$build/zorbelfink}
 with_quick=${QUICK:-1}
+nocap=${NOCAP:-0}
 peer="$build/tests/e2e/wol_peer"
 runner="$build/bench/zf_bench_timed_run"
 sink="$build/bench/zf_bench_udp_sink"
@@ -57,6 +59,12 @@ trap cleanup EXIT
 trap 'exit 130' INT TERM
 
 mkdir -p "$work/home"
+as_user=()
+if [ "$nocap" = 1 ]; then
+  chmod 0711 "$work"
+  chown nobody "$work/home"
+  as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups --inh-caps=-all)
+fi
 chmod 0777 "$work/home"
 program_env=(env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME="$work/home"
   XDG_CONFIG_HOME="$work/home/config" XDG_STATE_HOME="$work/home/state"
@@ -77,10 +85,13 @@ run_waker() {
   local kind=$1 name=$2 log=$3 term=$4 kill=$5 c="$tag${2}c"
   local server=${lab_server[$2]} bcast=${lab_bcast[$2]} extra
   read -r -a extra <<<"${lab_args[$2]}"
+  # Without the capability the echo needs a ping socket, which the group
+  # range of the program's namespace must allow.
+  [ "$nocap" = 1 ] && ip netns exec "$c" sysctl -qw net.ipv4.ping_group_range="0 2147483647"
   case $kind in
-    default) "$runner" "$log" "$term" "$kill" ip netns exec "$c" "${program_env[@]}" "$program" \
+    default) "$runner" "$log" "$term" "$kill" ip netns exec "$c" "${program_env[@]}" "${as_user[@]}" "$program" \
                server "$server" mac "$mac" retry "$retry" "${extra[@]}" ;;
-    quick) "$runner" "$log" "$term" "$kill" ip netns exec "$c" "${program_env[@]}" "$program" \
+    quick) "$runner" "$log" "$term" "$kill" ip netns exec "$c" "${program_env[@]}" "${as_user[@]}" "$program" \
              server "$server" mac "$mac" retry "$retry" quick linger 0 "${extra[@]}" ;;
     once) "$runner" "$log" "$term" "$kill" ip netns exec "$c" bash -c "$loop_once" loop "$bcast" "$server" "$mac" ;;
     every) "$runner" "$log" "$term" "$kill" ip netns exec "$c" bash -c "$loop_every" loop "$bcast" "$server" "$mac" ;;
@@ -116,7 +127,7 @@ kinds=(default once every)
 [ "$with_quick" = 1 ] && kinds=(default quick once every)
 letter() { echo "${1:0:1}"; }  # d, q, o, e
 
-echo "zorbelfink: $program"
+echo "zorbelfink: $program$([ "$nocap" = 1 ] && echo ' (as nobody, without CAP_NET_RAW)')"
 echo "retry $retry; $wakes wake moments; idle $idle_s s; series side by side on $(nproc) cores"
 echo
 
