@@ -113,7 +113,7 @@ bool LinkWatch::Prepare() {
     return true;
 }
 
-void LinkWatch::TakeFrame(const FrameFacts& seen, LinkSigns* facts) {
+void LinkWatch::TakeFrame(const FrameFacts& seen, int64_t arrivedNs, LinkSigns* facts) {
     if (seen.fromWokenMac) {
         facts->life = true;
         lifeCount_.fetch_add(1);
@@ -137,6 +137,28 @@ void LinkWatch::TakeFrame(const FrameFacts& seen, LinkSigns* facts) {
     reply.seq = seen.seq;
     std::memcpy(reply.mac, seen.source, 6);
     reply.used = true;
+    TakeReplyToOurs(seen, arrivedNs);
+}
+
+// The first reply to each of our echoes settles it; a late one is a sign of
+// life unless its frame counted already.
+void LinkWatch::TakeReplyToOurs(const FrameFacts& seen, int64_t arrivedNs) {
+    for (OurEcho& echo : ourEchoes_) {
+        if (!echo.waiting || echo.id != seen.id || echo.seq != seen.seq) continue;
+        echo.waiting = false;
+        if (arrivedNs >= echo.lateFromNs && !seen.fromWokenMac) lifeCount_.fetch_add(1);
+        return;
+    }
+}
+
+void LinkWatch::NoteEcho(uint16_t id, uint16_t seq, int64_t lateFromNs) {
+    if (!usable_) return;
+    std::lock_guard<std::mutex> guard(lock_);
+    OurEcho& echo = ourEchoes_[nextOurEcho_++ % kOurEchoes];
+    echo.id = id;
+    echo.seq = seq;
+    echo.lateFromNs = lateFromNs;
+    echo.waiting = true;
 }
 
 LinkSigns LinkWatch::Drain() {
@@ -157,7 +179,7 @@ LinkSigns LinkWatch::Drain() {
         // and read the rest; a frame that passed an earlier target's filter is
         // about another server.
         if (got != static_cast<ssize_t>(sizeof head + sizeof seen) || head.generation != generation_) continue;
-        TakeFrame(seen, &facts);
+        TakeFrame(seen, head.arrivedNs, &facts);
     }
     return facts;
 }

@@ -5,7 +5,8 @@
 // takes then waits in it, and the kernel asks again only once a second. So
 // the link watch asks for the server itself (ARP requests of its own, echoes
 // framed straight to the woken MAC), tells when the waking host shows itself
-// (any frame from its MAC: ARP, DHCP, neighbour discovery, mDNS), and which
+// (any frame from its MAC: ARP, DHCP, neighbour discovery, mDNS; a reply to
+// one of our echoes that came after it was given up, from any MAC), and which
 // MAC an echo reply really came from. A filter in the kernel lets through
 // only frames from the woken MAC, ARP from the server's address and echo
 // replies from it, so nothing else wakes the program; the keeper sets it and
@@ -93,8 +94,15 @@ public:
 
     // Reads every frame waiting; any thread.
     LinkSigns Drain();
-    // Frames from the woken MAC read so far, by whichever thread read them.
+    // Signs of life read so far, by whichever thread read them: frames from
+    // the woken MAC, and late replies to our echoes (see NoteEcho).
     uint32_t LifeCount() const { return lifeCount_.load(); }
+    // One of our echoes to the server, given up at `lateFromNs` (monotonic):
+    // its reply (by identifier and sequence number) coming then or later,
+    // from whatever MAC, is one sign of life, as the host that sent it is up.
+    // A reply from the woken MAC is one already; other programs' pings never
+    // match.
+    void NoteEcho(uint16_t id, uint16_t seq, int64_t lateFromNs);
     // The Ethernet source of the echo reply with this identifier and
     // sequence number, read off the link; false when none was seen.
     bool ReplySource(uint16_t id, uint16_t seq, unsigned char mac[6]);
@@ -113,7 +121,8 @@ public:
 
 private:
     bool Prepare();
-    void TakeFrame(const FrameFacts& seen, LinkSigns* facts);
+    void TakeFrame(const FrameFacts& seen, int64_t arrivedNs, LinkSigns* facts);
+    void TakeReplyToOurs(const FrameFacts& seen, int64_t arrivedNs);
 
     int fd_;
     uint32_t address_;
@@ -142,6 +151,14 @@ private:
     static constexpr int kReplies = 16;
     Reply replies_[kReplies];
     unsigned nextReply_ = 0;
+    struct OurEcho {
+        uint16_t id = 0, seq = 0;
+        int64_t lateFromNs = 0;
+        bool waiting = false;  // no reply to it seen yet
+    };
+    static constexpr int kOurEchoes = 16;
+    OurEcho ourEchoes_[kOurEchoes];
+    unsigned nextOurEcho_ = 0;
 };
 
 // The process's one link watch for this server and MAC: made (and the

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/tick.h"
 #include "probes/echo_packet.h"
 #include "probes/link_watch.h"
 #include "probes/privileged_sockets.h"
@@ -234,6 +235,44 @@ TEST_F(LinkWatchOnTheWire, OnlyFramesFromTheWokenMacAreSignsOfLife) {
         EXPECT_TRUE(link.ReplySource(0x1234, 0x0042, mac));
         EXPECT_EQ(std::memcmp(mac, kOtherMac, 6), 0);
         EXPECT_FALSE(link.ReplySource(0x1234, 0x0043, mac));
+    });
+    ASSERT_TRUE(arranged) << "the first phase or the link watch could not be set up";
+}
+
+// A reply to one of our echoes that comes after the echo was given up is a
+// sign of life, once, from whatever MAC; one in time is the echo's answer,
+// and replies to other programs' pings (another identifier or sequence
+// number) say nothing.
+TEST_F(LinkWatchOnTheWire, ALateReplyToOurEchoIsOneSignOfLife) {
+    struct Case {
+        const char* name;
+        const unsigned char* from;
+        uint16_t id, seq;
+        uint32_t signs;
+    };
+    // Ours: 0x0A01 with 1 and 3 late, 2 still in time.
+    const Case cases[] = {
+        {"another program's echo with our sequence number", kOtherMac, 0x0B00, 1, 0},
+        {"our identifier with another sequence number", kOtherMac, 0x0A01, 9, 0},
+        {"ours in time", kOtherMac, 0x0A01, 2, 0},
+        {"ours late, from another MAC", kOtherMac, 0x0A01, 1, 1},
+        {"the same late reply again", kOtherMac, 0x0A01, 1, 0},
+        {"ours late, from the woken MAC (a sign as any frame of it)", kWokenMac, 0x0A01, 3, 1},
+    };
+    const bool arranged = WithLinkWatch([&](LinkWatch& link) {
+        const int64_t now = MonotonicClockNs();
+        link.NoteEcho(0x0A01, 1, now);
+        link.NoteEcho(0x0A01, 2, now + 60 * 1000000000LL);
+        link.NoteEcho(0x0A01, 3, now);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            const uint32_t before = link.LifeCount();
+            Send(Ipv4(c.from, kClientMac, kServer, kClient, 1, EchoReply(c.id, c.seq)));
+            pollfd watch{link.fd(), POLLIN, 0};
+            EXPECT_EQ(poll(&watch, 1, 1000), 1);
+            link.Drain();
+            EXPECT_EQ(link.LifeCount() - before, c.signs);
+        }
     });
     ASSERT_TRUE(arranged) << "the first phase or the link watch could not be set up";
 }
