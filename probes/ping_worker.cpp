@@ -222,10 +222,28 @@ std::shared_ptr<LinkWatch> LinkOf(const PingRequest& request) {
     return link != nullptr && link->usable() ? link : nullptr;
 }
 
-// One echo of the default schedule. While the kernel is still asking for the
-// server (its entry resolving), one ARP request of ours goes right before it,
-// so that a host awake by now lets it through at once instead of at the
-// kernel's next ask a second later (or never, when the entry fails first).
+// Whether the default run's echo goes framed to the woken MAC: while the
+// kernel holds no MAC for the server, it would wait in the kernel's entry
+// until its next ask (a second later, long after the time-out) although the
+// host may be up by now. Once another MAC has answered ARP for the address,
+// the kernel takes it (to whoever holds the address), as with a MAC known.
+// A ping socket is bound first, so that the echo carries its identifier.
+bool GoesFramed(LinkWatch& link, NeighbourKind neighbour, int fd, IcmpKind kind, EchoProbe* probe) {
+    unsigned char other[6];
+    if (neighbour == NeighbourKnown || link.OtherArpSource(other)) return false;
+    if (kind != IcmpDatagram) return true;
+    sockaddr_in any{};
+    any.sin_family = AF_INET;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&any), sizeof any) != 0) return false;
+    probe->id = DatagramIdentifier(fd);
+    return probe->id != 0;
+}
+
+// One echo of the default schedule. Where the link is watched, one ARP
+// request of ours goes right before it while the kernel is still asking for
+// the server (so that a host awake by now completes the entry at once) or
+// while the echo goes framed (the kernel then asks nothing). The echo is
+// noted with the link watch, whose late reply is a sign of life.
 int32_t PingOnce(EchoLine& line, PingRequest* request, int32_t timeoutMs) {
     const int fd = line.fd();
     const IcmpKind kind = line.kind();
@@ -236,15 +254,23 @@ int32_t PingOnce(EchoLine& line, PingRequest* request, int32_t timeoutMs) {
     if (kind == IcmpRaw) probe.id = static_cast<uint16_t>(Draw(0xFFFF));
     PrepareSocket(fd, kind);
     const std::shared_ptr<LinkWatch> link = LinkOf(*request);
+    bool framed = false;
     if (link != nullptr) {
         const NeighbourKind neighbour = link->Neighbour();
-        if (neighbour == NeighbourResolving || neighbour == NeighbourUnknown) link->SendArpRequest();
+        framed = GoesFramed(*link, neighbour, fd, kind, &probe);
+        if (framed || neighbour == NeighbourResolving || neighbour == NeighbourUnknown) link->SendArpRequest();
     }
     int64_t sentNs = MonotonicNs();
-    int sent = line.Send(probe);
-    if (sent != 0) return sent;
-    // The kernel puts the socket's port in the identifier field.
-    if (kind == IcmpDatagram) probe.id = DatagramIdentifier(fd);
+    if (framed && link->SendFramedEcho(probe)) {
+        lastEchoNs.store(MonotonicNs());
+    } else {
+        // Not framed, or refused (the keeper's rate): the kernel takes it.
+        int sent = line.Send(probe);
+        if (sent != 0) return sent;
+        // The kernel puts the socket's port in the identifier field.
+        if (kind == IcmpDatagram) probe.id = DatagramIdentifier(fd);
+    }
+    if (link != nullptr) link->NoteEcho(probe.id, probe.seq, sentNs + static_cast<int64_t>(timeoutMs) * kNsPerMs);
     const int32_t result = AwaitReply(line, probe, sentNs, timeoutMs);
     unsigned char mac[6];
     if (result > 0 && link != nullptr && link->ReplySource(probe.id, probe.seq, mac))
