@@ -318,24 +318,24 @@ bool MoreThanTenWithin(const std::vector<long long>& times, long long spanMs) {
     return MoreThanWithin(times, 10, spanMs);
 }
 
-// A host whose NIC slept answers no ARP. The default run's echoes wait in
-// the kernel's neighbour entry and none reaches it asleep; quick (with the
-// capability) frames its echoes straight to the woken MAC, never more than
-// ten a second. Either way the run ends green, quick within a few turns of
-// the wake and the default run within about a pass. A host that announces
-// itself at wake is answered at once.
+// A host whose NIC slept answers no ARP. With the capability, while the
+// kernel has no MAC for it, both runs frame their echoes straight to the
+// woken MAC: quick never more than ten a second, the default run one a pass,
+// each after one ARP request of its own. Either way the run ends green, quick
+// within a few turns of the wake and the default run within about a pass. A
+// host that announces itself at wake is answered at once.
 TEST_F(WakeRun, ArpSilentServerIsWokenAndNoticed) {
     struct Case {
         const char* name;
         PeerArp arp;
         std::vector<std::string> extra;
-        bool echoesWhileAsleep;
+        size_t leastEchoesAsleep;
         long long wakeToEndMs;
     };
     const std::vector<Case> cases = {
-        {"quick, silent", PeerArp::Silent, {"quick", "linger", "0"}, true, 600},
-        {"quick, announces", PeerArp::Announce, {"quick", "linger", "0"}, true, 400},
-        {"default, silent", PeerArp::Silent, {}, false, 4 * kRetryMs + 1500 + 2000},
+        {"quick, silent", PeerArp::Silent, {"quick", "linger", "0"}, 8, 600},
+        {"quick, announces", PeerArp::Announce, {"quick", "linger", "0"}, 8, 400},
+        {"default, silent", PeerArp::Silent, {}, 1, 4 * kRetryMs + 1500 + 2000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -351,13 +351,11 @@ TEST_F(WakeRun, ArpSilentServerIsWokenAndNoticed) {
         std::vector<long long> asleep;
         for (long long t : log.echoes)
             if (t < log.awake) asleep.push_back(t);
-        if (c.echoesWhileAsleep) {
-            EXPECT_GE(asleep.size(), 8u) << PeerLogText();
-            EXPECT_FALSE(MoreThanTenWithin(asleep, 990)) << PeerLogText();
-        } else {
-            EXPECT_TRUE(asleep.empty()) << "an echo reached the host asleep\n" << PeerLogText();
-            // The default run's own ARP request comes only beside the kernel's
-            // (once a second): never more than two in a second.
+        EXPECT_GE(asleep.size(), c.leastEchoesAsleep) << PeerLogText();
+        EXPECT_FALSE(MoreThanTenWithin(asleep, 990)) << PeerLogText();
+        if (c.extra.empty()) {
+            // The default run's own ARP request comes only beside its echo
+            // (once a pass): never more than two in a second.
             std::vector<long long> arps;
             for (long long t : log.arps)
                 if (t < log.awake) arps.push_back(t);
