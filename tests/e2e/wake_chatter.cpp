@@ -167,3 +167,37 @@ int DiscoverDhcp(uint32_t xid) {
     freeifaddrs(list);
     return sent;
 }
+
+// The query for "_services._dns-sd._udp.local" (PTR, IN) that service
+// browsers send, from port 5353 of each IPv4 address to the mDNS group.
+int QueryMulticastDns() {
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) return 0;
+    static const unsigned char query[] = {
+        0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0,  // id 0, flags 0, one question
+        9, '_', 's', 'e', 'r', 'v', 'i', 'c', 'e', 's', 7, '_', 'd', 'n', 's', '-', 's', 'd',
+        4, '_', 'u', 'd', 'p', 5, 'l', 'o', 'c', 'a', 'l', 0,
+        0, 12, 0, 1};  // PTR, IN
+    int sent = 0;
+    for (ifaddrs* a = list; a; a = a->ifa_next) {
+        if (!a->ifa_addr || a->ifa_addr->sa_family != AF_INET || (a->ifa_flags & IFF_LOOPBACK)) continue;
+        const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+        if (fd < 0) continue;
+        sockaddr_in from = *reinterpret_cast<const sockaddr_in*>(a->ifa_addr);
+        from.sin_port = htons(5353);
+        const int on = 1;
+        setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        bind(fd, reinterpret_cast<const sockaddr*>(&from), sizeof from);  // an ephemeral port will do too
+        const unsigned char hops = 255;
+        setsockopt(fd, IPPROTO_IP, IP_MULTICAST_TTL, &hops, sizeof hops);
+        setsockopt(fd, IPPROTO_IP, IP_MULTICAST_IF, &from.sin_addr, sizeof from.sin_addr);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(5353);
+        to.sin_addr.s_addr = htonl(0xE00000FBu);
+        sent += sendto(fd, query, sizeof query, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to) == sizeof query;
+        close(fd);
+    }
+    freeifaddrs(list);
+    return sent;
+}

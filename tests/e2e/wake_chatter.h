@@ -1,5 +1,6 @@
-// What a test host sends as it comes up (wol_peer): gratuitous ARPs, router
-// solicitations and a DHCP discover. Each returns how many went out.
+// What a test host sends as it comes up or while it chatters (wol_peer):
+// gratuitous ARPs, router solicitations, a DHCP discover and mDNS queries.
+// Each returns how many went out.
 #pragma once
 
 #include <cstdint>
@@ -14,3 +15,6 @@ int SolicitRoutersV6();
 int SolicitRoutersV4();
 // A DHCP discover with transaction id `xid` out of every Ethernet interface.
 int DiscoverDhcp(uint32_t xid);
+// An mDNS query (for the DNS-SD service list) to 224.0.0.251:5353 from each
+// IPv4 address.
+int QueryMulticastDns();

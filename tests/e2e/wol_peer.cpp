@@ -22,7 +22,16 @@
 //            224.0.0.2: "rs <ms> icmpv6|icmpv4" or "rs-failed") and a DHCP
 //            discover (UDP 68 -> 67, broadcast: "dhcp <ms>" or "dhcp-failed"),
 //            then answers ARP and ICMP 200 ms later ("icmp <ms> 200"), as a
-//            booting system that asks for its address.
+//            booting system that asks for its address;
+//   chatter  answers ARP but no echo until woken, and all along sends a
+//            frame from its MAC every 100-300 ms (drawn anew each time): a
+//            gratuitous ARP and an mDNS query in turns ("chatter-arp <ms>",
+//            "chatter-mdns <ms>"), as a host whose services talk while its
+//            ICMP is off;
+//   reannounce silent; at wake one gratuitous ARP, and it answers ARP; ICMP
+//            only 300 ms later ("icmp <ms> 300"), announced by a second
+//            gratuitous ARP ("garp <ms>" before each), as a host that tells
+//            its link again once its firewall lets pings in.
 // "awake <ms>" marks the wake itself in every mode.
 #include <arpa/inet.h>
 #include <dirent.h>
@@ -161,16 +170,17 @@ bool EchoRequest(const unsigned char* pkt, ssize_t len, int* id, int* seq) {
 int main(int argc, char** argv) {
     unsigned char mac[6];
     const std::string arp = argc == 6 ? argv[5] : "answers";
-    const char* const words[] = {"answers", "silent", "announce", "late", "routed", "dhcp"};
+    const char* const words[] = {"answers", "silent", "announce", "late", "routed", "dhcp", "chatter", "reannounce"};
     bool known = false;
     for (const char* w : words) known = known || arp == w;
     if ((argc != 5 && argc != 6) || !ParseMac(argv[1], mac) || !known) {
         std::fprintf(stderr,
                      "usage: wol_peer <mac> <log> <boot delay ms> <max seconds> "
-                     "[answers|silent|announce|late|routed|dhcp]\n");
+                     "[answers|silent|announce|late|routed|dhcp|chatter|reannounce]\n");
         return 2;
     }
-    const bool arpSilent = arp != "answers";
+    const bool arpSilent = arp != "answers" && arp != "chatter";
+    const bool announces = arp == "announce" || arp == "reannounce";
     const std::vector<uint32_t> alsoTo = arp == "routed" ? DirectedBroadcasts() : std::vector<uint32_t>{};
     FILE* log = std::fopen(argv[2], "w");
     long long bootDelay = std::atoll(argv[3]);
@@ -190,8 +200,11 @@ int main(int argc, char** argv) {
     std::fprintf(log, "ready %lld\n", NowMs());
     std::fflush(log);
     long long wakeAt = -1;
-    long long answerAt = -1;  // late and dhcp: when ICMP (dhcp: also ARP) comes on
+    long long answerAt = -1;  // late, dhcp, reannounce: when ICMP (dhcp: also ARP) comes on
     long long answerDelay = 0;
+    auto chatterGap = [&random] { return std::uniform_int_distribution<long long>(100, 300)(random); };
+    long long chatterAt = arp == "chatter" ? NowMs() + chatterGap() : -1;
+    bool chatterArp = true;  // the kind of the next chatter frame
     unsigned char buf[2048];
     while (NowMs() < end) {
         if (wakeAt >= 0 && NowMs() >= wakeAt) {
@@ -201,16 +214,19 @@ int main(int argc, char** argv) {
                 SetArpIgnore(0);
             } else if (arp == "dhcp") {
                 answerDelay = 200;
+            } else if (arp == "reannounce") {
+                answerDelay = 300;
+                SetArpIgnore(0);
             } else {
                 SetEchoIgnore(0);
                 SetArpIgnore(0);
             }
             if (answerDelay > 0) answerAt = now + answerDelay;
             std::fprintf(log, "awake %lld\n", now);
-            if (arp == "announce") std::fprintf(log, "garp %lld\n", NowMs());
+            if (announces) std::fprintf(log, "garp %lld\n", NowMs());
             // flushed before the announcement: the run it ends may end this peer at once
             std::fflush(log);
-            if (arp == "announce" && AnnounceAddresses() == 0) {
+            if (announces && AnnounceAddresses() == 0) {
                 std::fprintf(log, "garp-failed\n");
                 std::fflush(log);
             }
@@ -234,12 +250,27 @@ int main(int argc, char** argv) {
             SetEchoIgnore(0);
             SetArpIgnore(0);
             std::fprintf(log, "icmp %lld %lld\n", now, answerDelay);
+            if (arp == "reannounce") std::fprintf(log, "garp %lld\n", NowMs());
             std::fflush(log);
+            if (arp == "reannounce" && AnnounceAddresses() == 0) {
+                std::fprintf(log, "garp-failed\n");
+                std::fflush(log);
+            }
             answerAt = -1;
         }
+        if (chatterAt >= 0 && NowMs() >= chatterAt) {
+            const long long now = NowMs();
+            const bool sent = chatterArp ? AnnounceAddresses() > 0 : QueryMulticastDns() > 0;
+            std::fprintf(log, "%s %lld\n", chatterArp ? (sent ? "chatter-arp" : "chatter-arp-failed")
+                                                      : (sent ? "chatter-mdns" : "chatter-mdns-failed"), now);
+            std::fflush(log);
+            chatterArp = !chatterArp;
+            chatterAt = NowMs() + chatterGap();
+        }
         pollfd pfd[2] = {{fd, POLLIN, 0}, {arpFd, POLLIN, 0}};
-        const long long next = wakeAt >= 0 ? wakeAt : answerAt;
-        long long turn = next >= 0 && next - NowMs() < 20 ? next - NowMs() : 20;
+        long long turn = 20;
+        for (const long long next : {wakeAt, answerAt, chatterAt})
+            if (next >= 0 && next - NowMs() < turn) turn = next - NowMs();
         if (poll(pfd, 2, static_cast<int>(turn < 0 ? 0 : turn)) <= 0) continue;
         if (pfd[1].revents & POLLIN) {
             sockaddr_ll from{};
