@@ -7,34 +7,41 @@
 # wakeonlan after each miss).
 #   1. one run against an awake host: wall time, CPU time, peak memory; and
 #      from exec to the first magic packet on the wire, beside wakeonlan's;
+#      and TURNS runs of quick linger 0 from exec to exit, taken in turns with
+#      wakeonlan's;
 #   2. IDLE_S seconds with a host that never wakes (and answers no ARP): CPU
-#      time, voluntary context switches, and the echo requests and ARP requests
-#      on the wire, counted in a tshark capture;
+#      time, voluntary context switches, and the magic packets, echo requests
+#      and ARP requests on the wire, counted in a tshark capture;
 #   3. WAKES wake moments from 1 to 5.5 s after the first magic packet, their
 #      phases spread over the tenth of a second: from the host's wake to the
 #      waker's exit (what a script waits for), to the first answered echo and
-#      to the program's green server LED (its status line). Six hosts (the
+#      to the program's green server LED (its status line). Seven hosts (the
 #      wol_peer modes): silent (answers no ARP while asleep, a sleeping NIC),
 #      announce (silent, a gratuitous ARP at wake), answers (only its ICMP
 #      sleeps), late (ARP at wake, ICMP 300-800 ms later), routed (silent,
 #      behind a router that forwards directed broadcasts), dhcp (a router
-#      solicitation and a DHCP discover at wake, ARP and ICMP 200 ms later).
+#      solicitation and a DHCP discover at wake, ARP and ICMP 200 ms later),
+#      reannounce (a gratuitous ARP at wake, ICMP 300 ms later with a second
+#      one). Per run, for the program: from the first answered echo to its
+#      green LED, and for the re-announcing host from its ICMP coming on to
+#      the first answered echo.
 #      Every side forgets its neighbours before each run, as after hours of
 #      sleep. The resolver answers (the hosts file names the server);
 #      RESOLVERS="answers silent" adds one that never does (a name server that
 #      swallows every query).
 # Each series runs in namespaces of its own, and the series run side by side.
 #   bench/run_wake_bench.sh <build folder with tests and benchmarks>
-# WAKES (default 11), IDLE_S (default 60); PROGRAM runs another build of the
-# program (its wol_peer and helpers still come from the build folder);
-# QUICK=0 leaves the quick series out (for a build without it); PEERS
-# (default "silent announce answers late routed dhcp") and RESOLVERS pick the
-# series. NOCAP=1 runs the program as nobody without CAP_NET_RAW (ping
+# WAKES (default 11), IDLE_S (default 60), TURNS (default 21); PROGRAM runs
+# another build of the program (its wol_peer and helpers still come from the
+# build folder); QUICK=0 leaves the quick series out (for a build without
+# it); PEERS (default "silent announce answers late routed dhcp reannounce")
+# and RESOLVERS pick the series. NOCAP=1 runs the program as nobody without CAP_NET_RAW (ping
 # sockets, port 9), as a user without the setcap copy meets it.
 set -euo pipefail
 build=$(cd "${1:?build folder}" && pwd)
 wakes=${WAKES:-11}
 idle_s=${IDLE_S:-60}
+turns=${TURNS:-21}
 program=${PROGRAM:-$build/zorbelfink}
 with_quick=${QUICK:-1}
 nocap=${NOCAP:-0}
@@ -43,7 +50,7 @@ runner="$build/bench/zf_bench_timed_run"
 sink="$build/bench/zf_bench_udp_sink"
 mac=02:5E:10:00:00:02
 retry=1200
-read -r -a peers <<<"${PEERS:-silent announce answers late routed dhcp}"
+read -r -a peers <<<"${PEERS:-silent announce answers late routed dhcp reannounce}"
 read -r -a resolvers <<<"${RESOLVERS:-answers}"
 
 [ "$(id -u)" -eq 0 ] || { echo "run as root: it makes network namespaces" >&2; exit 1; }
@@ -58,70 +65,8 @@ work=$(mktemp -d)
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-mkdir -p "$work/home"
-as_user=()
-if [ "$nocap" = 1 ]; then
-  chmod 0711 "$work"
-  chown nobody "$work/home"
-  as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups --inh-caps=-all)
-fi
-chmod 0777 "$work/home"
-program_env=(env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME="$work/home"
-  XDG_CONFIG_HOME="$work/home/config" XDG_STATE_HOME="$work/home/state"
-  XDG_RUNTIME_DIR="$work/home")
-# The loops, bounded in turns (and by the runner's kill) where a script would
-# write `until ping ...; do :; done`.
-loop_once='wakeonlan -i "$1" "$3" >/dev/null
-for i in $(seq 300); do ping -c1 -W1 "$2" >/dev/null && exit 0; done
-exit 1'
-loop_every='for i in $(seq 60); do
-  ping -c1 -W1 "$2" >/dev/null && exit 0
-  wakeonlan -i "$1" "$3" >/dev/null
-done
-exit 1'
-
-# run_waker <kind> <lab> <log> <term after s> <kill after s>
-run_waker() {
-  local kind=$1 name=$2 log=$3 term=$4 kill=$5 c="$tag${2}c"
-  local server=${lab_server[$2]} bcast=${lab_bcast[$2]} extra
-  read -r -a extra <<<"${lab_args[$2]}"
-  # Without the capability the echo needs a ping socket, which the group
-  # range of the program's namespace must allow.
-  [ "$nocap" = 1 ] && ip netns exec "$c" sysctl -qw net.ipv4.ping_group_range="0 2147483647"
-  case $kind in
-    default) "$runner" "$log" "$term" "$kill" ip netns exec "$c" "${program_env[@]}" "${as_user[@]}" "$program" \
-               server "$server" mac "$mac" retry "$retry" "${extra[@]}" ;;
-    quick) "$runner" "$log" "$term" "$kill" ip netns exec "$c" "${program_env[@]}" "${as_user[@]}" "$program" \
-             server "$server" mac "$mac" retry "$retry" quick linger 0 "${extra[@]}" ;;
-    once) "$runner" "$log" "$term" "$kill" ip netns exec "$c" bash -c "$loop_once" loop "$bcast" "$server" "$mac" ;;
-    every) "$runner" "$log" "$term" "$kill" ip netns exec "$c" bash -c "$loop_every" loop "$bcast" "$server" "$mac" ;;
-  esac
-}
-
-# kind_title <kind>: its name in the tables
-kind_title() {
-  case $1 in
-    default) echo "default" ;;
-    quick) echo "quick linger 0" ;;
-    once) echo "loop, wakeonlan once" ;;
-    every) echo "loop, wakeonlan every turn" ;;
-  esac
-}
-is_loop() { [ "$1" = once ] || [ "$1" = every ]; }
-
-# exit_field <runner log> <n>: field n of its exit line (2 ms, 3 status, 4 user
-# us, 5 sys us, 6 voluntary switches, 7 max rss kB)
-exit_field() { awk -v n="$2" '/^exit/ {print $n}' "$1"; }
-start_ms() { awk '/^start/ {print $2}' "$1"; }
-
-# "min / median / max" of the numbers on standard input
-spread() {
-  sort -n | awk '{v[NR] = $1} END {
-    if (NR == 0) { printf "%s", "-"; exit }
-    printf "%d / %d / %d", v[1], v[int((NR + 1) / 2)], v[NR] }'
-}
-median() { sort -n | awk '{v[NR] = $1} END {if (NR) print v[int((NR + 1) / 2)]}'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (b > 0) printf "%.2f", a / b; else printf "-"}'; }
+lab_home
+[ "$nocap" = 1 ] && who=nobody
 
 kinds=(default once every)
 [ "$with_quick" = 1 ] && kinds=(default quick once every)
@@ -146,7 +91,6 @@ for kind in "${kinds[@]}"; do
     "$(exit_field "$work/aw.$kind" 7)" "$(grep -c '^magic' "$work/aw.peer" || true)"
 done
 # exec -> first magic packet, WAKES runs each against the awake host
-first_magic() { awk '/^magic/ {print $2; exit}' "$1"; }
 for kind in "${kinds[@]}" wakeonlan; do
   is_loop "$kind" && continue
   for _ in $(seq "$wakes"); do
@@ -168,15 +112,42 @@ for kind in "${kinds[@]}" wakeonlan; do
   printf '  %s %s' "$kind" "$(spread <"$work/aw.$kind.magic")"
 done
 echo
+# the whole run of quick linger 0, exec -> exit, beside wakeonlan's, taken in
+# turns so that both meet the same load
+if [ "$with_quick" = 1 ]; then
+  : >"$work/aw.quick.exit"
+  : >"$work/aw.wakeonlan.exit"
+  for _ in $(seq "$turns"); do
+    for kind in quick wakeonlan; do
+      start_peer aw "$work/aw.peer" -1 60
+      if [ "$kind" = wakeonlan ]; then
+        "$runner" "$work/aw.$kind" 0 10 ip netns exec "${tag}awc" wakeonlan -i 255.255.255.255 "$mac"
+      else
+        run_waker "$kind" aw "$work/aw.$kind" 0 60
+      fi
+      stop_peer
+      [ "$(exit_field "$work/aw.$kind" 3)" = 0 ] &&
+        echo $(($(exit_field "$work/aw.$kind" 2) - $(start_ms "$work/aw.$kind"))) >>"$work/aw.$kind.exit"
+    done
+  done
+  printf 'exec -> exit, taken in turns (ms, min / median / max of %s, exit status 0):' "$turns"
+  printf '  quick linger 0 %s (%s runs)  wakeonlan %s (%s runs)\n' "$(spread <"$work/aw.quick.exit")" \
+    "$(wc -l <"$work/aw.quick.exit")" "$(spread <"$work/aw.wakeonlan.exit")" "$(wc -l <"$work/aw.wakeonlan.exit")"
+fi
+echo "load: $(uptime)"
 echo
 
 # ---- 2. a host that never wakes -------------------------------------------
 echo "== ${idle_s} s with a host that never wakes (ended by SIGTERM)"
+echo "load before: $(uptime)"
 idle_one() {
   local kind=$1 name="i$(letter "$1")"
   local h="$tag${name}h"
   start_peer "$name" "$work/$name.peer" 100000000 $((idle_s + 30)) silent
-  ip netns exec "$h" tshark -q -i "$tag${name}b" -f 'icmp[icmptype] == icmp-echo or arp[6:2] == 1' \
+  # echo requests, ARP requests and magic packets (UDP broadcasts whose payload
+  # begins with six 0xFF bytes)
+  ip netns exec "$h" tshark -q -i "$tag${name}b" \
+    -f 'icmp[icmptype] == icmp-echo or arp[6:2] == 1 or (udp and dst host 255.255.255.255 and udp[8:4] == 0xffffffff)' \
     -w "$work/$name.pcap" >/dev/null 2>"$work/$name.tshark" &
   local capture=$!
   for _ in $(seq 500); do grep -q 'Capturing on' "$work/$name.tshark" && break; sleep 0.02; done
@@ -185,10 +156,10 @@ idle_one() {
   kill -INT "$capture" 2>/dev/null || true
   wait "$capture" 2>/dev/null || true
   stop_peer
-  # echo and ARP requests per second on the wire: the most in any 1 s window,
-  # the mean and the count
+  # echo requests, ARP requests and magic packets per second on the wire: the
+  # most in any 1 s window, the mean and the count
   local what
-  for what in icmp arp; do
+  for what in icmp arp udp; do
     tshark -r "$work/$name.pcap" -Y "$what" -T fields -e frame.time_epoch 2>/dev/null |
       awk -v s="$idle_s" '{t[NR] = $1} END {
         most = 0; j = 1
@@ -206,35 +177,41 @@ wait "${jobs_started[@]}"
 cpu_ms() { echo $((($(exit_field "$1" 4) + $(exit_field "$1" 5)) / 1000)); }
 once_cpu=$(cpu_ms "$work/io.run")
 every_cpu=$(cpu_ms "$work/ie.run")
-printf '%-27s %9s %9s %10s %11s %16s %12s %7s %14s %12s %6s\n' "" "CPU (ms)" "vs once" "vs every" \
-  "switches/s" "echoes/s (mean)" "most in 1 s" "echoes" "ARP/s (mean)" "most in 1 s" "ARP"
+printf '%-27s %9s %9s %10s %11s %15s %12s %6s %16s %12s %7s %14s %12s %6s\n' "" "CPU (ms)" "vs once" \
+  "vs every" "switches/s" "magic/s (mean)" "most in 1 s" "magic" "echoes/s (mean)" "most in 1 s" "echoes" \
+  "ARP/s (mean)" "most in 1 s" "ARP"
 for kind in "${kinds[@]}"; do
   f="$work/i$(letter "$kind")"
   cpu=$(cpu_ms "$f.run")
   read -r most mean total <"$f.icmp"
   read -r amost amean atotal <"$f.arp"
-  printf '%-27s %9d %9s %10s %11s %16s %12s %7s %14s %12s %6s\n' "$(kind_title "$kind")" "$cpu" \
+  read -r mmost mmean mtotal <"$f.udp"
+  printf '%-27s %9d %9s %10s %11s %15s %12s %6s %16s %12s %7s %14s %12s %6s\n' "$(kind_title "$kind")" "$cpu" \
     "$(ratio "$cpu" "$once_cpu")" "$(ratio "$cpu" "$every_cpu")" \
-    "$(awk -v n="$(exit_field "$f.run" 6)" -v s="$idle_s" 'BEGIN {printf "%.1f", n / s}')" "$mean" "$most" "$total" \
-    "$amean" "$amost" "$atotal"
+    "$(awk -v n="$(exit_field "$f.run" 6)" -v s="$idle_s" 'BEGIN {printf "%.1f", n / s}')" \
+    "$mmean" "$mmost" "$mtotal" "$mean" "$most" "$total" "$amean" "$amost" "$atotal"
 done
+echo "load after: $(uptime)"
 echo
 
 # ---- 3. wake latency ------------------------------------------------------
 # Boot delays: 1000 + i x 5000 / WAKES ms, which spreads their phase over the
 # tenth of a second (with 11: 0, 54, 9, 63, 18, 72, 27, 81, 36, 90, 45 ms).
 # A series' lab is named <kind><resolver><host>, by their first letters (g
-# for the host that announces itself, p for the one that asks DHCP).
+# for the host that announces itself, p for the one that asks DHCP, n for the
+# one that announces itself again).
 pl() {
   case $1 in
     announce) echo g ;;
     dhcp) echo p ;;
+    reannounce) echo n ;;
     *) echo "${1:0:1}" ;;
   esac
 }
 # A row: ok <delay> <first echo> <green> <exit> <first echo->exit> <ICMP delay>
-# <router solicitation>, in ms from the host's wake ("awake"); the first echo
-# is the first one after its ICMP came on ("icmp", else the wake).
+# <router solicitation> <first echo - ICMP on>, in ms from the host's wake
+# ("awake"); the first echo is the first one after its ICMP came on ("icmp",
+# else the wake).
 series() {
   local kind=$1 resolver=$2 arp=$3 name=$4
   local server=${lab_server[$4]}
@@ -267,7 +244,7 @@ series() {
     fi
     is_loop "$kind" && green=$first  # a loop has no LED: its ping's answer
     echo "ok $delay $((first - awake)) $((${green:-$end} - awake)) $((end - awake)) $((end - first))" \
-      "$icmp_delay $rs" >>"$work/$name.rows"
+      "$icmp_delay $rs $((first - answering))" >>"$work/$name.rows"
   done
 }
 for kind in "${kinds[@]}"; do
@@ -299,6 +276,7 @@ peer_title() {
     late) echo "ICMP 300-800 late" ;;
     routed) echo "behind a router" ;;
     dhcp) echo "RS+DHCP first" ;;
+    reannounce) echo "re-announces, ICMP" ;;
   esac
 }
 has_peer() { [[ " ${peers[*]} " == *" $1 "* ]]; }
@@ -337,6 +315,19 @@ for resolver in "${resolvers[@]}"; do
         dhcp) echo "  $(kind_title "$kind"), router solicitation per wake: $(column_of "$f" 8 | sort | uniq -c |
           awk '{printf "%s%s x%d", (NR > 1 ? ", " : ""), $2, $1}')" ;;
       esac
+    done
+  done
+  # per run: how long the program takes to see the answer on the wire, and how
+  # soon the re-announcing host's first echo follows its second announcement
+  for kind in "${kinds[@]}"; do
+    is_loop "$kind" && continue
+    for arp in "${peers[@]}"; do
+      f="$work/$(letter "$kind")$r$(pl "$arp").rows"
+      echo "  $(kind_title "$kind"), $(peer_title "$arp"): LED green - first answered echo, per run (ms):" \
+        "$(awk '$1 == "ok" {printf "%d ", $4 - $3; if ($4 - $3 > m) m = $4 - $3} END {printf "(max %d)", m}' "$f")"
+      [ "$arp" = reannounce ] &&
+        echo "  $(kind_title "$kind"), $(peer_title "$arp"): first answered echo - ICMP on, per run (ms):" \
+          "$(awk '$1 == "ok" {printf "%d ", $9; if ($9 > m) m = $9} END {printf "(max %d)", m}' "$f")"
     done
   done
   echo

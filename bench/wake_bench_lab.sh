@@ -1,8 +1,10 @@
-# The namespaces of bench/run_wake_bench.sh (sourced by it): a lab is the
-# program's host <tag><name>c and a sleeping server <tag><name>h, on one link
-# or, for the host behind a router, with a router <tag><name>r between them.
-# Uses tag, work, mac, peer and sink from the script; sets lab_server,
-# lab_bcast and lab_args per lab.
+# The lab of the wake benches (sourced by bench/run_wake_bench.sh and
+# bench/run_schedule_bench.sh): namespaces, the sleeping hosts, the wakers and
+# the sums of their figures. A lab is the program's host <tag><name>c and a
+# sleeping server <tag><name>h, on one link or, for the host behind a router,
+# with a router <tag><name>r between them.
+# Uses tag, work, mac, peer, sink, runner, program and retry from the script;
+# sets lab_server, lab_bcast and lab_args per lab.
 
 labs=()
 declare -A lab_server lab_bcast lab_args
@@ -115,3 +117,77 @@ stop_peer() {
   kill "$peer_pid" 2>/dev/null || true
   wait "$peer_pid" 2>/dev/null || true
 }
+
+# ---- the wakers --------------------------------------------------------------
+# A home in work that nobody may write too, and the program's environment.
+lab_home() {
+  mkdir -p "$work/home"
+  chmod 0711 "$work"
+  chmod 0777 "$work/home"
+  program_env=(env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME="$work/home"
+    XDG_CONFIG_HOME="$work/home/config" XDG_STATE_HOME="$work/home/state"
+    XDG_RUNTIME_DIR="$work/home")
+}
+# The loops, bounded in turns (and by the runner's kill) where a script would
+# write `until ping ...; do :; done`.
+loop_once='wakeonlan -i "$1" "$3" >/dev/null
+for i in $(seq 300); do ping -c1 -W1 "$2" >/dev/null && exit 0; done
+exit 1'
+loop_every='for i in $(seq 60); do
+  ping -c1 -W1 "$2" >/dev/null && exit 0
+  wakeonlan -i "$1" "$3" >/dev/null
+done
+exit 1'
+
+# [who=nobody] run_waker <kind> <lab> <log> <term after s> <kill after s>:
+# kind is default (retry, default linger), quick (quick linger 0), once or
+# every (the loops); who=nobody runs the program as nobody without
+# CAP_NET_RAW (ping sockets, port 9), as a user without the setcap copy meets
+# it.
+run_waker() {
+  local kind=$1 name=$2 log=$3 term=$4 kill=$5 c="$tag${2}c"
+  local server=${lab_server[$2]} bcast=${lab_bcast[$2]} extra as_user=()
+  read -r -a extra <<<"${lab_args[$2]}"
+  if [ "${who:-root}" = nobody ]; then
+    # without the capability the echo needs a ping socket, which the group
+    # range of the program's namespace must allow
+    ip netns exec "$c" sysctl -qw net.ipv4.ping_group_range="0 2147483647"
+    as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups --inh-caps=-all)
+  fi
+  case $kind in
+    default) "$runner" "$log" "$term" "$kill" ip netns exec "$c" "${program_env[@]}" "${as_user[@]}" "$program" \
+               server "$server" mac "$mac" retry "$retry" "${extra[@]}" ;;
+    quick) "$runner" "$log" "$term" "$kill" ip netns exec "$c" "${program_env[@]}" "${as_user[@]}" "$program" \
+             server "$server" mac "$mac" retry "$retry" quick linger 0 "${extra[@]}" ;;
+    once) "$runner" "$log" "$term" "$kill" ip netns exec "$c" bash -c "$loop_once" loop "$bcast" "$server" "$mac" ;;
+    every) "$runner" "$log" "$term" "$kill" ip netns exec "$c" bash -c "$loop_every" loop "$bcast" "$server" "$mac" ;;
+  esac
+}
+
+# kind_title <kind>: its name in the tables
+kind_title() {
+  case $1 in
+    default) echo "default" ;;
+    quick) echo "quick linger 0" ;;
+    once) echo "loop, wakeonlan once" ;;
+    every) echo "loop, wakeonlan every turn" ;;
+  esac
+}
+is_loop() { [ "$1" = once ] || [ "$1" = every ]; }
+
+# ---- the sums ------------------------------------------------------------------
+# exit_field <runner log> <n>: field n of its exit line (2 ms, 3 status, 4 user
+# us, 5 sys us, 6 voluntary switches, 7 max rss kB)
+exit_field() { awk -v n="$2" '/^exit/ {print $n}' "$1"; }
+start_ms() { awk '/^start/ {print $2}' "$1"; }
+# the first magic packet in a host's log
+first_magic() { awk '/^magic/ {print $2; exit}' "$1"; }
+
+# "min / median / max" of the numbers on standard input
+spread() {
+  sort -n | awk '{v[NR] = $1} END {
+    if (NR == 0) { printf "%s", "-"; exit }
+    printf "%d / %d / %d", v[1], v[int((NR + 1) / 2)], v[NR] }'
+}
+median() { sort -n | awk '{v[NR] = $1} END {if (NR) print v[int((NR + 1) / 2)]}'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (b > 0) printf "%.2f", a / b; else printf "-"}'; }
