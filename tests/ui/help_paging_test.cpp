@@ -27,7 +27,7 @@ TEST_P(HelpTextPaging, GivesTheFiguresForTheDisplay) {
     const DisplayCase& c = GetParam();
     const QString text = EmbeddedText();
     const HelpPaging paging = ComputePaging(text, c.displayHeight);
-    EXPECT_EQ(paging.lineCount, 527);
+    EXPECT_EQ(paging.lineCount, 534);
     EXPECT_EQ(paging.linesPerPage, c.linesPerPage);
     EXPECT_EQ(paging.pageHeight, c.pageHeight);
     EXPECT_EQ(paging.pageCount, c.pageCount);
@@ -44,13 +44,13 @@ TEST_P(HelpTextPaging, GivesTheFiguresForTheDisplay) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Displays, HelpTextPaging,
-                         testing::Values(DisplayCase{1080, 46, 782, 798, 12, 21},
-                                         DisplayCase{768, 33, 561, 577, 16, 32},
+                         testing::Values(DisplayCase{1080, 46, 782, 798, 12, 28},
+                                         DisplayCase{768, 33, 561, 577, 17, 6},
                                          // More than the twenty pages a fixed table held.
-                                         DisplayCase{436, 18, 306, 322, 30, 5},
+                                         DisplayCase{436, 18, 306, 322, 30, 12},
                                          // No line fits: still one line per page.
-                                         DisplayCase{22, 1, 17, 93, 527, 1},
-                                         DisplayCase{0, 1, 17, 93, 527, 1}),
+                                         DisplayCase{22, 1, 17, 93, 534, 1},
+                                         DisplayCase{0, 1, 17, 93, 534, 1}),
                          [](const testing::TestParamInfo<DisplayCase>& param) {
                              return "height" + std::to_string(param.param.displayHeight);
                          });
@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(Displays, HelpTextPaging,
 TEST(HelpPaging, LastPageOfTheHelpTextEndsWithItsEmptyLine) {
     const QString text = EmbeddedText();
     const PageTable table = BuildPageTable(text, 46);
-    const QString last = PageText(text, table, 11);
+    const QString last = PageText(text, table, static_cast<int>(table.size()));
     EXPECT_TRUE(last.endsWith(QStringLiteral("\r\n"))) << last.toStdString();
     EXPECT_EQ(table.last().offset + table.last().length, text.size());
 }
