@@ -42,14 +42,24 @@ QuickEcho QuickSchedule::Turn(int64_t now, bool oneOffWaiting, bool identifierKn
                                           : linkWatched_ && identifierKnown && !kernelKnows_;
         echo = framed ? QuickEcho::Framed : QuickEcho::ThroughKernel;
     }
-    echoNs_ = EarliestEchoNs(now + intervalNs_);
+    // An interval after the turn's own moment, so that a wake a little late
+    // (the wait's rounding to whole ms, a busy machine) moves no later turn;
+    // only by kCatchUpNs at most, so that no gap on the wire shrinks more.
+    turnNs_ = Smaller(echoNs_, now);
+    echoNs_ = EarliestEchoNs(Larger(turnNs_ + intervalNs_, now + intervalNs_ - kCatchUpNs));
     return echo;
+}
+
+void QuickSchedule::EchoLeft(int64_t leftNs) {
+    if (echoCount_ == 0) return;
+    int64_t& stamp = echoTimes_[(echoCount_ - 1) % kEchoesPerSecond];
+    stamp = Larger(stamp, leftNs);
 }
 
 // Every frame costs, so no more ARP requests than the latency asks: the host
 // that wakes answers one half a turn before the next echo would reach it.
-void QuickSchedule::FramedWentOut(int64_t now) {
-    if (framedOut_++ % kFramedPerArp == 0) arpNs_ = now + intervalNs_ / 2;
+void QuickSchedule::FramedWentOut() {
+    if (framedOut_++ % kFramedPerArp == 0) arpNs_ = turnNs_ + intervalNs_ / 2;
 }
 
 bool QuickSchedule::TakeArpTurn(int64_t now) {
@@ -58,7 +68,7 @@ bool QuickSchedule::TakeArpTurn(int64_t now) {
     return now - arpAnsweredNs_ >= kSecondNs;
 }
 
-void QuickSchedule::TakeLinkFacts(const QuickLinkFacts& facts, int64_t seen, int64_t lastEchoAnyNs) {
+void QuickSchedule::TakeLinkFacts(const QuickLinkFacts& facts, int64_t seen) {
     if (facts.arpFromOther) otherArpSeen_ = true;
     const bool awoke = facts.unprompted || (facts.arpAnswered && arpUnanswered_ >= 2);
     if (facts.arpAnswered) {
@@ -69,7 +79,7 @@ void QuickSchedule::TakeLinkFacts(const QuickLinkFacts& facts, int64_t seen, int
     if (facts.life || facts.arpAnswered) neighbourAskedNs_ = kNever;
     if (awoke && seen - unpromptedEchoNs_ >= kSecondNs) {
         unpromptedEchoNs_ = seen;
-        echoNs_ = Smaller(echoNs_, Larger(seen, lastEchoAnyNs + kUnpromptedGapNs));
+        echoNs_ = Smaller(echoNs_, seen);
     } else if (facts.life || facts.arpAnswered) {
         echoNs_ = Smaller(echoNs_, EarliestEchoNs(seen));
     }

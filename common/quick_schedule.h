@@ -13,7 +13,10 @@
 // another MAC has answered ARP for the server's address, every fourth echo
 // goes through the kernel (to whoever holds the address), the rest still to
 // the woken MAC: an ARP answer never hides the woken host. A one-off echo of
-// another worker takes the next turn.
+// another worker takes the next turn. Each turn follows an interval after the
+// moment the one before was due, not after the watch woke for it: a wake a
+// little late stretches no gap between echoes (the largest gap is the
+// longest a woken host waits).
 #include <cstdint>
 
 // What a frame from the server's link told, as far as the schedule goes.
@@ -38,7 +41,7 @@ public:
     static constexpr unsigned kTurnsPerKernelEcho = 4;
     static constexpr int64_t kSecondNs = 1000000000;
     static constexpr int64_t kNeighbourLookNs = 10 * kSecondNs;
-    static constexpr int64_t kUnpromptedGapNs = 10000000;  // 10 ms
+    static constexpr int64_t kCatchUpNs = 1000000;  // a turn after a late one comes at most 1 ms sooner
 
     // `linkWatched`: the server's link can be watched and framed to.
     QuickSchedule(int64_t intervalNs, bool linkWatched);
@@ -63,13 +66,20 @@ public:
     void TakeNeighbourLook(int64_t now, bool kernelHasMac);
 
     // The due turn: what its echo is, counted as sent at `now`; the next turn
-    // follows an interval later, within ten in any second (a one-off's echo
-    // is not counted: it is not the watch's). Any ARP still pending lapses.
+    // follows an interval after this one was due (at most kCatchUpNs less
+    // after `now`), within ten in any second (a one-off's echo is not
+    // counted: it is not the watch's). Any ARP still pending lapses.
     QuickEcho Turn(int64_t now, bool oneOffWaiting, bool identifierKnown);
 
+    // The watch's echo of this turn had left when its send returned at
+    // `leftNs`: the ten in any second count from then, so that a send that
+    // took long brings no two echoes on the wire closer than their turns.
+    void EchoLeft(int64_t leftNs);
+
     // The turn's framed echo went out (one that did not goes through the
-    // kernel instead): half a turn after every fourth, an ARP request.
-    void FramedWentOut(int64_t now);
+    // kernel instead): half a turn after every fourth, in the middle of the
+    // gap to the next, an ARP request.
+    void FramedWentOut();
 
     // The ARP moment: true when a request should go now. None while the
     // server's address answers anyway (within the last second).
@@ -81,9 +91,9 @@ public:
     // as far as ten a second allow. One that speaks of its own accord is up,
     // and so is one that answers ARP after leaving two or more of our requests
     // unanswered (a card that answers for its sleeping host does so from the
-    // first): its echo goes at once, past the count, though never closer than
-    // 10 ms to the latest echo of any worker and once a second at most.
-    void TakeLinkFacts(const QuickLinkFacts& facts, int64_t seen, int64_t lastEchoAnyNs);
+    // first): its echo goes at once, past the count, once a second at most.
+    // The echo before it went out while the host still slept, however close.
+    void TakeLinkFacts(const QuickLinkFacts& facts, int64_t seen);
 
 private:
     int64_t EarliestEchoNs(int64_t now) const;
@@ -91,6 +101,7 @@ private:
     int64_t intervalNs_;
     bool linkWatched_;
     int64_t echoNs_ = kNever;
+    int64_t turnNs_ = 0;  // when the latest turn was due
     int64_t arpNs_ = kNever;
     int64_t echoTimes_[kEchoesPerSecond] = {};
     unsigned echoCount_ = 0;

@@ -457,7 +457,7 @@ private:
         facts.unprompted = signs.unprompted;
         facts.arpAnswered = signs.arpAnswered;
         facts.arpFromOther = signs.arpFromOther;
-        schedule_.TakeLinkFacts(facts, seen, lastEchoNs.load());
+        schedule_.TakeLinkFacts(facts, seen);
     }
 
     // The turn's echo: the one-off's when it waits, else the watch's own.
@@ -483,14 +483,17 @@ private:
         echo.sentNs = now;
         if (what == QuickEcho::Framed) {
             echo.live = link_->SendFramedEcho(echo.probe);
-            lastEchoNs.store(MonotonicNs());
+            const int64_t left = MonotonicNs();
+            lastEchoNs.store(left);
             if (echo.live) {
-                schedule_.FramedWentOut(now);
+                schedule_.EchoLeft(left);
+                schedule_.FramedWentOut();
                 return;
             }
         }
         // An echo the kernel refused (no route yet) is simply not waited for.
         echo.live = Send(echo.probe) == 0;
+        schedule_.EchoLeft(MonotonicNs());
     }
 
     int Send(EchoProbe& probe) {

@@ -49,6 +49,9 @@ struct Script {
     std::vector<Frame> frames;
     std::vector<int64_t> oneOffsMs;  // a one-off echo handed over at that moment
     int64_t untilMs = 1000;
+    int64_t lateMs = 0;                 // the watch wakes this long after each moment it waits for
+    int64_t heldFromMs = -1, heldToMs = -1;  // busy then: a wait that ends within wakes at the end
+    std::vector<int64_t> sendTakesMs;   // how long the n-th echo of the watch takes to leave
 };
 
 // What the watch does, in ms: "?t" the neighbour table asked, "Kt" an echo
@@ -59,21 +62,21 @@ struct Script {
 std::string Sent(const Script& s) {
     QuickSchedule schedule(s.intervalMs * kMs, s.link);
     schedule.Begin(0, s.lastEchoAnyMs * kMs);
-    int64_t lastEchoNs = s.lastEchoAnyMs * kMs;
     bool identifierKnown = s.identifierKnown;
-    size_t frame = 0, oneOff = 0;
+    size_t frame = 0, oneOff = 0, echoes = 0;
     bool oneOffWaiting = false;
     std::string out;
     const auto note = [&out](char what, int64_t now) {
         out += (out.empty() ? "" : " ") + std::string(1, what) + std::to_string(now / kMs);
     };
     for (int turn = 0; turn < 10000; ++turn) {
-        int64_t now = schedule.NextNs();
+        int64_t now = schedule.NextNs() + s.lateMs * kMs;
+        if (now > s.heldFromMs * kMs && now < s.heldToMs * kMs) now = s.heldToMs * kMs;
         if (frame < s.frames.size() && s.frames[frame].atMs * kMs < now) now = s.frames[frame].atMs * kMs;
         if (oneOff < s.oneOffsMs.size() && s.oneOffsMs[oneOff] * kMs < now) now = s.oneOffsMs[oneOff] * kMs;
         if (now > s.untilMs * kMs) break;
         for (; frame < s.frames.size() && s.frames[frame].atMs * kMs == now; ++frame)
-            schedule.TakeLinkFacts(s.frames[frame].facts, now, lastEchoNs);
+            schedule.TakeLinkFacts(s.frames[frame].facts, now);
         for (; oneOff < s.oneOffsMs.size() && s.oneOffsMs[oneOff] * kMs == now; ++oneOff) oneOffWaiting = true;
         if (schedule.EchoDue(now)) {
             if (schedule.NeighbourLookDue(now, oneOffWaiting, identifierKnown)) {
@@ -84,14 +87,18 @@ std::string Sent(const Script& s) {
             if (echo == QuickEcho::OneOff) {
                 note('O', now);
                 oneOffWaiting = false;
-            } else if (echo == QuickEcho::Framed && s.framedGoesOut) {
-                note('F', now);
-                schedule.FramedWentOut(now);
             } else {
-                note(echo == QuickEcho::Framed ? 'k' : 'K', now);
-                identifierKnown = true;
+                const int64_t takes = echoes < s.sendTakesMs.size() ? s.sendTakesMs[echoes] : 0;
+                ++echoes;
+                schedule.EchoLeft(now + takes * kMs);
+                if (echo == QuickEcho::Framed && s.framedGoesOut) {
+                    note('F', now);
+                    schedule.FramedWentOut();
+                } else {
+                    note(echo == QuickEcho::Framed ? 'k' : 'K', now);
+                    identifierKnown = true;
+                }
             }
-            lastEchoNs = now;
         }
         if (schedule.TakeArpTurn(now)) {
             note('A', now);
@@ -202,14 +209,14 @@ TEST(QuickSchedule, KeepsTenEchoesInAnySecondUntilTheHostIsUp) {
     for (const Case& c : cases) EXPECT_EQ(Sent(c.script), c.sent) << c.name;
 }
 
-TEST(QuickSchedule, AWokenHostsEchoKeepsTenMsFromTheLastAndComesOnceASecond) {
+TEST(QuickSchedule, AWokenHostsEchoGoesAtOnceAndOnceASecond) {
     struct Case {
         const char* name;
         Script script;
         const char* sent;
     };
     // the ARP requests at 50 and 450 went unanswered; the answer comes 3 ms
-    // after the echo at 500
+    // after the echo at 500, which the host slept through
     Script arpAfterTwo;
     arpAfterTwo.frames = {{503, ArpAnswer()}};
     arpAfterTwo.untilMs = 620;
@@ -217,16 +224,50 @@ TEST(QuickSchedule, AWokenHostsEchoKeepsTenMsFromTheLastAndComesOnceASecond) {
     Script arpAfterOne;
     arpAfterOne.frames = {{103, ArpAnswer()}};
     arpAfterOne.untilMs = 210;
-    // at 3 ms its echo waits for 10 ms after ours at 0; at 16 it is within the
-    // second, so only brought forward; at 1005 past the count and 10 ms on
+    // at 3 ms its echo goes at once, 3 ms after ours; at 16 it is within the
+    // second, so only brought forward; at 1005 past the count again
     Script speaksTwice;
     speaksTwice.frames = {{3, Unprompted()}, {16, Unprompted()}, {1005, Unprompted()}};
     speaksTwice.untilMs = 1030;
     const Case cases[] = {
-        {"up after two unanswered ARP requests", arpAfterTwo, "?0 F0 A50 F100 F200 F300 F400 A450 F500 ?510 F510 F610"},
+        {"up after two unanswered ARP requests", arpAfterTwo, "?0 F0 A50 F100 F200 F300 F400 A450 F500 ?503 F503 F603"},
         {"an answer after one request", arpAfterOne, "?0 F0 A50 F100 ?103 F103 F203"},
         {"a host that speaks of its own accord, again within the second, and a second later", speaksTwice,
-         "?0 F0 ?10 F10 ?16 F16 F116 F216 A266 F316 F416 F516 F616 A666 F716 F1000 ?1010 F1010"},
+         "?0 F0 ?3 F3 ?16 F16 F116 F216 A266 F316 F416 F516 F616 A666 F716 F1000 ?1005 F1005"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Sent(c.script), c.sent) << c.name;
+}
+
+TEST(QuickSchedule, LateWakesMoveNoLaterTurnAndShortenNoGapByMoreThanAMs) {
+    struct Case {
+        const char* name;
+        Script script;
+        const char* sent;
+    };
+    Script late;
+    late.lateMs = 1;
+    late.untilMs = 520;
+    Script later = late;
+    later.lateMs = 3;
+    Script held;
+    held.link = false;
+    held.heldFromMs = 150;
+    held.heldToMs = 260;
+    held.untilMs = 470;
+    // the first echo took 5 ms to leave: the eleventh keeps a second from
+    // then, not from the turn
+    Script slowSend;
+    slowSend.link = false;
+    slowSend.intervalMs = 30;
+    slowSend.sendTakesMs = {5};
+    slowSend.untilMs = 1100;
+    const Case cases[] = {
+        {"every wake 1 ms late: the echoes keep their turns, the ARP the middle of its gap", late,
+         "?1 F1 A51 F101 F201 F301 F401 A451 F501"},
+        {"every wake 3 ms late: each turn 1 ms sooner after it", later, "?3 F3 A53 F105 F207 F309 F411 A461 F513"},
+        {"a turn held up long: the next an interval after it, less 1 ms", held, "K0 K100 K260 K359 K459"},
+        {"ten in any second count from when an echo left", slowSend,
+         "K0 K30 K60 K90 K120 K150 K180 K210 K240 K270 K1005 K1035 K1065 K1095"},
     };
     for (const Case& c : cases) EXPECT_EQ(Sent(c.script), c.sent) << c.name;
 }
