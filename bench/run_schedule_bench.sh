@@ -7,10 +7,10 @@
 #   - exec -> first magic packet;
 #   - the passes on the wire, magic packet to magic packet: the first (fast)
 #     pass, then each slow pass;
-#   - fast reply -> exit: from the first echo that a host awake from the start
-#     answers to the exit;
-#   - slow reply -> exit: from the first echo that a woken host answers (in a
-#     slow pass) to the exit.
+#   - fast reply -> exit: from the first echo reply on the wire of a host
+#     awake from the start to the exit;
+#   - slow reply -> exit: from a woken host's first echo reply (in a slow
+#     pass) to the exit.
 # The sleeping hosts (wol_peer modes): silent (answers nothing until woken),
 # answers (only its ICMP sleeps) and chatter (answers ARP, and sends a frame
 # from its MAC every 100-300 ms all along, but no echo until woken). They wake
@@ -64,8 +64,8 @@ host_title() {
 
 # series <column> <host|awake> <lab>: WAKES runs; files <lab>.<figure> get one
 # number a line (wake: wake -> exit, magic: exec -> first magic packet, first
-# and slow: the passes, reply: first answered echo -> exit), <lab>.fail the
-# runs that did not end green.
+# and slow: the passes, reply: the host's first echo reply on the wire ->
+# exit), <lab>.fail the runs that did not end green.
 series() {
   local column=$1 host=$2 name=$3 kind=default as=root
   case $column in
@@ -85,18 +85,18 @@ series() {
     # the host logs what it has taken in before it is ended
     sleep 0.3
     stop_peer
-    local start end status awake first
+    local start end status awake reply
     start=$(start_ms "$f.run")
     end=$(exit_field "$f.run" 2)
     status=$(exit_field "$f.run" 3)
     awake=$(awk '/^awake/ {print $2; exit}' "$f.peer")
-    first=$(awk -v a="${awake:-0}" '/^echo/ && $2 >= a {print $2; exit}' "$f.peer")
-    if [ "$status" != 0 ] || [ -z "$first" ] || { [ "$host" != awake ] && [ -z "$awake" ]; }; then
-      echo "delay $delay: status=$status awake=$awake first answered echo=$first" >>"$f.fail"
+    reply=$(awk -v a="${awake:-0}" '/^reply/ && $2 >= a {print $2; exit}' "$f.peer")
+    if [ "$status" != 0 ] || [ -z "$reply" ] || { [ "$host" != awake ] && [ -z "$awake" ]; }; then
+      echo "delay $delay: status=$status awake=$awake first reply=$reply" >>"$f.fail"
       continue
     fi
     [ "$host" != awake ] && echo $((end - awake)) >>"$f.wake"
-    echo $((end - first)) >>"$f.reply"
+    echo $((end - reply)) >>"$f.reply"
     awk -v s="$start" -v f="$f" '/^magic/ {
         if (n == 0) print $2 - s >> (f ".magic")
         else if (n == 1) print $2 - last >> (f ".first")

@@ -79,6 +79,7 @@ echo
 # ---- 1. awake host --------------------------------------------------------
 lab aw answers
 echo "== one run against an awake host"
+echo "load before: $(uptime)"
 for kind in "${kinds[@]}"; do
   is_loop "$kind" && continue
   start_peer aw "$work/aw.peer" -1 60
@@ -134,7 +135,7 @@ if [ "$with_quick" = 1 ]; then
   printf '  quick linger 0 %s (%s runs)  wakeonlan %s (%s runs)\n' "$(spread <"$work/aw.quick.exit")" \
     "$(wc -l <"$work/aw.quick.exit")" "$(spread <"$work/aw.wakeonlan.exit")" "$(wc -l <"$work/aw.wakeonlan.exit")"
 fi
-echo "load: $(uptime)"
+echo "load after: $(uptime)"
 echo
 
 # ---- 2. a host that never wakes -------------------------------------------
@@ -209,9 +210,10 @@ pl() {
   esac
 }
 # A row: ok <delay> <first echo> <green> <exit> <first echo->exit> <ICMP delay>
-# <router solicitation> <first echo - ICMP on>, in ms from the host's wake
-# ("awake"); the first echo is the first one after its ICMP came on ("icmp",
-# else the wake).
+# <router solicitation> <first reply - ICMP on> <green - first reply>, in ms
+# from the host's wake ("awake"); the first echo is the first one after its
+# ICMP came on ("icmp", else the wake), the first reply the first echo reply
+# that left the host after that ("-" when none did).
 series() {
   local kind=$1 resolver=$2 arp=$3 name=$4
   local server=${lab_server[$4]}
@@ -235,6 +237,7 @@ series() {
       grep -q '^dhcp ' "$work/$name.peer" || rs="$rs,no-dhcp"
     fi
     first=$(awk -v a="$answering" '/^echo/ && $2 >= a {print $2; exit}' "$work/$name.peer")
+    reply=$(awk -v a="$answering" '/^reply/ && $2 >= a {print $2; exit}' "$work/$name.peer")
     green=$(awk -v s="server $server: green" '/^line/ && index($0, s) {print $2; exit}' "$work/$name.run")
     end=$(exit_field "$work/$name.run" 2)
     status=$(exit_field "$work/$name.run" 3)
@@ -243,8 +246,10 @@ series() {
       continue
     fi
     is_loop "$kind" && green=$first  # a loop has no LED: its ping's answer
+    local on=- led=-
+    [ -n "$reply" ] && on=$((reply - answering)) && led=$((${green:-$end} - reply))
     echo "ok $delay $((first - awake)) $((${green:-$end} - awake)) $((end - awake)) $((end - first))" \
-      "$icmp_delay $rs $((first - answering))" >>"$work/$name.rows"
+      "$icmp_delay $rs $on $led" >>"$work/$name.rows"
   done
 }
 for kind in "${kinds[@]}"; do
@@ -256,6 +261,7 @@ for kind in "${kinds[@]}"; do
     done
   done
 done
+echo "== wake latency: load before: $(uptime)"
 jobs_started=()
 for kind in "${kinds[@]}"; do
   for resolver in "${resolvers[@]}"; do
@@ -266,6 +272,7 @@ for kind in "${kinds[@]}"; do
   done
 done
 wait "${jobs_started[@]}"
+echo "   load after:  $(uptime)"
 
 column_of() { awk -v n="$2" '$1 == "ok" {print $n}' "$1"; }
 peer_title() {
@@ -317,17 +324,22 @@ for resolver in "${resolvers[@]}"; do
       esac
     done
   done
-  # per run: how long the program takes to see the answer on the wire, and how
-  # soon the re-announcing host's first echo follows its second announcement
+  # per run: how long the program takes to see the host's first reply on the
+  # wire, and how soon the re-announcing host's first reply follows its ICMP
+  # coming on (with its second announcement)
+  per_run() {
+    awk -v n="$2" '$1 == "ok" {printf "%s ", $n; if ($n != "-" && $n + 0 > m) m = $n + 0}
+      END {printf "(max %d)", m}' "$1"
+  }
   for kind in "${kinds[@]}"; do
     is_loop "$kind" && continue
     for arp in "${peers[@]}"; do
       f="$work/$(letter "$kind")$r$(pl "$arp").rows"
-      echo "  $(kind_title "$kind"), $(peer_title "$arp"): LED green - first answered echo, per run (ms):" \
-        "$(awk '$1 == "ok" {printf "%d ", $4 - $3; if ($4 - $3 > m) m = $4 - $3} END {printf "(max %d)", m}' "$f")"
+      echo "  $(kind_title "$kind"), $(peer_title "$arp"): LED green - first reply on the wire, per run (ms):" \
+        "$(per_run "$f" 10)"
       [ "$arp" = reannounce ] &&
-        echo "  $(kind_title "$kind"), $(peer_title "$arp"): first answered echo - ICMP on, per run (ms):" \
-          "$(awk '$1 == "ok" {printf "%d ", $9; if ($9 > m) m = $9} END {printf "(max %d)", m}' "$f")"
+        echo "  $(kind_title "$kind"), $(peer_title "$arp"): first reply on the wire - ICMP on, per run (ms):" \
+          "$(per_run "$f" 9)"
     done
   done
   echo

@@ -2,7 +2,8 @@
 // until it sees a magic packet for its MAC, then (after an optional boot delay)
 // answers them. Every magic packet and every echo request seen is logged with
 // the monotonic time it arrived ("magic <ms> <port>", "echo <ms> <id> <seq>"),
-// and so is every ARP request that arrives ("arp <ms>").
+// and so is every ARP request that arrives ("arp <ms>") and every echo reply
+// that leaves ("reply <ms>").
 //   wol_peer <mac aa:bb:..> <log file> <boot delay ms, <0 awake> <max seconds> [arp]
 // arp says how it treats ARP while asleep:
 //   answers  (the default) it still answers ARP, as only its ICMP slept;
@@ -82,6 +83,22 @@ long long ArrivalMs(msghdr* msg) {
     return monoNs / 1000000;
 }
 
+// Reads one packet from `fd` with its sender and its arrival (see ArrivalMs).
+ssize_t ReadStamped(int fd, unsigned char* buf, size_t size, sockaddr_ll* from, long long* at) {
+    iovec data{buf, size};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
+    msghdr msg{};
+    msg.msg_name = from;
+    msg.msg_namelen = sizeof *from;
+    msg.msg_iov = &data;
+    msg.msg_iovlen = 1;
+    msg.msg_control = control;
+    msg.msg_controllen = sizeof control;
+    const ssize_t n = recvmsg(fd, &msg, 0);
+    *at = ArrivalMs(&msg);
+    return n;
+}
+
 bool ParseMac(const char* text, unsigned char mac[6]) {
     unsigned v[6];
     if (std::sscanf(text, "%x:%x:%x:%x:%x:%x", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]) != 6) return false;
@@ -152,14 +169,15 @@ int MagicPort(const unsigned char* pkt, ssize_t len, const unsigned char mac[6],
     return ntohs(udp->dest);
 }
 
-// The identifier and sequence number when `pkt` is an ICMP echo request.
-bool EchoRequest(const unsigned char* pkt, ssize_t len, int* id, int* seq) {
+// The identifier and sequence number when `pkt` is an ICMP echo of `type`
+// (8 a request, 0 a reply).
+bool Echo(const unsigned char* pkt, ssize_t len, int type, int* id, int* seq) {
     if (len < 28) return false;
     const iphdr* ip = reinterpret_cast<const iphdr*>(pkt);
     size_t ihl = ip->ihl * 4u;
     if (ip->version != 4 || ip->protocol != IPPROTO_ICMP || len < static_cast<ssize_t>(ihl + 8)) return false;
     const unsigned char* icmp = pkt + ihl;
-    if (icmp[0] != 8) return false;
+    if (icmp[0] != type) return false;
     *id = icmp[4] << 8 | icmp[5];
     *seq = icmp[6] << 8 | icmp[7];
     return true;
@@ -189,7 +207,10 @@ int main(int argc, char** argv) {
     const int stamps = 1;
     if (fd >= 0) setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &stamps, sizeof stamps);
     int arpFd = socket(AF_PACKET, SOCK_DGRAM, htons(ETH_P_ARP));
-    if (!log || fd < 0 || arpFd < 0) {
+    // only a tap of every protocol sees what leaves
+    int replyFd = socket(AF_PACKET, SOCK_DGRAM, htons(ETH_P_ALL));
+    if (replyFd >= 0) setsockopt(replyFd, SOL_SOCKET, SO_TIMESTAMPNS, &stamps, sizeof stamps);
+    if (!log || fd < 0 || arpFd < 0 || replyFd < 0) {
         std::perror("wol_peer");
         return 2;
     }
@@ -267,11 +288,11 @@ int main(int argc, char** argv) {
             chatterArp = !chatterArp;
             chatterAt = NowMs() + chatterGap();
         }
-        pollfd pfd[2] = {{fd, POLLIN, 0}, {arpFd, POLLIN, 0}};
+        pollfd pfd[3] = {{fd, POLLIN, 0}, {arpFd, POLLIN, 0}, {replyFd, POLLIN, 0}};
         long long turn = 20;
         for (const long long next : {wakeAt, answerAt, chatterAt})
             if (next >= 0 && next - NowMs() < turn) turn = next - NowMs();
-        if (poll(pfd, 2, static_cast<int>(turn < 0 ? 0 : turn)) <= 0) continue;
+        if (poll(pfd, 3, static_cast<int>(turn < 0 ? 0 : turn)) <= 0) continue;
         if (pfd[1].revents & POLLIN) {
             sockaddr_ll from{};
             socklen_t fromLength = sizeof from;
@@ -282,18 +303,21 @@ int main(int argc, char** argv) {
                 std::fflush(log);
             }
         }
-        if (!(pfd[0].revents & POLLIN)) continue;
-        iovec data{buf, sizeof buf};
-        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
-        msghdr msg{};
-        msg.msg_iov = &data;
-        msg.msg_iovlen = 1;
-        msg.msg_control = control;
-        msg.msg_controllen = sizeof control;
-        ssize_t n = recvmsg(fd, &msg, 0);
-        const long long at = ArrivalMs(&msg);
         int id = 0, seq = 0;
-        if (EchoRequest(buf, n, &id, &seq)) {
+        sockaddr_ll from{};
+        long long at = 0;
+        if (pfd[2].revents & POLLIN) {
+            const ssize_t n = ReadStamped(replyFd, buf, sizeof buf, &from, &at);
+            // the kernel's answer as it leaves: the reply on the wire
+            if (from.sll_pkttype == PACKET_OUTGOING && from.sll_protocol == htons(ETH_P_IP) &&
+                Echo(buf, n, 0, &id, &seq)) {
+                std::fprintf(log, "reply %lld\n", at);
+                std::fflush(log);
+            }
+        }
+        if (!(pfd[0].revents & POLLIN)) continue;
+        const ssize_t n = ReadStamped(fd, buf, sizeof buf, &from, &at);
+        if (Echo(buf, n, 8, &id, &seq)) {
             std::fprintf(log, "echo %lld %d %d\n", at, id, seq);
             std::fflush(log);
             continue;
