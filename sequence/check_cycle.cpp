@@ -268,13 +268,39 @@ void TakeAnswers(CycleContext& ctx) {
     TakePingAnswer(run);
 }
 
-void EchoIfLifeShows(CycleContext& ctx) {
+// A sign of life acts only in the server stage, while its step is pending.
+// Gives the ms until a sign held back may act, else -1.
+int32_t EchoIfLifeShows(CycleContext& ctx) {
     CycleState& st = ctx.state;
     if (st.stage != StageServer || !st.policy.watchesLife || st.stepState != StepPending || st.resolving)
-        return;
+        return -1;
     CycleOutput out = OutputOf(ctx);
     ServerStepRun server = ServerRun(ctx, out);
-    EchoOnSignOfLife(server, st.echoes);
+    return EchoOnSignOfLife(server, st.echoes, st.deadline);
+}
+
+// More wakes than a turn can hold are a flood: the turn then ends early.
+constexpr int kMostWakesInATurn = 10000;
+
+// One turn of the wait for window events. Quick ends it at every wake of the
+// main thread (an answer of its watch). The default run (and configuration
+// mode) waits out the rest of the turn after a wake, which may only let a
+// sign of life bring an echo forward: its schedule is the same with the link
+// watch as without, and an answer is read at the end of the wait in which
+// it came, whichever thread saw it first. A window event ends it at once.
+WindowEvent WaitTurn(CycleContext& ctx) {
+    const int32_t turn = NextWaitMs(ctx);
+    if (ctx.state.policy.quick) return ctx.window.WaitEvent(turn);
+    const int32_t end = TickAdd(TickNow(), turn);
+    int32_t wait = turn;
+    for (int wakes = 0; wakes < kMostWakesInATurn; ++wakes) {
+        const WindowEvent ev = ctx.window.WaitEvent(wait);
+        const int32_t left = TickElapsed(end, TickNow());
+        if (ev.kind != EventNone || left <= 0) return ev;
+        const int32_t held = EchoIfLifeShows(ctx);
+        wait = held > 0 ? SmallerOf(left, held) : left;
+    }
+    return {};
 }
 
 bool WatchCutsStageShort(CycleContext& ctx) {
@@ -299,7 +325,7 @@ void WaitLoop(CycleContext& ctx) {
             SendMagicWhenDue(wake, st.policy, st.stage);
         }
         if (StageEndsCycle(st.stage)) return;
-        const WindowEvent ev = ctx.window.WaitEvent(NextWaitMs(ctx));
+        const WindowEvent ev = WaitTurn(ctx);
         ShowArrivedLongTexts(st, ctx.events, ctx.probes, &st.shown.infoTexts);
         if (!s.configMode) UpdateProgress(ctx);
         if (ev.kind == EventGadget) {

@@ -107,11 +107,11 @@ struct ServerStepState {
     QString note;
     QString lastFailure;  // why the last step did not pass, for a run that gives up
     // The default run: the waking host's signs of life (see LifeRequest),
-    // how many there were when the step's echo went out, and whether one
-    // has already brought an echo forward in this step.
+    // how many there were when the step's latest echo (its own or one a sign
+    // brought forward) went out, and when that was.
     std::shared_ptr<LifeRequest> life;
     int32_t signsAtEcho = 0;
-    bool lifeEchoSent = false;
+    int32_t lastEchoTick = 0;
 };
 
 struct CycleState {

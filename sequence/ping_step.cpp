@@ -89,15 +89,18 @@ void StartPingStep(PingStepRun& run) {
 void PingTarget(PingStepRun& run, const IpAddress& address) {
     const bool server = run.stage == StageServer;
     if (server) NoteServerRole(run, address);
-    const EchoOrder order{address, run.settings.pingTimeoutMs, 0, run.policy.quick,
-                          server ? run.wokenMac : MacAddress()};
+    EchoOrder order{address, run.settings.pingTimeoutMs, 0, run.policy.quick, server ? run.wokenMac : MacAddress()};
     if (run.policy.quick && server) {
         StartWatch(run.echoes, run.probes, run.policy, order);
+        BeginServerStep(run.server, run.policy, address, run.settings.retryMs, run.wokenMac);
     } else {
+        if (server) BeginServerStep(run.server, run.policy, address, run.settings.retryMs, run.wokenMac);
+        // Where the link is watched, the server echo's end wakes the main thread,
+        // so that a sign of life seen while it was out may bring the next forward.
+        if (server && run.server.step.life != nullptr) order.wakeMain = true;
         run.echoes.pingThread = StartEchoWorker(run.probes, run.echoes.ping, order);
     }
     run.step = StepPending;
-    if (server) BeginServerStep(run.server, run.policy, address, run.settings.retryMs, run.wokenMac);
 }
 
 void TakePingAnswer(PingStepRun& run) {

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "common/mac_text.h"
+#include "common/tick.h"
 #include "sequence/cycle_words.h"
 #include "sequence/echo_order.h"
 #include "sequence/gadgets.h"
@@ -128,18 +129,26 @@ void BeginServerStep(ServerStepRun& run, const RunPolicy& policy, const IpAddres
         step.service = run.probes.StartServiceTry(address, run.settings.servicePort, boundMs);
     if (policy.watchesLife) WatchForSignsOfLife(run);
     step.signsAtEcho = step.life != nullptr ? step.life->signs.load() : 0;
-    step.lifeEchoSent = false;
+    step.lastEchoTick = TickNow();
 }
 
-void EchoOnSignOfLife(ServerStepRun& run, EchoWorkers& echoes) {
+int32_t EchoOnSignOfLife(ServerStepRun& run, EchoWorkers& echoes, int32_t deadline) {
     ServerStepState& step = run.step;
-    if (step.life == nullptr || step.lifeEchoSent) return;
-    // Only once the step's own echo has ended unanswered.
-    if (run.probes.IsThreadRunning(echoes.pingThread) || echoes.ping.result.load() >= 0) return;
-    if (step.life->signs.load() == step.signsAtEcho) return;
-    step.lifeEchoSent = true;
-    const EchoOrder order{step.address, run.settings.pingTimeoutMs, 0, true, step.wokenMac};
+    if (step.life == nullptr) return -1;
+    const int32_t signs = step.life->signs.load();
+    if (signs == step.signsAtEcho) return -1;
+    // Only once the latest echo has ended unanswered: an answer is the step's, not a sign.
+    if (run.probes.IsThreadRunning(echoes.pingThread) || echoes.ping.result.load() >= 0) return -1;
+    const int32_t now = TickNow();
+    const int32_t gapLeft = TickElapsed(TickAdd(step.lastEchoTick, kLifeEchoGapMs), now);
+    if (gapLeft > 0) return gapLeft;
+    const int32_t timeoutMs = run.settings.pingTimeoutMs;
+    if (TickPassed(TickAdd(now, timeoutMs), deadline)) return -1;
+    step.signsAtEcho = signs;
+    step.lastEchoTick = now;
+    const EchoOrder order{step.address, timeoutMs, 0, true, step.wokenMac};
     echoes.pingThread = StartEchoWorker(run.probes, echoes.ping, order);
+    return -1;
 }
 
 namespace {

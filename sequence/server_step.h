@@ -26,16 +26,24 @@ struct ServerStepRun {
     CycleOutput& out;
 };
 
-// A server step has started its echo to `address`; the step may last
-// `boundMs`; `wokenMac` is the MAC the wake step sent to (not valid: none).
+// A server step begins beside its echo to `address` (in the default run just
+// before it, so that the link is watched when the echo leaves); the step may
+// last `boundMs`; `wokenMac` is the MAC the wake step sent to (not valid: none).
 void BeginServerStep(ServerStepRun& run, const RunPolicy& policy, const IpAddress& address, int32_t boundMs,
                      const MacAddress& wokenMac);
 
-// The default run, with the server step pending: once the step's echo has
-// ended unanswered, the waking host's first sign of life (a frame from the
-// woken MAC) sends one more echo at once, within the step; nothing else of
-// the schedule changes.
-void EchoOnSignOfLife(ServerStepRun& run, EchoWorkers& echoes);
+// A sign of life brings an echo forward at most this often, counted from
+// the step's latest echo: a host coming up sends a burst of frames.
+constexpr int32_t kLifeEchoGapMs = 250;
+
+// The default run, with the server step pending: a sign of life (a frame
+// from the woken MAC) seen since the step's latest echo went out sends one
+// more echo at once, once that echo has ended unanswered (one worker at a
+// time) and kLifeEchoGapMs after it; nothing else of the schedule changes.
+// No echo is brought forward that could still be out at `deadline`, the
+// stage's end: the next stage's echo would find the worker busy. Gives the
+// ms until a sign held back by the gap may send its echo, else -1.
+int32_t EchoOnSignOfLife(ServerStepRun& run, EchoWorkers& echoes, int32_t deadline);
 
 // Whether this decides the step that BeginServerStep started rather than the
 // echo alone: a service port is set, or there is a woken MAC to compare.

@@ -386,47 +386,60 @@ TEST(ServerStepRoute, RunModeLooksUpNoRouteForTheWindow) {
 
 }  // namespace
 
-// The default run: once the server step's echo has gone unanswered, the
-// waking host's first sign of life sends one more echo at once, within the
-// step; a second sign in the same step sends none, and without the link
-// watch (no capability) a sign is never seen.
-TEST(ServerStepLife, ASignOfLifeBringsTheNextEchoForwardOncePerStep) {
+// The default run: a sign of life from the waking host brings the next echo
+// forward once the step's latest echo has ended unanswered, at most one every
+// 250 ms from the latest (its own or one brought forward), and none that
+// could still be out at the stage's deadline. The reply to an echo is its
+// answer, read at the end of the turn in which it came, and never a sign.
+// Without the link watch (no capability) a sign is never seen.
+TEST(ServerStepLife, SignsOfLifeBringEchoesForwardAtMostOneEvery250Ms) {
+    constexpr int32_t kNever = 100000;
     struct Case {
         const char* name;
         bool watched;
-        std::vector<int32_t> signsAfterEcho;  // ms after the step's echo
-        int32_t awakeAfterEcho;
-        bool doneInTheStep;
-        size_t echoesInTheStep;
+        std::vector<int32_t> signs;  // ms after the step's echo
+        int32_t awake;               // from when the host answers, ms after the step's echo
+        std::vector<int32_t> echoes;  // the step's echoes, ms after its own
+        int32_t green;                // when the answer is taken; 0: not in the step
     };
+    // Echoes time out after 200 ms (a worker ends 1 ms after it); the stage's
+    // turns end at 300, 600, 900 and 1200, its deadline.
     const Case cases[] = {
-        {"a sign after the echo's time-out", true, {600}, 600, true, 2},
-        {"a sign while the echo waits", true, {200}, 200, true, 2},
-        {"no sign", true, {}, 600, false, 1},
-        {"no link watch", false, {600}, 600, false, 1},
-        {"two signs, the host up only after the second", true, {500, 700}, 650, false, 2},
+        {"no sign", true, {}, 600, {0}, 0},
+        {"no link watch", false, {300}, 300, {0}, 0},
+        {"a sign after the echo ended", true, {300}, 300, {0, 300}, 600},
+        {"a sign while the echo is out waits for its end and the gap", true, {100}, kNever, {0, 250}, 0},
+        {"a burst: each echo the gap after the last", true, {300, 310, 320, 700}, kNever, {0, 300, 550, 800}, 0},
+        {"the echo's own reply is its answer, not a sign", true, {3}, 0, {0}, 300},
+        {"an echo that just ends by the deadline", true, {1000}, kNever, {0, 1000}, 0},
+        {"none that could outlast the deadline", true, {1001}, kNever, {0}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Rig r;
+        r.settings.pingTimeoutMs = 200;
+        r.probes.timeoutMs = 200;
         r.probes.linkWatched = c.watched;
-        // The step's echo goes out 600 ms into the first pass (adapter, router, wake).
+        // The step's echo goes out after the first pass's three skipped or passed stages.
         const int32_t echoAt = TickAdd(r.clock.Now(), 900);
-        r.probes.hosts[PackIPv4(kServer)] = {TickAdd(echoAt, c.awakeAfterEcho), 3};
-        for (int32_t after : c.signsAfterEcho) r.probes.lifeSigns.push_back(TickAdd(echoAt, after));
+        r.probes.hosts[PackIPv4(kServer)] = {TickAdd(echoAt, c.awake), 3};
+        for (int32_t after : c.signs) r.probes.lifeSigns.push_back(TickAdd(echoAt, after));
         r.Run(20000);
         ASSERT_FALSE(r.probes.pingTicks.empty());
-        const int32_t first = r.probes.pingTicks.front();
-        ASSERT_LE(std::abs(TickElapsed(first, echoAt)), 300) << "the first echo left at another moment";
-        size_t inStep = 0;
+        ASSERT_EQ(r.probes.pingTicks.front(), echoAt) << "the first echo left at another moment";
+        std::vector<int32_t> inStep;
         for (int32_t t : r.probes.pingTicks)
-            if (TickElapsed(t, first) < r.settings.retryMs) ++inStep;
-        EXPECT_EQ(inStep, c.echoesInTheStep);
-        if (c.doneInTheStep) {
+            if (TickElapsed(t, echoAt) <= r.settings.retryMs) inStep.push_back(TickElapsed(t, echoAt));
+        EXPECT_EQ(inStep, c.echoes);
+        int32_t green = 0;
+        for (size_t i = 0; i < r.seen.ledLog.size(); ++i)
+            if (r.seen.ledLog[i] == std::make_pair(RoleServer, int(LedGreen)) && green == 0)
+                green = TickElapsed(r.seen.ledTicks[i], echoAt);
+        if (c.green > 0) {
+            EXPECT_EQ(green, c.green);
             EXPECT_EQ(r.state.stage, StageDone);
-            EXPECT_LT(TickElapsed(r.clock.Now(), first), r.settings.retryMs);
         } else {
-            EXPECT_GT(TickElapsed(r.clock.Now(), first), r.settings.retryMs);
+            EXPECT_TRUE(green == 0 || green > r.settings.retryMs) << "answered at " << green;
         }
         EXPECT_EQ(r.probes.lifeRequests.size(), c.watched ? 1u : 0u);
         if (c.watched) {
