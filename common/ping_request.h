@@ -37,7 +37,8 @@ struct PingRequest {
 };
 
 // Signs of life of a waking host between the echoes of the default run: any
-// frame from the woken MAC on the server's link. The watcher counts them in
+// frame from the woken MAC on the server's link, and a reply to one of its
+// echoes that came after the echo's time-out. The watcher counts them in
 // `signs` and wakes the main thread at each; it ends once `stop` is set.
 struct LifeRequest {
     IpAddress address;
