@@ -182,17 +182,40 @@ int32_t RoundTripMs(int64_t sentNs, int64_t arrivedNs) {
     return ms < 1 ? 1 : static_cast<int32_t>(ms);
 }
 
+// How often a framed echo's wait looks whether another MAC has answered ARP
+// for the server: the life watch's thread may read that answer first.
+constexpr int64_t kOtherArpLookNs = 50 * kNsPerMs;
+
 // Waits for the answer to `probe` until the deadline; the round trip in ms,
-// -1 or -2.
-int32_t AwaitReply(EchoLine& line, const EchoProbe& probe, int64_t sentNs, int32_t timeoutMs) {
+// -1 or -2. An echo framed to the woken MAC on `framedOn` goes through the
+// kernel too once another MAC answers ARP for the server's address meanwhile
+// (the answer to our ARP request comes within the echo's wait): whoever
+// holds the address gets it now rather than at the next pass.
+int32_t AwaitReply(EchoLine& line, const EchoProbe& probe, int64_t sentNs, int32_t timeoutMs,
+                   LinkWatch* framedOn = nullptr) {
     int64_t deadline = sentNs + static_cast<int64_t>(timeoutMs) * kNsPerMs;
     IcmpPacket packet;
+    int linkFd = framedOn != nullptr ? framedOn->fd() : -1;
     for (;;) {
+        unsigned char other[6];
+        if (framedOn != nullptr && framedOn->OtherArpSource(other)) {
+            line.Send(probe);
+            framedOn = nullptr;
+            linkFd = -1;
+        }
         int64_t left = deadline - MonotonicNs();
         if (left <= 0) return -2;
         int32_t quoted = -1;
-        EchoLine::Event event = line.Next(left, &packet, &quoted);
+        const int64_t waitNs = framedOn != nullptr && left > kOtherArpLookNs ? kOtherArpLookNs : left;
+        EchoLine::Event event = line.Next(waitNs, &packet, &quoted, linkFd);
         if (event == EchoLine::Broken) return -2;
+        if (event == EchoLine::Link) {
+            const LinkSigns signs = framedOn->Drain();
+            // Nothing read (another thread read it, or the keeper is gone):
+            // the looks above go on without the link's readiness.
+            if (!signs.life && !signs.arpAnswered && !signs.arpFromOther) linkFd = -1;
+            continue;
+        }
         if (event == EchoLine::ErrorReport && quoted == probe.seq) return -1;
         if (event != EchoLine::Packet) continue;
         EchoVerdict verdict = Judge(packet, line.kind(), probe);
@@ -261,7 +284,8 @@ int32_t PingOnce(EchoLine& line, PingRequest* request, int32_t timeoutMs) {
         if (framed || neighbour == NeighbourResolving || neighbour == NeighbourUnknown) link->SendArpRequest();
     }
     int64_t sentNs = MonotonicNs();
-    if (framed && link->SendFramedEcho(probe)) {
+    framed = framed && link->SendFramedEcho(probe);
+    if (framed) {
         lastEchoNs.store(MonotonicNs());
     } else {
         // Not framed, or refused (the keeper's rate): the kernel takes it.
@@ -271,7 +295,7 @@ int32_t PingOnce(EchoLine& line, PingRequest* request, int32_t timeoutMs) {
         if (kind == IcmpDatagram) probe.id = DatagramIdentifier(fd);
     }
     if (link != nullptr) link->NoteEcho(probe.id, probe.seq, sentNs + static_cast<int64_t>(timeoutMs) * kNsPerMs);
-    const int32_t result = AwaitReply(line, probe, sentNs, timeoutMs);
+    const int32_t result = AwaitReply(line, probe, sentNs, timeoutMs, framed ? link.get() : nullptr);
     unsigned char mac[6];
     if (result > 0 && link != nullptr && link->ReplySource(probe.id, probe.seq, mac))
         request->replyMac.store(PackMac(mac));
