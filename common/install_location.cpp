@@ -29,6 +29,13 @@ QString DesktopIconValue(const QString& programPath) {
     return FolderOf(programPath) + QStringLiteral("zorbelfink.png");
 }
 
+QString WindowModulePath(const QString& programPath) {
+    static const QString kModule = QStringLiteral("zorbelfink-window.so");
+    const QString folder = FolderOf(programPath);
+    if (!IsInstalledCopy(programPath)) return folder + kModule;
+    return QDir::cleanPath(folder + QStringLiteral(ZF_WINDOW_MODULE_FROM_BINDIR) + u'/' + kModule);
+}
+
 QString DesktopFileId() {
     return QStringLiteral(ZF_APP_ID);
 }

@@ -21,5 +21,12 @@ bool IsInstalledCopy(const QString& programPath);
 // name "zorbelfink" for an installed copy, else the icon file beside it.
 QString DesktopIconValue(const QString& programPath);
 
+// Where the window module (zorbelfink-window.so) of a copy at `programPath`
+// is: for an installed copy the program's library folder, reached from its bin
+// folder (<bin>/../lib/<multiarch>/zorbelfink/), else beside the program. Only
+// the program's own location counts: never the environment or the current
+// folder, since a program with CAP_NET_RAW would run what they name.
+QString WindowModulePath(const QString& programPath);
+
 // The desktop file id of the installed application menu entry, without ".desktop".
 QString DesktopFileId();

@@ -2,10 +2,7 @@
 
 #include <sys/prctl.h>
 
-#include <QApplication>
 #include <QCoreApplication>
-#include <QGuiApplication>
-#include <QMessageBox>
 #include <cstdio>
 #include <cstdlib>
 
@@ -33,48 +30,22 @@
 #include "startup/listen_mode.h"
 #include "startup/password_file.h"
 #include "startup/platform_choice.h"
-#include "startup/program_config_hooks.h"
 #include "startup/qt_messages.h"
 #include "startup/real_probes.h"
+#include "startup/screen_side.h"
 #include "startup/standard_options.h"
 #include "startup/translations.h"
-#include "ui/composer.h"
-#include "ui/help_viewer.h"
-#include "ui/modal_dialog.h"
-#include "ui/qt_config_actions.h"
-#include "ui/status_window.h"
+#include "startup/window_module.h"
 #include "view/headless_view.h"
 #include "view/status_lines.h"
 #include "view/stop_signal_window.h"
 
 namespace {
 
-bool HasScreen() {
-    const QString platform = QGuiApplication::platformName();
-    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
-}
-
 void PrintLine(std::FILE* out, const QString& text) {
     std::fprintf(out, "%s\n", text.toLocal8Bit().constData());
     std::fflush(out);
 }
-
-class ScreenParserHooks : public ParserHooks {
-public:
-    int ReadAutorun(QString* data) override { return ReadAutorunEntry(data); }
-    void ReportUnknown(const QString& token) override {
-        QMessageBox box(QMessageBox::Warning, UnknownParameterTitle(), UnknownParameterText(token),
-                        QMessageBox::Ok);
-        ExecUntilStopped(box);
-    }
-    // Kept for the window, which does not exist yet.
-    void ReportNumber(const QString& keyword, const QString& note) override {
-        numberNotes.append({keyword, note});
-    }
-    void ShowHelp() override { HelpViewer(HelpViewerTitle(), QString(), HelpText()); }
-
-    QList<std::pair<QString, QString>> numberNotes;  // keyword, note
-};
 
 // Counts the unknown parameters on their way to the hooks that tell them.
 class CountingHooks : public ParserHooks {
@@ -97,11 +68,10 @@ private:
 
 // With `status` a bad command line ends the run before it starts, said once:
 // in a message box on a screen, on standard error without one.
-void TellFaults(const QStringList& faults, bool screen) {
+void TellFaults(const QStringList& faults, ScreenSide* screen) {
     if (faults.isEmpty()) return;
-    if (screen) {
-        QMessageBox box(QMessageBox::Warning, UnknownParameterTitle(), faults.join(u'\n'), QMessageBox::Ok);
-        ExecUntilStopped(box);
+    if (screen != nullptr) {
+        screen->TellFaults(faults);
         return;
     }
     for (const QString& fault : faults) PrintLine(stderr, QStringLiteral("zorbelfink: ") + fault);
@@ -119,7 +89,6 @@ struct Run {
     HistoryStore store;
     QString historyPath;
     QString dateStamp;
-    QList<std::pair<QString, QString>> numberNotes;  // keyword, note; for the window's tooltips
 };
 
 // The start line, and which way the packet and the pings will leave.
@@ -138,17 +107,19 @@ public:
     }
 };
 
-// The cycle and the completion in `window`, whose waits `pump` runs, told
-// to `view` (the status window) or, without one, to the status lines and
-// problem lines on standard error. `closable`: the user can close the
-// window, so a failed wake may hold it open.
-void RunCycleIn(Run& run, WindowPort& window, EventPump& pump, RunListener* view, bool closable) {
+// The cycle and the completion in the side's window, told to its view (the
+// status window) or, without one, to the status lines and problem lines on
+// standard error.
+void RunCycleIn(Run& run, const WindowSide& side) {
     Settings& s = run.settings;
+    RunListener* view = side.view;
+    EventPump& pump = side.pump;
+    const bool closable = side.closable;
     const bool screen = view != nullptr;
     // Stop signals and workers' wakes end a wait at once, so no wait is cut into slices.
     pump.EndWaitsOn(StopSignalDescriptor(), [] { StopRequested(); });
     pump.EndWaitsOn(MainWakeDescriptor(), TakeMainWakes);
-    StopSignalWindow port(window);
+    StopSignalWindow port(side.window);
     RunEvents events;
     StatusLines lines(s, stderr);
     ProblemLines problems;
@@ -160,14 +131,11 @@ void RunCycleIn(Run& run, WindowPort& window, EventPump& pump, RunListener* view
         events.Listen(problems);
     }
     RealProbes probes(&run.state.server.resolved);  // the cycle follows edits in the window
-    QtConfigActions actions(ProgramConfigHooks());
     PredictionState prediction = PredictionNone;
 
     CycleContext cycle{s, run.stats, run.state, port, events, probes, {}, {}, {}};
-    cycle.composeCommandLine = [&] { ComposeCommandLine(s, port); };
-    cycle.handleGadgetEvent = [&](int gadget) {
-        HandleGadgetEvent(gadget, s, run.state, port, actions);
-    };
+    if (side.composeCommandLine) cycle.composeCommandLine = [&] { side.composeCommandLine(port); };
+    if (side.handleGadgetEvent) cycle.handleGadgetEvent = [&](int gadget) { side.handleGadgetEvent(gadget, port); };
     cycle.updatePrediction = [&] {
         return UpdatePrediction(TickElapsed(TickNow(), run.state.startTick), run.stats, prediction);
     };
@@ -198,36 +166,30 @@ void RunCycleIn(Run& run, WindowPort& window, EventPump& pump, RunListener* view
 
 // With a screen the status window; without one the headless view, which
 // creates no widget (and runs on a QCoreApplication when that is all there is).
-void RunWindowAndCycle(Run& run, bool screen) {
-    if (!screen) {
+void RunWindowAndCycle(Run& run, ScreenSide* screen) {
+    if (screen == nullptr) {
         HeadlessView view;
-        RunCycleIn(run, view, view.Pump(), nullptr, false);
+        RunCycleIn(run, WindowSide{view, view.Pump(), nullptr, false, {}, {}});
         return;
     }
-    int autorunExists = 0;
-    if (run.settings.configMode) {
-        QString data;
-        autorunExists = ReadAutorunEntry(&data) == 0;
-    }
-    StatusWindow window(run.settings, autorunExists);
-    for (const auto& [keyword, note] : run.numberNotes) ShowNumberNote(window, keyword, note);
-    RunCycleIn(run, window, window.Pump(), &window, window.Style() != StyleHidden);
+    screen->RunInWindow(run.settings, run.state, [&run](const WindowSide& side) { RunCycleIn(run, side); });
 }
 
-// Everything after Qt has started; `screen`: a window can be shown.
-// `noScreenWhy`: what keeps a screen away that the user can mend ("" none known).
-int RunSequence(const QStringList& params, bool screen, const QString& noScreenWhy = {}) {
+// Everything after Qt has started; `screenSide`: a window can be shown, and
+// this is what shows it (null headless). `noScreenWhy`: what keeps a screen
+// away that the user can mend ("" none known); `tellWhy`: a window was asked
+// for, so a run that goes on without one says why.
+int RunSequenceTelling(const QStringList& params, ScreenSide* screenSide, const QString& noScreenWhy, bool tellWhy) {
     InstallStopSignals();
     Run run;
-    ScreenParserHooks screenHooks;
+    const bool screen = screenSide != nullptr;
     HeadlessParserHooks headlessHooks;
-    CountingHooks hooks(screen ? static_cast<ParserHooks&>(screenHooks) : headlessHooks);
+    CountingHooks hooks(screen ? screenSide->Hooks() : headlessHooks);
     const QStringList numberFaults = ParseCommandLine(run.settings, params, hooks);
     // A process that holds a password leaves no core file and lets no other
     // process of the user read its memory.
     if (!run.settings.wakePassword.isEmpty()) prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
     TakePasswordFile(run.settings);
-    run.numberNotes = screenHooks.numberNotes;
     // A stop signal that ended a message box (or came during the intake) ends
     // the program before the run starts, as it would end the run.
     if (const int stopSignal = StopRequested()) {
@@ -244,12 +206,17 @@ int RunSequence(const QStringList& params, bool screen, const QString& noScreenW
                                            : noScreenWhy));
         return 0;
     }
+    if (tellWhy && !screen) {
+        PrintLine(stderr, QStringLiteral("zorbelfink: ") +
+                              QCoreApplication::translate("Program", "no window (%1); the run goes on without one")
+                                  .arg(noScreenWhy));
+    }
     if (run.settings.exitStatus && !run.settings.configMode) {
         QStringList faults = CommandLineFaults(run.settings, EthersMac, TargetRoleOf);
         // Headless the parser has printed its notes already; a screen has no window for them yet.
         if (screen) faults = numberFaults + faults;
         if (hooks.unknown > 0 || !faults.isEmpty() || !numberFaults.isEmpty()) {
-            TellFaults(faults, screen);
+            TellFaults(faults, screenSide);
             return ExitCode(1, RunBadCommandLine, StopRequested());
         }
     }
@@ -262,10 +229,36 @@ int RunSequence(const QStringList& params, bool screen, const QString& noScreenW
     run.store.keepOtherLines = !s.clearHistory;
     run.dateStamp = NowDateStamp();
     run.state.startTick = TickNow();
-    RunWindowAndCycle(run, screen);
+    RunWindowAndCycle(run, screenSide);
     const int stopSignal = StopRequested();
     if (stopSignal && !screen) PrintLine(stderr, StoppedByLine(stopSignal));
     return ExitCode(s.exitStatus, EndOfCycle(run.state.stage), stopSignal);
+}
+
+// The run core as the window module calls it.
+int RunSequence(const QStringList& params, ScreenSide* screenSide, const QString& noScreenWhy) {
+    return RunSequenceTelling(params, screenSide, noScreenWhy, false);
+}
+
+// A run on a QCoreApplication: no platform plugin, no fonts, no window
+// module. `windowProblem`: why the module that a screen asked for did not
+// load ("" when none was asked for).
+[[noreturn]] void RunHeadless(const QStringList& params, int qtArgc, char** qtArgv, const QString& windowProblem) {
+    int code = 0;
+    {
+        QCoreApplication app(qtArgc, qtArgv);
+        ReleaseQtMessages(false);
+        InstallTranslations(ProgramPath());
+        const QString why =
+            windowProblem.isEmpty()
+                ? QString()
+                : QCoreApplication::translate("Program", "the window module cannot be loaded: %1").arg(windowProblem);
+        code = RunSequenceTelling(params, nullptr, why, !windowProblem.isEmpty());
+    }
+    // All is said and saved. The libraries' exit handlers have nothing left
+    // to write, so the run ends without them.
+    std::fflush(nullptr);
+    std::_Exit(code);
 }
 
 }  // namespace
@@ -292,37 +285,17 @@ int RunProgram(int argc, char** argv) {
         return RunListen(params);
     }
     HoldQtMessages();
-    if (!MayHaveScreen(DisplayEnvironment::OfThisProcess())) {
-        int code = 0;
-        {
-            // No platform plugin, no fonts: the headless run needs none.
-            QCoreApplication app(qtArgc, qtArgv);
-            ReleaseQtMessages(false);
-            InstallTranslations(ProgramPath());
-            code = RunSequence(params, false);
-        }
-        // All is said and saved. The libraries' exit handlers would only page
-        // in code of the widget libraries that this run never used (some
-        // 1.6 MB, the peak of the whole run), so it ends without them.
-        std::fflush(nullptr);
-        std::_Exit(code);
-    }
+    if (!MayHaveScreen(DisplayEnvironment::OfThisProcess())) RunHeadless(params, qtArgc, qtArgv, {});
     const PlatformChoice platform = ChoosePlatform();
-    // The window class (WM_CLASS) that the menu entry's StartupWMClass names,
-    // whatever the program file is called.
-    QCoreApplication::setApplicationName(QStringLiteral("zorbelfink"));
-    QApplication app(qtArgc, qtArgv);
-    // Lets a Wayland desktop match the window to the installed menu entry.
-    QGuiApplication::setDesktopFileName(DesktopFileId());
-    // A display that took the connection may still refuse Qt: then Qt has
-    // fallen back to offscreen, and the run is headless after all.
-    const bool screen = HasScreen();
-    ReleaseQtMessages(screen);
-    InstallTranslations(ProgramPath());
-    const QString pluginNote = MissingPluginNote(platform, QGuiApplication::platformName());
-    if (!pluginNote.isEmpty()) PrintLine(stderr, QStringLiteral("zorbelfink: ") + pluginNote);
-    return RunSequence(params, screen,
-                       platform.missingPlugin.isEmpty()
-                           ? QString()
-                           : QCoreApplication::translate("Program", "install qt6-wayland for the Wayland display"));
+    const QString modulePath = WindowModulePath(ProgramPath());
+    QString problem;
+    if (const WindowEntry entry = LoadWindowModule(modulePath, &problem)) {
+        const WindowCall call{ZF_VERSION, qtArgc, qtArgv, &params, &platform, RunSequence};
+        const int code = entry(&call);
+        if (code != kWrongBuild) return code;
+        problem = modulePath + QStringLiteral(": not of release ") + QLatin1String(ZF_VERSION);
+    }
+    // Without its module no window can open: the run goes on headless, as
+    // when a display refuses Qt.
+    RunHeadless(params, qtArgc, qtArgv, problem);
 }
