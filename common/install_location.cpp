@@ -1,6 +1,7 @@
 #include "common/install_location.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include "common/program_path.h"
 
@@ -32,8 +33,14 @@ QString DesktopIconValue(const QString& programPath) {
 QString WindowModulePath(const QString& programPath) {
     static const QString kModule = QStringLiteral("zorbelfink-window.so");
     const QString folder = FolderOf(programPath);
-    if (!IsInstalledCopy(programPath)) return folder + kModule;
-    return QDir::cleanPath(folder + QStringLiteral(ZF_WINDOW_MODULE_FROM_BINDIR) + u'/' + kModule);
+    // A name without a folder would be looked for on the loader's search path.
+    if (!QDir::isAbsolutePath(folder)) return QString();
+    const QString installed = QDir::cleanPath(folder + QStringLiteral(ZF_WINDOW_MODULE_FROM_BINDIR) + u'/' + kModule);
+    if (IsInstalledCopy(programPath)) return installed;
+    // A copy installed under another prefix has no module beside it, but one
+    // in its own library folder.
+    const QString beside = folder + kModule;
+    return !QFileInfo::exists(beside) && QFileInfo::exists(installed) ? installed : beside;
 }
 
 QString DesktopFileId() {

@@ -23,9 +23,12 @@ QString DesktopIconValue(const QString& programPath);
 
 // Where the window module (zorbelfink-window.so) of a copy at `programPath`
 // is: for an installed copy the program's library folder, reached from its bin
-// folder (<bin>/../lib/<multiarch>/zorbelfink/), else beside the program. Only
+// folder (<bin>/../lib/<multiarch>/zorbelfink/), else beside the program, or
+// in that library folder when there is none beside it (a copy installed with
+// another prefix). Only
 // the program's own location counts: never the environment or the current
-// folder, since a program with CAP_NET_RAW would run what they name.
+// folder, since a program with CAP_NET_RAW would run what they name; a
+// relative or empty `programPath` gives "".
 QString WindowModulePath(const QString& programPath);
 
 // The desktop file id of the installed application menu entry, without ".desktop".

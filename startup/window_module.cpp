@@ -9,6 +9,11 @@ WindowEntry LoadWindowModule(const QString& path, QString* problem) {
     // dlerror's name of it, not in the middle of a run. Loaded after the
     // socket keeper has split off and the privilege is gone (main), like any
     // of Qt's own plugins.
+    // A name without a folder would be looked for on the loader's search path.
+    if (!path.startsWith(u'/')) {
+        *problem = QStringLiteral("no absolute path to the module");
+        return nullptr;
+    }
     const QByteArray file = QFile::encodeName(path);
     void* module = dlopen(file.constData(), RTLD_NOW | RTLD_LOCAL);
     if (module == nullptr) {

@@ -680,6 +680,14 @@
         <translation>für die Wayland-Anzeige qt6-wayland installieren</translation>
     </message>
     <message>
+        <source>the window module cannot be loaded: %1</source>
+        <translation>das Fenstermodul lässt sich nicht laden: %1</translation>
+    </message>
+    <message>
+        <source>no window (%1); the run goes on without one</source>
+        <translation>kein Fenster (%1); der Lauf geht ohne Fenster weiter</translation>
+    </message>
+    <message>
         <source>WAYLAND_DISPLAY is set (%1), but Qt&apos;s Wayland platform plugin (libqwayland) is not installed: install the package qt6-wayland</source>
         <translation>WAYLAND_DISPLAY ist gesetzt (%1), aber das Wayland-Plattform-Plugin von Qt (libqwayland) ist nicht installiert: bitte das Paket qt6-wayland installieren</translation>
     </message>

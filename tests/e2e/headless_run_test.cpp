@@ -3,8 +3,15 @@
 // not exist too), it tells the same lines and ends with the same code. Runs in
 // a network namespace with nothing but loopback.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <QFile>
+#include <cstring>
+
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -74,6 +81,88 @@ TEST_F(HeadlessRun, NoPlatformIsLoadedWhateverTheEnvironmentSays) {
             EXPECT_EQ(run.err, plain.err) << v.name;
         }
     }
+}
+
+// A display that listens (a socket in the runtime folder, named by
+// WAYLAND_DISPLAY) sends the run to its window module; a copy of the program
+// whose module is missing or broken says so once and runs headless, with the
+// lines and the exit code of a run without a display.
+TEST_F(HeadlessRun, WithoutItsWindowModuleARunSaysSoOnceAndGoesOnHeadless) {
+    const std::string ns = lab_.Add("m");
+    ASSERT_FALSE(ns.empty()) << "ip netns add failed";
+    const std::string folder = Path("copy");
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    const std::string program = folder + "/zorbelfink";
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ZF_BINARY), QString::fromStdString(program)));
+    ASSERT_EQ(chmod(program.c_str(), 0755), 0);
+    const std::string module = folder + "/zorbelfink-window.so";
+
+    // The runtime folder is the lab's home; nothing ever answers on the socket.
+    const int display = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(display, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = Path("wayland-zf-listens");
+    ASSERT_LT(socketPath.size(), sizeof(address.sun_path));
+    std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size());
+    ASSERT_EQ(bind(display, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0) << std::strerror(errno);
+    ASSERT_EQ(listen(display, 8), 0);
+    const std::vector<std::string> screen = {"WAYLAND_DISPLAY=wayland-zf-listens"};
+
+    auto runCopy = [&](const std::vector<std::string>& args, const std::vector<std::string>& env) {
+        std::vector<std::string> full = Environment();
+        full.insert(full.end(), env.begin(), env.end());
+        ChildProcess child;
+        RunResult r;
+        EXPECT_TRUE(child.Start(ProgramArgv(ns, args, RunAs::Root, program), full, Path("out.txt"), Path("err.txt")));
+        r.status = child.Wait(20000);
+        r.err = Err();
+        return r;
+    };
+    struct Module {
+        const char* name;
+        const char* bytes;  // null: no file
+        const char* why;    // the loader's words
+    };
+    const Module modules[] = {
+        {"missing", nullptr, "cannot open shared object file"},
+        {"broken", "not a shared object\n", "file too short"},
+    };
+    const std::string noWindow = "zorbelfink: no window (the window module cannot be loaded: " + module + ": ";
+    for (const Module& m : modules) {
+        SCOPED_TRACE(m.name);
+        unlink(module.c_str());
+        if (m.bytes != nullptr) {
+            QFile file(QString::fromStdString(module));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(m.bytes);
+        }
+        // A run: what a run without a display tells, with one line more (after
+        // the parser's own notes, which come before any choice of window).
+        const std::vector<std::string> bad = {"status", "server", "198.51.100.2", "mac", "02:5E:10:00:00", "frobnicate"};
+        const RunResult plain = runCopy(bad, {});
+        ASSERT_EQ(plain.status, 2) << plain.err;
+        const RunResult run = runCopy(bad, screen);
+        EXPECT_EQ(run.status, plain.status) << run.err;
+        const size_t at = run.err.find(noWindow);
+        ASSERT_NE(at, std::string::npos) << run.err;
+        EXPECT_TRUE(at == 0 || run.err[at - 1] == '\n') << run.err;
+        const size_t end = run.err.find('\n', at);
+        ASSERT_NE(end, std::string::npos) << run.err;
+        const std::string line = run.err.substr(at, end + 1 - at);
+        EXPECT_NE(line.find(m.why), std::string::npos) << line;
+        const std::string tail = "); the run goes on without one\n";
+        EXPECT_EQ(line.substr(line.size() - tail.size()), tail) << line;
+        EXPECT_EQ(std::string(run.err).erase(at, line.size()), plain.err);
+        // Configuration mode: its own line names the reason, and nothing more.
+        const RunResult config = runCopy({"server", "198.51.100.2", "gui"}, screen);
+        EXPECT_EQ(config.status, 0) << config.err;
+        const std::string needs =
+            "zorbelfink: configuration mode needs a screen (the window module cannot be loaded: " + module + ": ";
+        EXPECT_EQ(config.err.rfind(needs, 0), 0u) << config.err;
+        EXPECT_EQ(std::count(config.err.begin(), config.err.end(), '\n'), 1) << config.err;
+    }
+    close(display);
 }
 
 }  // namespace

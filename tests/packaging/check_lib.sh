@@ -23,11 +23,13 @@ finish() {
   fi
   echo "all checks passed"
 }
-# Every file an install puts below its prefix, sorted; $1 is the application id.
+# Every file an install puts below its prefix, sorted; $1 is the application
+# id, $2 the window module's folder below the prefix.
 expected_files() {
   local size
   {
     echo bin/zorbelfink
+    echo "$2/zorbelfink-window.so"
     echo "lib/systemd/system/zorbelfink-wake@.service"
     echo "share/applications/$1.desktop"
     echo share/bash-completion/completions/zorbelfink

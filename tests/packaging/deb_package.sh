@@ -2,9 +2,10 @@
 # cpack -G DEB from the build: the package's name, control fields (with
 # Depends computed from the shared libraries), contents and postinst, and
 # lintian without errors or warnings. The package is left in <out folder> for the dpkg test.
-#   deb_package.sh <cpack> <build folder> <version> <application id> <out folder>
+#   deb_package.sh <cpack> <build folder> <version> <application id> <out folder> <module folder below /usr>
 set -euo pipefail
 cpack=${1:?cpack} build=${2:?build folder} version=${3:?version} appid=${4:?id} out=${5:?out folder}
+moduledir=${6:?module folder}
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=tests/packaging/check_lib.sh
 . "$here/check_lib.sh"
@@ -49,13 +50,22 @@ echo "Depends: $depends"
 # --- contents: the install's files below /usr, owned by root, nothing setuid
 dpkg-deb -c "$deb" >"$work/contents"
 awk '$1 !~ /^d/ { print $6 }' "$work/contents" | sed 's|^\./usr/||' | LC_ALL=C sort >"$work/files"
-expected_files "$appid" >"$work/expected"
+expected_files "$appid" "$moduledir" >"$work/expected"
 diff -u "$work/expected" "$work/files" || fail "the package's files differ from the list above"
 awk '$2 != "root/root" { print }' "$work/contents" | grep . && fail "entries not owned by root"
 awk '$1 ~ /[sStT]/ { print }' "$work/contents" | grep . && fail "setuid, setgid or sticky entries"
 grep -qE '^-rwxr-xr-x .* \./usr/bin/zorbelfink$' "$work/contents" || fail "program mode: $(grep bin/zorbelfink "$work/contents")"
-dpkg-deb --fsys-tarfile "$deb" | tar -x -C "$work" ./usr/bin/zorbelfink
-[[ $(file -b "$work/usr/bin/zorbelfink") == *", stripped"* ]] || fail "the program is not stripped"
+grep -qE "^-rw-r--r-- .* \./usr/$moduledir/zorbelfink-window\.so\$" "$work/contents" ||
+  fail "module mode: $(grep zorbelfink-window "$work/contents")"
+dpkg-deb --fsys-tarfile "$deb" | tar -x -C "$work" ./usr/bin/zorbelfink "./usr/$moduledir/zorbelfink-window.so"
+for elf in bin/zorbelfink "$moduledir/zorbelfink-window.so"; do
+  [[ $(file -b "$work/usr/$elf") == *", stripped"* ]] || fail "$elf is not stripped"
+done
+# The program runs without a display on Qt Core alone: the GUI libraries are the module's.
+readelf -d "$work/usr/bin/zorbelfink" | grep -E 'NEEDED.*(Qt6Gui|Qt6Widgets|libEGL|libX11|fontconfig)' &&
+  fail "the program itself needs a GUI library"
+readelf -d "$work/usr/$moduledir/zorbelfink-window.so" | grep -q 'NEEDED.*Qt6Widgets' ||
+  fail "the module does not need Qt6Widgets"
 
 # --- postinst: sets the capability with setcap, else says what to run; never setuid
 dpkg-deb -e "$deb" "$work/control"

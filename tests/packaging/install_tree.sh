@@ -4,10 +4,10 @@
 # (desktop-file-validate, appstreamcli, man, file, bash, dpkg-parsechangelog),
 # and only prints the setcap command; an install without DESTDIR gives the
 # capability when run as root. Nothing is ever setuid.
-#   install_tree.sh <cmake> <build folder> <source folder> <version> <application id> <home page> <bug tracker>
+#   install_tree.sh <cmake> <build folder> <source folder> <version> <application id> <home page> <bug tracker> <module folder>
 set -euo pipefail
 cmake=${1:?cmake} build=${2:?build folder} source=${3:?source folder} version=${4:?version} appid=${5:?id}
-homepage=${6:?home page} bugs=${7:?bug tracker}
+homepage=${6:?home page} bugs=${7:?bug tracker} moduledir=${8:?module folder}
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=tests/packaging/check_lib.sh
 . "$here/check_lib.sh"
@@ -26,7 +26,7 @@ grep -q "Gave " "$work/install.log" && fail "a staged install claims to have set
 [ -z "$(getcap "$stage/usr/bin/zorbelfink")" ] || fail "a staged install set a capability"
 
 (cd "$stage/usr" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort) >"$work/files"
-expected_files "$appid" >"$work/expected"
+expected_files "$appid" "$moduledir" >"$work/expected"
 diff -u "$work/expected" "$work/files" || fail "the installed files differ from the list above"
 [ -z "$(find "$stage" -perm /6000)" ] || fail "setuid or setgid files: $(find "$stage" -perm /6000)"
 [ "$(stat -c %a "$stage/usr/bin/zorbelfink")" = 755 ] || fail "program mode $(stat -c %a "$stage/usr/bin/zorbelfink")"

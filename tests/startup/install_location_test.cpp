@@ -75,3 +75,50 @@ TEST(InstallLocation, EntriesNameTheThemeIconOnlyForAnInstalledCopy) {
         }
     }
 }
+
+// The window module is looked for only where the program's own folder says:
+// an installed copy in its library folder, a portable one beside itself, or,
+// with none there, in the library folder of the prefix it was installed to.
+TEST(InstallLocation, WindowModuleFollowsTheProgramsOwnFolder) {
+    TempHome temp;
+    ASSERT_TRUE(temp.ok());
+    const QString module = QStringLiteral("zorbelfink-window.so");
+    const QString fromBin = QStringLiteral(ZF_TEST_MODULE_FROM_BINDIR);
+    ASSERT_FALSE(QDir::isAbsolutePath(fromBin)) << fromBin.toStdString();
+    const QString prefix = temp.scratch() + QStringLiteral("/prefix");
+    const QString libFolder = QDir::cleanPath(prefix + QStringLiteral("/bin/") + fromBin);
+    ASSERT_TRUE(QDir().mkpath(prefix + QStringLiteral("/bin")));
+    ASSERT_TRUE(QDir().mkpath(libFolder));
+    const QString portable = temp.scratch() + QStringLiteral("/portable");
+    ASSERT_TRUE(QDir().mkpath(portable));
+    auto touch = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly);
+    };
+    ASSERT_TRUE(touch(libFolder + u'/' + module));
+
+    struct Case {
+        QString program;
+        QString expected;
+    };
+    const Case cases[] = {
+        {QStringLiteral("/usr/bin/zorbelfink"), QDir::cleanPath(QStringLiteral("/usr/bin/") + fromBin) + u'/' + module},
+        {QStringLiteral(ZF_TEST_INSTALL_BINDIR "/zorbelfink"),
+         QDir::cleanPath(QStringLiteral(ZF_TEST_INSTALL_BINDIR "/") + fromBin) + u'/' + module},
+        // Nothing beside a copy and nothing below its parent: it names the place beside it.
+        {portable + QStringLiteral("/zorbelfink"), portable + u'/' + module},
+        // Another prefix: the module of that install.
+        {prefix + QStringLiteral("/bin/zorbelfink"), libFolder + u'/' + module},
+    };
+    for (const Case& c : cases) EXPECT_EQ(WindowModulePath(c.program), c.expected) << c.program.toStdString();
+
+    // A module beside a portable copy wins over one in the library folder,
+    // and the current folder never counts.
+    ASSERT_TRUE(touch(prefix + QStringLiteral("/bin/") + module));
+    EXPECT_EQ(WindowModulePath(prefix + QStringLiteral("/bin/zorbelfink")), prefix + QStringLiteral("/bin/") + module);
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(prefix + QStringLiteral("/bin")));
+    for (const char* relative : {"zorbelfink", "./zorbelfink", "bin/../zorbelfink", ""})
+        EXPECT_EQ(WindowModulePath(QString::fromUtf8(relative)), QString()) << relative;
+    QDir::setCurrent(before);
+}

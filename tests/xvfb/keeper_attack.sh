@@ -63,6 +63,8 @@ ip netns exec "$client" sysctl -qw net.ipv4.ping_group_range="1 0"
 mkdir -p "$work/bin" "$work/home" "$work/plugins/generic"
 cp "$program" "$work/bin/zorbelfink-cap"
 cp "$program" "$work/bin/zorbelfink"
+# Both copies open their window through the module beside them.
+cp "$(dirname "$program")/zorbelfink-window.so" "$work/bin/"
 cp "$plugin" "$work/plugins/generic/"
 chmod -R a+rX "$work/bin" "$work/plugins"
 setcap cap_net_raw+ep "$work/bin/zorbelfink-cap" || fail "setcap failed"
