@@ -240,25 +240,29 @@ int RunSequence(const QStringList& params, ScreenSide* screenSide, const QString
     return RunSequenceTelling(params, screenSide, noScreenWhy, false);
 }
 
+// Ends the process once all is said (flushed) and saved: the exit handlers,
+// the static destructors and the libraries' own ends have nothing left to
+// write, and a script waits for the exit. (The socket keeper ends with this
+// process, by its parent-death signal.) Not after a window: Qt's GUI hands
+// the clipboard over as it ends.
+[[noreturn]] void EndNow(int code) {
+    std::fflush(nullptr);
+    std::_Exit(code);
+}
+
 // A run on a QCoreApplication: no platform plugin, no fonts, no window
 // module. `windowProblem`: why the module that a screen asked for did not
 // load ("" when none was asked for).
 [[noreturn]] void RunHeadless(const QStringList& params, int qtArgc, char** qtArgv, const QString& windowProblem) {
-    int code = 0;
-    {
-        QCoreApplication app(qtArgc, qtArgv);
-        ReleaseQtMessages(false);
-        InstallTranslations(ProgramPath());
-        const QString why =
-            windowProblem.isEmpty()
-                ? QString()
-                : QCoreApplication::translate("Program", "the window module cannot be loaded: %1").arg(windowProblem);
-        code = RunSequenceTelling(params, nullptr, why, !windowProblem.isEmpty());
-    }
-    // All is said and saved. The libraries' exit handlers have nothing left
-    // to write, so the run ends without them.
-    std::fflush(nullptr);
-    std::_Exit(code);
+    QCoreApplication app(qtArgc, qtArgv);
+    ReleaseQtMessages(false);
+    InstallTranslations(ProgramPath());
+    const QString why =
+        windowProblem.isEmpty()
+            ? QString()
+            : QCoreApplication::translate("Program", "the window module cannot be loaded: %1").arg(windowProblem);
+    // The application's destructor too has nothing to say or save.
+    EndNow(RunSequenceTelling(params, nullptr, why, !windowProblem.isEmpty()));
 }
 
 }  // namespace
@@ -275,14 +279,14 @@ int RunProgram(int argc, char** argv) {
         // Only the catalogues: no platform, no display.
         QCoreApplication app(qtArgc, qtArgv);
         InstallTranslations(ProgramPath());
-        return PrintStandardOption(params, stdout, stderr);
+        EndNow(PrintStandardOption(params, stdout, stderr));
     }
     // Listen mode needs neither Qt's platform nor a window.
     if (IsListenMode(params)) {
         // Only the catalogues: no platform, no display.
         QCoreApplication app(qtArgc, qtArgv);
         InstallTranslations(ProgramPath());
-        return RunListen(params);
+        EndNow(RunListen(params));
     }
     HoldQtMessages();
     if (!MayHaveScreen(DisplayEnvironment::OfThisProcess())) RunHeadless(params, qtArgc, qtArgv, {});
