@@ -118,7 +118,7 @@ void RunStep(CycleContext& ctx) {
         case StageWake: {
             CycleOutput out = OutputOf(ctx);
             WakeStepRun run = WakeRun(ctx, out);
-            RunWakeStep(run, st.stepState, st.stage);
+            RunWakeStep(run, st.policy, st.stepState, st.stage);
             break;
         }
         default:

@@ -74,6 +74,9 @@ struct WakeMemory {
     bool hasPacket = false;  // the last wake had a MAC (and password) to send
     int32_t lastSentTick = 0;
     MacAddress wokenMac;  // the MAC of the last packet that went out
+    // What the last packet was made of (the fields as typed and where the
+    // server lies): quick's wake stage sends again at once when they change.
+    QStringList sentFor;
 };
 
 // The echo workers' requests: the stage's own echo and, in quick mode, the

@@ -60,10 +60,18 @@ MacAddress WakeMac(WakeStepRun& run) {
     return found;
 }
 
+// What a packet is made of: the settings it is built from and the way the server lies.
+QStringList PacketInputs(const WakeStepRun& run) {
+    const Settings& s = run.settings;
+    return {s.macAddress,         s.serverAddress, run.serverTarget.typed,  QString::number(s.wakePort),
+            s.broadcastAddress,   s.wakePassword,  s.wakePasswordRead,      s.wakePasswordProblem};
+}
+
 // True when the packet left; the wake memory's hasPacket tells whether there
 // was one to send.
 bool SendMagic(WakeStepRun& run) {
     WakeMemory& wake = run.wake;
+    wake.sentFor = PacketInputs(run);
     const MacAddress mac = WakeMac(run);
     bool sent = false;
     // A password that is no password sends nothing, like a MAC that is no MAC.
@@ -88,10 +96,16 @@ bool SendMagic(WakeStepRun& run) {
 
 }  // namespace
 
-void RunWakeStep(WakeStepRun& run, StepState& step, Stage& stage) {
+void RunWakeStep(WakeStepRun& run, const RunPolicy& policy, StepState& step, Stage& stage) {
     // The packet leaves the way the server lies (for a name: where it last resolved to).
     const IpAddress typed = ParseIpAddress(run.settings.serverAddress);
     if (typed.IsValid()) run.serverTarget = typed;
+    // Quick's packet is due once per retry time: the one its timer sent at the
+    // end of the server stage is not sent again a moment later.
+    if (MagicDueInMs(run.wake, policy, run.settings.retryMs) > 0 && run.wake.sentFor == PacketInputs(run)) {
+        step = StepPassed;
+        return;
+    }
     // Without a MAC to wake (none typed or in /etc/ethers) or with a bad password, nothing goes out.
     const bool sent = SendMagic(run);
     step = run.wake.hasPacket ? StepPassed : StepSkipped;

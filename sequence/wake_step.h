@@ -25,8 +25,10 @@ struct WakeStepRun {
 
 // The wake step: sends the packet, passed whether or not it left; skipped
 // when there is no MAC (or password) to send. With `status` a packet that
-// could not leave ends the run at once (`stage` incurable).
-void RunWakeStep(WakeStepRun& run, StepState& step, Stage& stage);
+// could not leave ends the run at once (`stage` incurable). Quick sends
+// here only when no packet went out in the last retry time (or what would go
+// out has changed): its timer (SendMagicWhenDue) sends the rest.
+void RunWakeStep(WakeStepRun& run, const RunPolicy& policy, StepState& step, Stage& stage);
 
 // Quick: ms until the next magic packet is due (at least one per retry
 // period, whatever the stages take), or -1 when none is.

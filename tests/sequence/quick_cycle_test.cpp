@@ -186,6 +186,67 @@ TEST(QuickCycle, RepeatedServerStagesFollowTheEchoesWithoutSpinning) {
     EXPECT_LT(r.window.waits.size(), 4 * echoes.size());
 }
 
+// Quick's packet is due once per retry time, whatever the stages take: the
+// timer sends it (at the server stage's end, mostly), and the wake stage that
+// follows a moment later sends none of its own. An edited MAC goes out at the
+// next wake stage, without waiting for the timer.
+TEST(QuickCycle, OneMagicPacketPerRetryTimeOverSeveralPasses) {
+    struct Case {
+        const char* name;
+        int32_t retryMs;
+        bool router;          // a router that answers in 1 ms
+        bool adapterFails;    // a pattern that no address matches: the stage holds its deadline
+        int historyOn;
+    } cases[] = {
+        {"skipped adapter and router", 1200, false, false, 0},
+        {"an answering router", 1200, true, false, 0},
+        {"a failing adapter stage", 1200, false, true, 0},
+        {"shorter turns with the history", 1200, false, false, 1},
+        {"another retry time", 700, true, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CycleRig r;
+        MakeQuick(r);
+        r.settings.retryMs = c.retryMs;
+        r.settings.historyOn = c.historyOn;
+        if (c.router) {
+            r.settings.routerAddress = kRouter;
+            r.probes.hosts[PackIPv4(kRouter)] = {r.clock.Now(), 1};
+        }
+        if (c.adapterFails) {
+            r.settings.adapterPattern = "192.0.2.*";
+            r.probes.adapterMatches = false;
+        }
+        r.window.Push(TickAdd(r.clock.Now(), 12000), EventClose);
+        r.Run();
+        const std::vector<int32_t> magic = MagicTicks(r);
+        ASSERT_GE(magic.size(), 3u);
+        for (int32_t gap : Gaps(magic)) EXPECT_EQ(gap, c.retryMs);
+        EXPECT_LE(TickElapsed(r.clock.Now(), magic.back()), c.retryMs) << "none in the run's last retry time";
+        EXPECT_EQ(r.seen.packets.size(), magic.size());
+    }
+
+    CycleRig r;
+    MakeQuick(r);
+    r.settings.configMode = 1;
+    const QString edited = QStringLiteral("02:5A:46:4B:00:09");
+    r.window.Push(TickAdd(r.clock.Now(), 2000), EventGadget, FieldMac);
+    r.onGadget = [&](int) { r.settings.macAddress = edited; };
+    r.window.Push(TickAdd(r.clock.Now(), 8000), EventClose);
+    r.Run();
+    std::vector<int32_t> before, after;
+    for (const auto& [tick, what] : r.probes.magicLog)
+        (what.startsWith(edited) ? after : before).push_back(TickElapsed(tick, r.state.startTick));
+    ASSERT_FALSE(before.empty());
+    ASSERT_FALSE(after.empty());
+    EXPECT_LT(after.front() - before.back(), r.settings.retryMs) << "the edited MAC waited for the timer";
+    // within a pass: the skipped stages hold a turn each in configuration mode, the server its deadline
+    EXPECT_LE(after.front() - 2000, 300 + 300 + 1201) << "not at the next wake stage";
+    for (int32_t gap : Gaps(before)) EXPECT_EQ(gap, r.settings.retryMs);
+    for (int32_t gap : Gaps(after)) EXPECT_EQ(gap, r.settings.retryMs);
+}
+
 // When the first magic packet leaves: quick holds no stage that is not used
 // (no adapter pattern, a pattern that is not valid, no router), nor one that
 // passed; a failed stage, the default schedule and configuration mode keep
