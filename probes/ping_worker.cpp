@@ -127,7 +127,12 @@ EchoVerdict Judge(const IcmpPacket& packet, IcmpKind kind, const EchoProbe& prob
     return JudgeIcmpMessage(packet.bytes, packet.length, packet.source, probe);
 }
 
-int PollMs(int64_t ns) { return ns <= 0 ? 0 : static_cast<int>((ns + kNsPerMs - 1) / kNsPerMs); }
+// A wait of `ns` to the nanosecond: one rounded up to whole ms would make
+// every turn of the watch late.
+timespec WaitSpan(int64_t ns) {
+    if (ns <= 0) return timespec{0, 0};
+    return timespec{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+}
 
 // Where a worker's echoes go and their answers come from: a socket of its
 // own, or its share of the raw socket opened at start-up.
@@ -155,11 +160,12 @@ public:
     // readable.
     Event Next(int64_t waitNs, IcmpPacket* packet, int32_t* quotedSeq, int linkFd = -1) {
         if (listener_ != nullptr) {
-            const int got = listener_->Next(PollMs(waitNs), packet, linkFd);
+            const int got = listener_->Next(waitNs, packet, linkFd);
             return got == 2 ? Link : got > 0 ? Packet : got < 0 ? Broken : Nothing;
         }
         pollfd watch[2] = {{fd_, POLLIN, 0}, {linkFd, POLLIN, 0}};
-        int ready = poll(watch, 2, PollMs(waitNs));
+        const timespec wait = WaitSpan(waitNs);
+        int ready = ppoll(watch, 2, &wait, nullptr);
         packet->arrivedNs = MonotonicNs();
         if (ready < 0 && errno != EINTR) return Broken;
         if (ready <= 0) return Nothing;

@@ -91,13 +91,17 @@ IcmpListener::~IcmpListener() {
     if (wakeFd_ >= 0) close(wakeFd_);
 }
 
-int IcmpListener::Next(int waitMs, IcmpPacket* packet, int alsoFd) {
+int IcmpListener::Next(int64_t waitNs, IcmpPacket* packet, int alsoFd) {
     // With its counter, a packet queued for this listener makes the wait
     // below return at once: no need to look before it.
     if (wakeFd_ < 0 && shared_->Take(this, packet)) return 1;
     pollfd watch[3] = {{shared_->fd(), POLLIN, 0}, {alsoFd, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
     // Without its counter a listener still hears the socket, only later.
-    int ready = poll(watch, wakeFd_ >= 0 ? 3 : 2, waitMs);
+    // To the nanosecond: the watch's turns keep their moments.
+    const timespec wait = waitNs <= 0 ? timespec{0, 0}
+                                      : timespec{static_cast<time_t>(waitNs / 1000000000),
+                                                 static_cast<long>(waitNs % 1000000000)};
+    int ready = ppoll(watch, wakeFd_ >= 0 ? 3 : 2, &wait, nullptr);
     if (ready < 0 && errno != EINTR) return -1;
     if (ready <= 0) return 0;
     if (shared_->Take(this, packet)) return 1;

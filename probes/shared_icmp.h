@@ -50,10 +50,10 @@ public:
     IcmpListener(const IcmpListener&) = delete;
     IcmpListener& operator=(const IcmpListener&) = delete;
 
-    // Waits at most `waitMs` for a packet: 1 and the packet, 0 when none
+    // Waits at most `waitNs` for a packet: 1 and the packet, 0 when none
     // came, -1 when the wait itself failed; 2 when `alsoFd` (unless -1) is
     // readable and no packet came.
-    int Next(int waitMs, IcmpPacket* packet, int alsoFd = -1);
+    int Next(int64_t waitNs, IcmpPacket* packet, int alsoFd = -1);
 
 private:
     friend class SharedIcmpSocket;
