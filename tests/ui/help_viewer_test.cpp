@@ -233,10 +233,10 @@ TEST(HelpWindow, PagingKeysWorkAfterASelection) {
     ExpectPage(w, LastPage(), Counter(LastPage()));
 }
 
-TEST(HelpWindow, SixteenPagesOnA768PixelDisplay) {
+TEST(HelpWindow, SeventeenPagesOnA768PixelDisplay) {
     HelpWindow w(HelpViewerTitle(), EmbeddedText(), 768);
-    for (int i = 0; i < 15; ++i) QTest::keyClick(&w, Qt::Key_Down);
-    ExpectPage(w, 16, "16/16");
+    for (int i = 0; i < 16; ++i) QTest::keyClick(&w, Qt::Key_Down);
+    ExpectPage(w, 17, "17/17");
     // The counter is wide enough for its longest text.
     const QLabel* counter = w.CounterLabel();
     EXPECT_GE(counter->width(), QFontMetrics(counter->font()).horizontalAdvance(counter->text()));
