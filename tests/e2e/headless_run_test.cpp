@@ -8,10 +8,15 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <poll.h>
+
 #include <QFile>
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 #include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -79,6 +84,92 @@ TEST_F(HeadlessRun, NoPlatformIsLoadedWhateverTheEnvironmentSays) {
             const RunResult run = RunWith(ns, c.args, v.env);
             EXPECT_EQ(run.status, plain.status) << v.name << "\n" << run.err;
             EXPECT_EQ(run.err, plain.err) << v.name;
+        }
+    }
+}
+
+// A socket at `path` that takes each connection and closes it at once: a
+// display whose server refuses Qt. Bounded by the test's own life.
+class RefusingDisplay {
+public:
+    explicit RefusingDisplay(const std::string& path) : path_(path) {
+        fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (fd_ < 0 || path.size() >= sizeof(address.sun_path)) return;
+        std::memcpy(address.sun_path, path.c_str(), path.size());
+        if (bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || listen(fd_, 8) != 0) return;
+        ok_ = true;
+        thread_ = std::thread([this] {
+            for (int round = 0; round < 600 && !stop_; ++round) {  // at most a minute
+                pollfd ready{fd_, POLLIN, 0};
+                if (poll(&ready, 1, 100) > 0)
+                    if (const int peer = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC); peer >= 0) close(peer);
+            }
+        });
+    }
+    ~RefusingDisplay() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+        if (fd_ >= 0) close(fd_);
+        if (ok_) unlink(path_.c_str());
+    }
+    bool ok() const { return ok_; }
+
+private:
+    std::string path_;
+    int fd_ = -1;
+    bool ok_ = false;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// What the dynamic loader loads (LD_DEBUG=files names every object, the
+// dlopen'ed ones too): a run without a display, listen mode, --help and
+// --version load no GUI library and not the window module; a run whose
+// display takes the connection loads the module, and when the display
+// refuses Qt the run goes on headless through it, with the same lines.
+TEST_F(HeadlessRun, OnlyARunWithADisplayLoadsTheWindowModule) {
+    const std::string ns = lab_.Add("g");
+    ASSERT_FALSE(ns.empty()) << "ip netns add failed";
+    const std::string display = DeadDisplay();
+    RefusingDisplay refusing("/tmp/.X11-unix/X" + display.substr(1));
+    ASSERT_TRUE(refusing.ok()) << display;
+    const std::vector<std::string> bad = {"status", "server", "198.51.100.2", "mac", "02:5E:10:00:00", "frobnicate"};
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        bool screen;  // DISPLAY names the refusing display
+        int status;
+        bool window;  // the module and Qt's GUI are loaded
+    };
+    const Case cases[] = {
+        {"--version", {"--version"}, true, 0, false},
+        {"--help", {"--help"}, true, 0, false},
+        {"listen", {"listen", "timeout", "200"}, true, 0, false},
+        {"no display", bad, false, 2, false},
+        {"a display that refuses Qt", bad, true, 2, true},
+    };
+    std::string headlessLines;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> env = {"LD_DEBUG=files"};
+        if (c.screen) env.push_back("DISPLAY=" + display);
+        const RunResult run = RunWith(ns, c.args, env);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        // The loader's own control: the program's Qt library is always named.
+        EXPECT_NE(run.err.find("file=libQt6Core.so"), std::string::npos) << run.err.substr(0, 2000);
+        for (const char* gui : {"zorbelfink-window.so", "file=libQt6Gui.so", "file=libQt6Widgets.so"})
+            EXPECT_EQ(run.err.find(gui) != std::string::npos, c.window) << gui;
+        // Without the loader's lines, what the run told.
+        std::string told;
+        std::istringstream lines(run.err);
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind("zorbelfink: ", 0) == 0) told += line + "\n";
+        if (c.args == bad && !c.window) headlessLines = told;
+        if (c.window) {
+            EXPECT_FALSE(headlessLines.empty());
+            EXPECT_EQ(told, headlessLines);
         }
     }
 }
