@@ -26,14 +26,15 @@ namespace {
 
 class HeadlessRun : public HostLab {
 protected:
-    // An X display number with no socket file; inside the namespace no
-    // abstract socket or loopback port of the machine's servers is visible.
-    static std::string DeadDisplay() {
-        for (int n = 871; n < 971; ++n) {
+    // An X display number from `first` on with no socket file; inside the
+    // namespace no abstract socket or loopback port of the machine's servers
+    // is visible. The tests run side by side, so each takes its own range.
+    static std::string DeadDisplay(int first = 871) {
+        for (int n = first; n < first + 100; ++n) {
             struct stat info {};
             if (stat(("/tmp/.X11-unix/X" + std::to_string(n)).c_str(), &info) != 0) return ":" + std::to_string(n);
         }
-        return ":971";
+        return ":" + std::to_string(first + 100);
     }
 
     RunResult RunWith(const std::string& ns, const std::vector<std::string>& args,
@@ -132,7 +133,7 @@ private:
 TEST_F(HeadlessRun, OnlyARunWithADisplayLoadsTheWindowModule) {
     const std::string ns = lab_.Add("g");
     ASSERT_FALSE(ns.empty()) << "ip netns add failed";
-    const std::string display = DeadDisplay();
+    const std::string display = DeadDisplay(1871);
     RefusingDisplay refusing("/tmp/.X11-unix/X" + display.substr(1));
     ASSERT_TRUE(refusing.ok()) << display;
     const std::vector<std::string> bad = {"status", "server", "198.51.100.2", "mac", "02:5E:10:00:00", "frobnicate"};
