@@ -231,6 +231,17 @@ void GiveUp(CycleContext& ctx) {
     st.stage = StageTimedOut;
 }
 
+// Whether the server has had longer than a normal resume to wake: the
+// history's average of its cold wake-ups (a server with a line of its own),
+// else the fixed bound.
+bool FairResumeOver(const CycleContext& ctx) {
+    const WakeMemory& wake = ctx.state.wake;
+    if (!wake.firstSent) return false;
+    const WakeStats& stats = ctx.stats;
+    const int32_t cold = ctx.settings.historyOn && stats.wakeCount > 0 ? stats.coldAverageMs : 0;
+    return HintIsDue(TickElapsed(TickNow(), wake.firstSentTick), cold);
+}
+
 // Step 6 of the cycle: a ping that got no positive answer in time fails.
 void FailPendingPing(CycleContext& ctx) {
     CycleState& st = ctx.state;
@@ -252,10 +263,11 @@ void FailPendingPing(CycleContext& ctx) {
     ShowStageLed(out, t, LedRed, noIcmp ? IcmpUnavailableAdvice() : NoAnswerWithinWords(ctx.settings.retryMs));
     t.shown.clear();
     if (st.stage == StageServer && noIcmp) ReportOnce(out, IcmpUnavailableAdvice());
-    // A server still silent in slow mode, a packet sent every pass: its text
-    // says what the sender knows of why (the LED's red alone says nothing).
+    // A server still silent in slow mode, a packet sent every pass, longer
+    // than it should take to resume: its text says what the sender knows of
+    // why (the LED's red alone says nothing).
     const bool hinted = st.stage == StageServer && !noIcmp && st.slow && !ctx.settings.configMode &&
-                        st.wake.hasPacket && st.targetProblem.isEmpty();
+                        st.wake.hasPacket && st.targetProblem.isEmpty() && FairResumeOver(ctx);
     ShowInfo(out, TargetInfo(t), hinted ? GiveUpHintFor(ctx) : QString());
     st.stepState = StepFailed;
 }

@@ -73,6 +73,9 @@ struct WakeMemory {
     QMap<QString, MacAddress> ethersMacs;  // each text is looked up in /etc/ethers once
     bool hasPacket = false;  // the last wake had a MAC (and password) to send
     int32_t lastSentTick = 0;
+    // The first packet of the run: how long the server has had to wake.
+    bool firstSent = false;
+    int32_t firstSentTick = 0;
     MacAddress wokenMac;  // the MAC of the last packet that went out
     // What the last packet was made of (the fields as typed and where the
     // server lies): quick's wake stage sends again at once when they change.

@@ -20,3 +20,7 @@ QString GiveUpHint(const GiveUpFacts& facts) {
             .arg(route.gatewayAddress);
     return Words::tr("hint: run `zorbelfink listen` on the server to see whether the packet arrives");
 }
+
+bool HintIsDue(int32_t sinceFirstPacketMs, int32_t coldAverageMs) {
+    return sinceFirstPacketMs > (coldAverageMs > 0 ? coldAverageMs : kFairResumeMs);
+}

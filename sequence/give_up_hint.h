@@ -2,6 +2,7 @@
 // The one hint a run adds when it gives up on the server: what the sender
 // knows of the way to it, picked from facts alone.
 #include <QString>
+#include <cstdint>
 
 #include "probes/route_lookup.h"
 
@@ -15,3 +16,10 @@ struct GiveUpFacts {
 // it. An interface without carrier: nothing leaves. Otherwise the server
 // itself is to be asked.
 QString GiveUpHint(const GiveUpFacts& facts);
+
+// A silent server is no reason for a hint before the run has waited longer
+// than a normal resume (5-20 s): the history's cold average for the server
+// when there is one (`coldAverageMs` > 0), else kFairResumeMs, counted from
+// the first magic packet. At the give-up the hint is always due.
+constexpr int32_t kFairResumeMs = 30000;
+bool HintIsDue(int32_t sinceFirstPacketMs, int32_t coldAverageMs);

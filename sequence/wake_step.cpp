@@ -88,6 +88,10 @@ bool SendMagic(WakeStepRun& run) {
             run.out.events.TellPacketSent(report);
         }
         wake.lastSentTick = TickNow();
+        if (!wake.firstSent) {
+            wake.firstSent = true;
+            wake.firstSentTick = wake.lastSentTick;
+        }
     }
     if (!wake.problem.isEmpty()) ReportOnce(run.out, wake.problem);
     if (!wake.problem.isEmpty() || !wake.ethersNote.isEmpty()) ShowServerNotices(run.out);

@@ -453,11 +453,12 @@ TEST(CheckCycle, WakeSendsOnlyForAMacAddressAndTellsWhyNot) {
         CycleRig r;
         r.settings.serverAddress = kServer;  // sleeps: the run goes on until closed
         r.settings.macAddress = QString::fromLatin1(c.mac);
-        r.window.Push(TickAdd(r.clock.Now(), 15000), EventClose);
+        r.window.Push(TickAdd(r.clock.Now(), 36000), EventClose);
         r.Run();
         EXPECT_EQ(r.seen.leds[RoleServer], LedRed);
-        // A packet went out every slow pass: the silent server's text gives
-        // the hint; without a packet, the reason why none was sent.
+        // A packet went out every slow pass: the server still silent 30 s
+        // after the first, its text gives the hint; without a packet, the
+        // reason why none was sent.
         EXPECT_EQ(r.seen.texts[RoleServer],
                   c.sent != nullptr
                       ? QStringLiteral("hint: run `zorbelfink listen` on the server to see whether the packet arrives")
