@@ -41,6 +41,7 @@ enum class PeerArp {
     Answers,   // it still answers ARP: only its ICMP sleeps
     Silent,    // it answers nothing until woken, as a sleeping NIC
     Announce,  // silent, and one gratuitous ARP at wake
+    Chatter,   // answers ARP, and sends frames from its MAC all along
 };
 
 class HostLab : public ::testing::Test {
@@ -93,7 +94,10 @@ protected:
         peerLog_ = Path("peer.log");
         // an earlier peer's "ready" must not pass for this one's
         unlink(peerLog_.c_str());
-        const char* arpWord = arp == PeerArp::Answers ? "answers" : arp == PeerArp::Silent ? "silent" : "announce";
+        const char* arpWord = arp == PeerArp::Answers ? "answers"
+                              : arp == PeerArp::Silent ? "silent"
+                              : arp == PeerArp::Chatter ? "chatter"
+                                                        : "announce";
         ASSERT_TRUE(peer_.Start({"ip", "netns", "exec", server_, WOL_PEER, mac, peerLog_,
                                  std::to_string(bootDelayMs), "90", arpWord},
                                 {kToolPath}, Path("peer.out"), Path("peer.err")));
