@@ -37,8 +37,17 @@ check_hardening() {
       " Stack clash protection: unknown"*)
         # The tool knows only the probing loop of frames of many pages; a
         # smaller one gets a single probe right below the page it reserves.
-        objdump -d --no-show-raw-insn "$program" | grep -A1 -E 'sub +\$0x1000,%rsp' |
-          grep -qE 'orq +\$0x0,\(%rsp\)' || fail "$what: no stack clash probes at all"
+        # The window module may have no frame of a page at all: then none
+        # of its frames may reserve that much unprobed either.
+        if objdump -d --no-show-raw-insn "$program" | grep -A1 -E 'sub +\$0x1000,%rsp' |
+          grep -qE 'orq +\$0x0,\(%rsp\)'; then
+          :
+        elif [[ $program == *.so ]]; then
+          objdump -d --no-show-raw-insn "$program" | grep -qE 'sub +\$0x[0-9a-f]{4,},%rsp' &&
+            fail "$what: a frame of a page or more without a stack clash probe"
+        else
+          fail "$what: no stack clash probes at all"
+        fi
         ;;
       " Control flow integrity: no"*)
         if start_files_marked; then
@@ -48,6 +57,10 @@ check_hardening() {
           echo "$what: the C library's start files carry no IBT/SHSTK mark; $pads endbr64 landing pads in the code"
           [ "$pads" -ge 200 ] || fail "$what: only $pads endbr64: not built with -fcf-protection"
         fi
+        ;;
+      " Position Independent Executable: no, regular shared library (ignored)")
+        # The window module: a shared object is position-independent anyway.
+        [[ $program == *.so ]] || fail "$what: $line"
         ;;
       "$program:") ;;
       *) fail "$what: $line" ;;
@@ -65,15 +78,21 @@ grep -q "Taking the flags of .*dpkg-buildflags" "$work/configure.log" || fail "t
 "$cmake" --build "$release" --target zorbelfink -j"$(nproc)" >"$work/build.log" 2>&1 || {
   tail -30 "$work/build.log"; fail "building the release program failed"; finish; }
 check_hardening "$release/zorbelfink" "release build"
+check_hardening "$release/zorbelfink-window.so" "release build's window module"
 
 (cd "$release" && "$cpack" -G DEB -B "$work/cpack") >"$work/cpack.log" 2>&1 || {
   cat "$work/cpack.log"; fail "cpack failed"; finish; }
 deb=$(ls "$work"/cpack/zorbelfink_"${version}"_*.deb)
 dpkg-deb --fsys-tarfile "$deb" | tar -x -C "$work" ./usr/bin/zorbelfink
 packaged=$work/usr/bin/zorbelfink
+module=$(dpkg-deb -c "$deb" | awk '{ print $6 }' | grep '/zorbelfink-window\.so$')
+dpkg-deb --fsys-tarfile "$deb" | tar -x -C "$work" "$module"
 check_hardening "$packaged" "package"
-readelf -d "$packaged" | grep -E 'RUNPATH|RPATH' && fail "the packaged program has a RUNPATH"
-readelf -S -W "$packaged" | grep -E ' \.comment | \.note ' && fail "the packaged program keeps .comment or .note"
+check_hardening "$work/$module" "package's window module"
+for elf in "$packaged" "$work/$module"; do
+  readelf -d "$elf" | grep -E 'RUNPATH|RPATH' && fail "the packaged $(basename "$elf") has a RUNPATH"
+  readelf -S -W "$elf" | grep -E ' \.comment | \.note ' && fail "the packaged $(basename "$elf") keeps .comment or .note"
+done
 
 lintian -I --pedantic "$deb" >"$work/lintian.log" 2>&1 || true
 sed 's/^/lintian: /' "$work/lintian.log"
