@@ -53,7 +53,9 @@ public:
         return frames;
     }
 
-    // Frames with the monotonic ms at which each was read, within `waitMs`.
+    // Frames with the monotonic ms at which each arrived, within `waitMs`:
+    // the kernel's stamp, so that a test held up by a loaded machine still
+    // sees the gaps on the wire, not those of its own reads.
     std::vector<std::pair<int64_t, Frame>> CollectTimed(int waitMs, size_t most = 256) {
         std::vector<std::pair<int64_t, Frame>> frames;
         int64_t end = NowMs() + waitMs;
@@ -63,10 +65,17 @@ public:
             pollfd watch{fd_, POLLIN, 0};
             if (poll(&watch, 1, static_cast<int>(left)) <= 0) continue;
             Frame frame(2048);
-            ssize_t got = recv(fd_, frame.data(), frame.size(), MSG_DONTWAIT);
+            char control[128];
+            iovec part{frame.data(), frame.size()};
+            msghdr message{};
+            message.msg_iov = &part;
+            message.msg_iovlen = 1;
+            message.msg_control = control;
+            message.msg_controllen = sizeof control;
+            ssize_t got = recvmsg(fd_, &message, MSG_DONTWAIT);
             if (got <= 0) continue;
             frame.resize(static_cast<size_t>(got));
-            frames.push_back({NowMs(), frame});
+            frames.push_back({ArrivalMs(message), frame});
         }
         return frames;
     }
@@ -82,6 +91,24 @@ public:
     }
 
 private:
+    // The kernel's CLOCK_REALTIME stamp of a frame just read, moved onto the
+    // monotonic clock by how long ago it was; the read time without one.
+    static int64_t ArrivalMs(msghdr& message) {
+        timespec mono, real;
+        clock_gettime(CLOCK_MONOTONIC, &mono);
+        clock_gettime(CLOCK_REALTIME, &real);
+        const int64_t monoNs = static_cast<int64_t>(mono.tv_sec) * 1000000000 + mono.tv_nsec;
+        for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(&message, c)) {
+            if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_TIMESTAMPNS) continue;
+            timespec stamp;
+            std::memcpy(&stamp, CMSG_DATA(c), sizeof stamp);
+            const int64_t ago = (static_cast<int64_t>(real.tv_sec) - stamp.tv_sec) * 1000000000 +
+                                (real.tv_nsec - stamp.tv_nsec);
+            return (monoNs - (ago > 0 ? ago : 0)) / 1000000;
+        }
+        return monoNs / 1000000;
+    }
+
     int fd_ = -1;
 };
 
