@@ -14,7 +14,8 @@ struct RunPolicy {
     bool quick = false;
     int32_t watchEchoMs = 0;  // the watch's echo interval; 0 without a watch
     // The default run: the woken host's link is watched between echoes, and
-    // its first sign of life brings an echo forward.
+    // in the server stage its signs of life bring echoes forward (no wait
+    // ends for them).
     bool watchesLife = true;
 };
 
