@@ -25,6 +25,7 @@
 #include "startup/autorun.h"
 #include "startup/command_line.h"
 #include "startup/display_choice.h"
+#include "startup/exit_handover.h"
 #include "startup/exit_status.h"
 #include "startup/headless_parser_hooks.h"
 #include "startup/listen_mode.h"
@@ -245,10 +246,7 @@ int RunSequence(const QStringList& params, ScreenSide* screenSide, const QString
 // write, and a script waits for the exit. (The socket keeper ends with this
 // process, by its parent-death signal.) Not after a window: Qt's GUI hands
 // the clipboard over as it ends.
-[[noreturn]] void EndNow(int code) {
-    std::fflush(nullptr);
-    std::_Exit(code);
-}
+[[noreturn]] void EndNow(int code) { ExitHandingOverTeardown(code); }
 
 // A run on a QCoreApplication: no platform plugin, no fonts, no window
 // module. `windowProblem`: why the module that a screen asked for did not

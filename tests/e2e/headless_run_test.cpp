@@ -175,6 +175,44 @@ TEST_F(HeadlessRun, OnlyARunWithADisplayLoadsTheWindowModule) {
     }
 }
 
+// A run ends without its teardown: nothing of it (the socket keeper, or what
+// frees its memory after the exit) is left in its namespace a moment after
+// the exit, and the exit code and every line are there as without it.
+TEST_F(HeadlessRun, NothingOfARunOutlivesItsExitForLong) {
+    const std::string ns = lab_.Add("x");
+    ASSERT_FALSE(ns.empty()) << "ip netns add failed";
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int status;
+        const char* line;  // the last line told, on standard error ("" none)
+    };
+    const Case cases[] = {
+        {"--version", {"--version"}, 0, ""},
+        {"bad input", {"status", "server", "198.51.100.2", "mac", "02:5E:10:00:00", "frobnicate"}, 2,
+         "zorbelfink: mac '02:5E:10:00:00' is not a MAC address: six pairs of hex digits\n"},
+        {"no way out", {"status", "server", "198.51.100.2", "mac", "02:5E:10:00:00:02", "timeout", "4000"}, 3,
+         "zorbelfink: magic packet not sent: network unreachable\n"},
+        {"listen", {"listen", "timeout", "100"}, 0, "zorbelfink: time is up, 0 magic packet(s) seen\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RunResult run = RunWith(ns, c.args, {});
+        EXPECT_EQ(run.status, c.status) << run.err;
+        const std::string line = c.line;
+        EXPECT_EQ(run.err.size() >= line.size() ? run.err.substr(run.err.size() - line.size()) : run.err, line);
+        if (c.args.front() == "--version") {
+            EXPECT_EQ(ReadFile(Path("out.txt")).rfind("zorbelfink ", 0), 0u);
+        }
+        std::string left = "?";
+        for (int i = 0; i < 50 && !left.empty(); ++i) {  // half a second at most
+            left = RunOutput("ip netns pids " + ns);
+            if (!left.empty()) usleep(10000);
+        }
+        EXPECT_EQ(left, "") << "still in the namespace after the exit";
+    }
+}
+
 // A display that listens (a socket in the runtime folder, named by
 // WAYLAND_DISPLAY) sends the run to its window module; a copy of the program
 // whose module is missing or broken says so once and runs headless, with the
