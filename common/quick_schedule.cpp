@@ -18,7 +18,7 @@ void QuickSchedule::Begin(int64_t now, int64_t lastEchoAnyNs) {
 // The earliest moment from `now` at which an echo keeps within ten in any second.
 int64_t QuickSchedule::EarliestEchoNs(int64_t now) const {
     if (echoCount_ < kEchoesPerSecond) return now;
-    return Larger(now, echoTimes_[echoCount_ % kEchoesPerSecond] + kSecondNs);
+    return Larger(now, echoTimes_[echoCount_ % kEchoesPerSecond] + kTenEchoesNs);
 }
 
 bool QuickSchedule::NeighbourLookDue(int64_t now, bool oneOffWaiting, bool identifierKnown) const {

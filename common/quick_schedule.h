@@ -42,6 +42,9 @@ public:
     static constexpr int64_t kSecondNs = 1000000000;
     static constexpr int64_t kNeighbourLookNs = 10 * kSecondNs;
     static constexpr int64_t kCatchUpNs = 1000000;  // a turn after a late one comes at most 1 ms sooner
+    // Ten in any second on the wire, with a ms to spare for what delays a
+    // frame after its send returned.
+    static constexpr int64_t kTenEchoesNs = kSecondNs + 1000000;
 
     // `linkWatched`: the server's link can be watched and framed to.
     QuickSchedule(int64_t intervalNs, bool linkWatched);

@@ -186,25 +186,25 @@ TEST(QuickSchedule, KeepsTenEchoesInAnySecondUntilTheHostIsUp) {
     Script fastOneOff = fast;
     fastOneOff.intervalMs = 50;
     fastOneOff.oneOffsMs = {210};
-    fastOneOff.untilMs = 1000;
+    fastOneOff.untilMs = 1010;
     // our ARP requests at 15, 135 and 255 went unanswered: an answer now
     // means the host is up, and its echo goes past the count
     Script upAfterSilence;
     upAfterSilence.intervalMs = 30;
     upAfterSilence.frames = {{500, ArpAnswer()}};
-    upAfterSilence.untilMs = 1030;
+    upAfterSilence.untilMs = 1040;
     // a card answering for its sleeping host answers our first request: no
     // echo past the count, and no ARP of ours within the second after
     Script cardAnswers = upAfterSilence;
     cardAnswers.frames = {{16, ArpAnswer()}, {500, ArpAnswer()}};
     const Case cases[] = {
-        {"ten, then the next a second after the first", fast,
-         "K0 K30 K60 K90 K120 K150 K180 K210 K240 K270 K1000 K1030 K1060 K1090"},
-        {"a one-off is not counted", fastOneOff, "K0 K50 K100 K150 K200 O250 K300 K350 K400 K450 K500 K1000"},
+        {"ten, then the next a second and a ms after the first", fast,
+         "K0 K30 K60 K90 K120 K150 K180 K210 K240 K270 K1001 K1031 K1061 K1091"},
+        {"a one-off is not counted", fastOneOff, "K0 K50 K100 K150 K200 O250 K300 K350 K400 K450 K500 K1001"},
         {"an ARP answer after unanswered requests", upAfterSilence,
-         "?0 F0 A15 F30 F60 F90 F120 A135 F150 F180 F210 F240 A255 F270 ?500 F500 F1030"},
+         "?0 F0 A15 F30 F60 F90 F120 A135 F150 F180 F210 F240 A255 F270 ?500 F500 F1031"},
         {"an ARP answer from the first request", cardAnswers,
-         "?0 F0 A15 ?16 F16 F46 F76 F106 F136 F166 F196 F226 F256 ?1000 F1000 F1030"},
+         "?0 F0 A15 ?16 F16 F46 F76 F106 F136 F166 F196 F226 F256 ?1001 F1001 F1031"},
     };
     for (const Case& c : cases) EXPECT_EQ(Sent(c.script), c.sent) << c.name;
 }
@@ -233,7 +233,7 @@ TEST(QuickSchedule, AWokenHostsEchoGoesAtOnceAndOnceASecond) {
         {"up after two unanswered ARP requests", arpAfterTwo, "?0 F0 A50 F100 F200 F300 F400 A450 F500 ?503 F503 F603"},
         {"an answer after one request", arpAfterOne, "?0 F0 A50 F100 ?103 F103 F203"},
         {"a host that speaks of its own accord, again within the second, and a second later", speaksTwice,
-         "?0 F0 ?3 F3 ?16 F16 F116 F216 A266 F316 F416 F516 F616 A666 F716 F1000 ?1005 F1005"},
+         "?0 F0 ?3 F3 ?16 F16 F116 F216 A266 F316 F416 F516 F616 A666 F716 F1001 ?1005 F1005"},
     };
     for (const Case& c : cases) EXPECT_EQ(Sent(c.script), c.sent) << c.name;
 }
@@ -254,8 +254,8 @@ TEST(QuickSchedule, LateWakesMoveNoLaterTurnAndShortenNoGapByMoreThanAMs) {
     held.heldFromMs = 150;
     held.heldToMs = 260;
     held.untilMs = 470;
-    // the first echo took 5 ms to leave: the eleventh keeps a second from
-    // then, not from the turn
+    // the first echo took 5 ms to leave: the eleventh keeps a second (and
+    // the ms to spare) from then, not from the turn
     Script slowSend;
     slowSend.link = false;
     slowSend.intervalMs = 30;
@@ -267,7 +267,7 @@ TEST(QuickSchedule, LateWakesMoveNoLaterTurnAndShortenNoGapByMoreThanAMs) {
         {"every wake 3 ms late: each turn 1 ms sooner after it", later, "?3 F3 A53 F105 F207 F309 F411 A461 F513"},
         {"a turn held up long: the next an interval after it, less 1 ms", held, "K0 K100 K260 K359 K459"},
         {"ten in any second count from when an echo left", slowSend,
-         "K0 K30 K60 K90 K120 K150 K180 K210 K240 K270 K1005 K1035 K1065 K1095"},
+         "K0 K30 K60 K90 K120 K150 K180 K210 K240 K270 K1006 K1036 K1066 K1096"},
     };
     for (const Case& c : cases) EXPECT_EQ(Sent(c.script), c.sent) << c.name;
 }
