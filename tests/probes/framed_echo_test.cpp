@@ -83,15 +83,7 @@ protected:
         client_ = lab_.Add("c");
         server_ = lab_.Add("s");
         ASSERT_FALSE(client_.empty() || server_.empty());
-        for (const std::string& ns : {client_, server_})
-            ASSERT_TRUE(NetnsLab::Exec(ns, "sysctl -qw net.ipv6.conf.all.disable_ipv6=1 "
-                                           "net.ipv6.conf.default.disable_ipv6=1"));
-        ASSERT_TRUE(NetnsLab::Ip(client_, "link add zfe0 address 02:00:00:00:00:01 type veth peer name zfe1 "
-                                          "address 02:5e:10:00:00:02 netns " + server_));
-        ASSERT_TRUE(NetnsLab::Ip(client_, "addr add 198.51.100.1/24 dev zfe0"));
-        ASSERT_TRUE(NetnsLab::Ip(server_, "addr add 198.51.100.2/24 dev zfe1"));
-        ASSERT_TRUE(NetnsLab::Ip(client_, "link set zfe0 up"));
-        ASSERT_TRUE(NetnsLab::Ip(server_, "link set zfe1 up"));
+        ASSERT_TRUE(NetnsLab::JoinPair(client_, server_, "zfe"));
         // Silent to ARP, and it knows us, so it answers without asking.
         ASSERT_TRUE(NetnsLab::Exec(server_, "sysctl -qw net.ipv4.conf.all.arp_ignore=8 net.ipv4.conf.zfe1.arp_ignore=8"));
         ASSERT_TRUE(NetnsLab::Ip(server_, "neigh replace 198.51.100.1 lladdr 02:00:00:00:00:01 dev zfe1 nud permanent"));

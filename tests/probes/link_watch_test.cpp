@@ -112,15 +112,7 @@ protected:
         client_ = lab_.Add("c");
         server_ = lab_.Add("s");
         ASSERT_FALSE(client_.empty() || server_.empty());
-        for (const std::string& ns : {client_, server_})
-            ASSERT_TRUE(NetnsLab::Exec(ns, "sysctl -qw net.ipv6.conf.all.disable_ipv6=1 "
-                                           "net.ipv6.conf.default.disable_ipv6=1"));
-        ASSERT_TRUE(NetnsLab::Ip(client_, "link add zlw0 address 02:00:00:00:00:01 type veth peer name zlw1 "
-                                          "address 02:5e:10:00:00:02 netns " + server_));
-        ASSERT_TRUE(NetnsLab::Ip(client_, std::string("addr add ") + kClient + "/24 dev zlw0"));
-        ASSERT_TRUE(NetnsLab::Ip(server_, std::string("addr add ") + kServer + "/24 dev zlw1"));
-        ASSERT_TRUE(NetnsLab::Ip(client_, "link set zlw0 up"));
-        ASSERT_TRUE(NetnsLab::Ip(server_, "link set zlw1 up"));
+        ASSERT_TRUE(NetnsLab::JoinPair(client_, server_, "zlw"));
         // Frames from the server's side, with any source MAC.
         std::thread opener([this] {
             NetnsEnter inside(server_);

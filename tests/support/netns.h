@@ -65,6 +65,19 @@ public:
     static bool Ip(const std::string& ns, const std::string& arguments) {
         return RunQuiet("ip -n " + ns + " " + arguments) == 0;
     }
+    // A veth pair <link>0 (02:00:00:00:00:01, 198.51.100.1/24, in `client`)
+    // and <link>1 (02:5e:10:00:00:02, 198.51.100.2/24, in `server`), up, and
+    // no IPv6 on either side: nothing speaks on the link unasked.
+    static bool JoinPair(const std::string& client, const std::string& server, const std::string& link) {
+        for (const std::string& ns : {client, server})
+            if (!Exec(ns, "sysctl -qw net.ipv6.conf.all.disable_ipv6=1 net.ipv6.conf.default.disable_ipv6=1"))
+                return false;
+        return Ip(client, "link add " + link + "0 address 02:00:00:00:00:01 type veth peer name " + link +
+                              "1 address 02:5e:10:00:00:02 netns " + server) &&
+               Ip(client, "addr add 198.51.100.1/24 dev " + link + "0") &&
+               Ip(server, "addr add 198.51.100.2/24 dev " + link + "1") && Ip(client, "link set " + link + "0 up") &&
+               Ip(server, "link set " + link + "1 up");
+    }
 
 private:
     static std::string Prefix(pid_t pid) { return "zft" + std::to_string(pid) + "_"; }

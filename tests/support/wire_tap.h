@@ -64,18 +64,10 @@ public:
             if (left <= 0) break;
             pollfd watch{fd_, POLLIN, 0};
             if (poll(&watch, 1, static_cast<int>(left)) <= 0) continue;
-            Frame frame(2048);
-            char control[128];
-            iovec part{frame.data(), frame.size()};
-            msghdr message{};
-            message.msg_iov = &part;
-            message.msg_iovlen = 1;
-            message.msg_control = control;
-            message.msg_controllen = sizeof control;
-            ssize_t got = recvmsg(fd_, &message, MSG_DONTWAIT);
-            if (got <= 0) continue;
-            frame.resize(static_cast<size_t>(got));
-            frames.push_back({ArrivalMs(message), frame});
+            Frame frame;
+            int64_t stampNs = 0;
+            if (!ReadOne(&frame, &stampNs)) continue;
+            frames.push_back({ArrivalMs(stampNs), frame});
         }
         return frames;
     }
@@ -91,22 +83,40 @@ public:
     }
 
 private:
-    // The kernel's CLOCK_REALTIME stamp of a frame just read, moved onto the
-    // monotonic clock by how long ago it was; the read time without one.
-    static int64_t ArrivalMs(msghdr& message) {
-        timespec mono, real;
-        clock_gettime(CLOCK_MONOTONIC, &mono);
-        clock_gettime(CLOCK_REALTIME, &real);
-        const int64_t monoNs = static_cast<int64_t>(mono.tv_sec) * 1000000000 + mono.tv_nsec;
+    // One frame off the socket and the kernel's CLOCK_REALTIME stamp of it
+    // (0 without one); false when none was waiting.
+    bool ReadOne(Frame* frame, int64_t* stampNs) {
+        frame->resize(2048);
+        char control[128];
+        iovec part{frame->data(), frame->size()};
+        msghdr message{};
+        message.msg_iov = &part;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        ssize_t got = recvmsg(fd_, &message, MSG_DONTWAIT);
+        if (got <= 0) return false;
+        frame->resize(static_cast<size_t>(got));
+        *stampNs = 0;
         for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(&message, c)) {
             if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_TIMESTAMPNS) continue;
             timespec stamp;
             std::memcpy(&stamp, CMSG_DATA(c), sizeof stamp);
-            const int64_t ago = (static_cast<int64_t>(real.tv_sec) - stamp.tv_sec) * 1000000000 +
-                                (real.tv_nsec - stamp.tv_nsec);
-            return (monoNs - (ago > 0 ? ago : 0)) / 1000000;
+            *stampNs = static_cast<int64_t>(stamp.tv_sec) * 1000000000 + stamp.tv_nsec;
         }
-        return monoNs / 1000000;
+        return true;
+    }
+
+    // A frame's kernel stamp (CLOCK_REALTIME, ns) moved onto the monotonic
+    // clock by how long ago it was; the read time without one.
+    static int64_t ArrivalMs(int64_t stampNs) {
+        timespec mono, real;
+        clock_gettime(CLOCK_MONOTONIC, &mono);
+        clock_gettime(CLOCK_REALTIME, &real);
+        const int64_t monoNs = static_cast<int64_t>(mono.tv_sec) * 1000000000 + mono.tv_nsec;
+        if (stampNs == 0) return monoNs / 1000000;
+        const int64_t ago = static_cast<int64_t>(real.tv_sec) * 1000000000 + real.tv_nsec - stampNs;
+        return (monoNs - (ago > 0 ? ago : 0)) / 1000000;
     }
 
     int fd_ = -1;
@@ -178,25 +188,12 @@ inline int64_t WireTap::NextBroadcastStampNs(int waitMs) {
     while (NowMs() < end) {
         pollfd watch{fd_, POLLIN, 0};
         if (poll(&watch, 1, static_cast<int>(end - NowMs())) <= 0) continue;
-        Frame frame(2048);
-        char control[128];
-        iovec part{frame.data(), frame.size()};
-        msghdr message{};
-        message.msg_iov = &part;
-        message.msg_iovlen = 1;
-        message.msg_control = control;
-        message.msg_controllen = sizeof control;
-        ssize_t got = recvmsg(fd_, &message, MSG_DONTWAIT);
-        if (got <= 0) continue;
-        frame.resize(static_cast<size_t>(got));
+        Frame frame;
+        int64_t stampNs = 0;
+        if (!ReadOne(&frame, &stampNs)) continue;
         std::vector<UdpDatagram> udp = UdpDatagramsOf({frame});
-        if (udp.empty() || udp[0].destination != 0xFFFFFFFFu) continue;
-        for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(&message, c)) {
-            if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_TIMESTAMPNS) continue;
-            timespec stamp;
-            std::memcpy(&stamp, CMSG_DATA(c), sizeof stamp);
-            return static_cast<int64_t>(stamp.tv_sec) * 1000000000 + stamp.tv_nsec;
-        }
+        if (udp.empty() || udp[0].destination != 0xFFFFFFFFu || stampNs == 0) continue;
+        return stampNs;
     }
     return 0;
 }
